@@ -1,0 +1,28 @@
+#include "WidgetMessageDialog.h"
+
+#include <QMessageBox>
+
+namespace {
+
+QMessageBox::StandardButton exec(QWidget* parent, const QString& title, const QString& prompt,
+                                 QMessageBox::StandardButtons buttons,
+                                 QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(QMessageBox::NoIcon, title, prompt, buttons, parent);
+    box.setDefaultButton(defaultButton);
+    box.setWindowModality(Qt::WindowModal);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+} // namespace
+
+void WidgetMessageDialog::inform(const QString& title, const QString& prompt)
+{
+    exec(m_parent, title, prompt, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+bool WidgetMessageDialog::ask(const QString& title, const QString& prompt)
+{
+    return exec(m_parent, title, prompt, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+        == QMessageBox::Yes;
+}

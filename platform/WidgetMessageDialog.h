@@ -1,0 +1,18 @@
+#pragma once
+
+#include "MessageDialog.h"
+
+class QWidget;
+
+// The real message boxes: modal to the window, no icon.
+class WidgetMessageDialog : public MessageDialog
+{
+public:
+    explicit WidgetMessageDialog(QWidget* parent) : m_parent(parent) {}
+
+    void inform(const QString& title, const QString& prompt) override;
+    bool ask(const QString& title, const QString& prompt) override;
+
+private:
+    QWidget* m_parent;
+};

@@ -1,0 +1,168 @@
+#include "CheckRun.h"
+
+#include "Browser.h"
+#include "Clock.h"
+#include "LogFile.h"
+#include "MessageDialog.h"
+#include "NumberText.h"
+#include "Progress.h"
+#include "ResultMarkers.h"
+#include "RunView.h"
+#include "TimeStamp.h"
+#include "Wildcard.h"
+
+namespace {
+
+const QString crlf = QStringLiteral("\r\n");
+
+} // namespace
+
+CheckRun::CheckRun(RunView& view, Browser& browser, MessageDialog& dialog, CheckService service,
+                   const Clock& clock, QObject* parent)
+    : QObject(parent)
+    , m_view(view)
+    , m_browser(browser)
+    , m_dialog(dialog)
+    , m_service(std::move(service))
+    , m_clock(clock)
+{
+    connect(&m_browser, &Browser::DocumentComplete, this, &CheckRun::WebBrowser1_DocumentComplete);
+}
+
+void CheckRun::Command1_Click()
+{
+    const QString stamp = timeStamp();
+    m_text2.clear();
+    m_view.setProgressBar1(0);
+    AppendLog(stamp + QStringLiteral("   Domainprüfung wird gestartet...") + crlf);
+    setRunButtons(true);
+    m_check2 = 1;
+    m_text3.setText(m_view.Text1());
+    m_text4 = NumberText::write(static_cast<double>(m_text3.length()));
+    m_text6 = QStringLiteral("0");
+    ProcessNextEntry();
+}
+
+void CheckRun::Command2_Click()
+{
+    const QString stamp = timeStamp();
+    if (m_check1 == 0) {
+        // The work list is gone before the notice shows: the page in progress may
+        // complete while the notice is open, and then the run must end.
+        m_text3.clear();
+        m_check1 = 1;
+        m_dialog.inform(QStringLiteral("Avelin abbrechen"),
+                        QStringLiteral("Der Vorgang wird nach Beenden der aktuellen Prüfung abgebrochen.\r\n"
+                                       "\r\n"
+                                       "Falls Sie den Vorgang sofort abbrechen möchten,\r\n"
+                                       "klicken Sie bitte nochmals auf 'Abbrechen'."));
+        return;
+    }
+    m_browser.Stop();
+    AppendLog(crlf + stamp + QStringLiteral("   Der Vorgang wurde durch den Benutzer abgebrochen") + crlf);
+    FinishRun();
+}
+
+void CheckRun::SaveLogFile()
+{
+    const QString fileName = m_view.Text5();
+    const LogFile::Outcome outcome = LogFile::append(fileName, m_text2.text());
+    if (!outcome.saved)
+        m_dialog.inform(QStringLiteral("Logdatei speichern"),
+                        QStringLiteral("Die Logdatei \u201E%1\u201C konnte nicht gespeichert werden.\n\n%2\n\n"
+                                       "Die Ergebnisse bleiben im Fenster erhalten.")
+                            .arg(fileName, outcome.reason));
+}
+
+void CheckRun::WebBrowser1_DocumentComplete(const QString& address)
+{
+    const QString stamp = timeStamp();
+    bool found = false;
+    for (const ResultMarker& result : resultMarkers) {
+        if (!address.contains(result.marker, Qt::CaseSensitive))
+            continue;
+        AppendLog(QString::fromUtf16(result.answer) + crlf);
+        found = true;
+        if (result.counted)
+            m_text6 = NumberText::write(NumberText::read(m_text6) + 1);
+    }
+    if (found) {
+        UpdateProgress();
+        ProcessNextEntry();
+    } else if (m_check2 == 1) {
+        AppendLog(stamp + QStringLiteral("   FEHLER BEI DER DOMAINPRÜFUNG") + crlf);
+        ProcessNextEntry();
+    }
+}
+
+void CheckRun::ProcessNextEntry()
+{
+    const QString stamp = timeStamp();
+    if (m_text3.isEmpty()) {
+        if (m_check2 == 1 && m_check1 == 1)
+            AppendLog(stamp + QStringLiteral("   Der Vorgang wurde durch den Benutzer abgebrochen") + crlf);
+        else if (m_check2 == 1)
+            AppendLog(stamp + QStringLiteral("   Der Vorgang wurde erfolgreich beendet. ") + m_text6
+                      + QStringLiteral(" Domain(s) wurde(n) überprüft.") + crlf);
+        FinishRun();
+        return;
+    }
+
+    QString entry = m_text3.takeFirst();
+    if (entry.isEmpty()) {
+        m_browser.Navigate(QStringLiteral("about:blank"));
+        return;
+    }
+
+    if (Wildcard::isExpandable(entry)) {
+        const QString name = Wildcard::namePart(entry).toString();
+        const QStringList suffixes = Wildcard::queuedSuffixes();
+        for (auto suffix = suffixes.crbegin(); suffix != suffixes.crend(); ++suffix)
+            m_text3.prepend(QString(name + QLatin1Char('.') + *suffix + crlf));
+        m_text4 = NumberText::write(NumberText::read(m_text4) + 9.0 * static_cast<double>(name.size()) + 46);
+        entry = name + QLatin1Char('.') + Wildcard::firstSuffix;
+        UpdateProgress();
+        AppendLog(stamp + QStringLiteral("   Prüfe alle verfügbaren TLDs mit dem Domainnamen '") + name
+                  + QStringLiteral("':") + crlf);
+    }
+
+    AppendLog(stamp + QStringLiteral("   Prüfe Domain '") + entry + QStringLiteral("'....."));
+    // Last: everything of this step is in place before the page can complete.
+    m_browser.Navigate(m_service.checkAddress(entry));
+}
+
+void CheckRun::UpdateProgress()
+{
+    const double value = Progress::value(m_text3.length(), NumberText::read(m_text4));
+    m_view.setProgressBar1(Progress::shown(value));
+}
+
+void CheckRun::FinishRun()
+{
+    // Saved first, so that the buttons come back only once the file is written.
+    if (m_view.Check3())
+        SaveLogFile();
+    setRunButtons(false);
+    m_check1 = 0;
+    m_check2 = 0;
+    m_view.setProgressBar1(0);
+}
+
+void CheckRun::AppendLog(const QString& text)
+{
+    m_text2.append(text);
+}
+
+void CheckRun::setRunButtons(bool running)
+{
+    m_view.setButtonEnabled(RunView::Button::Command1, !running);
+    m_view.setButtonEnabled(RunView::Button::Command2, running);
+    m_view.setButtonEnabled(RunView::Button::Command4, !running);
+    m_view.setButtonEnabled(RunView::Button::Command5, !running);
+    m_view.setButtonEnabled(RunView::Button::Command6, !running);
+}
+
+QString CheckRun::timeStamp() const
+{
+    return TimeStamp::text(m_clock.now());
+}

@@ -1,0 +1,25 @@
+#include "Wildcard.h"
+
+namespace Wildcard {
+
+QStringList queuedSuffixes()
+{
+    return {QStringLiteral("com"), QStringLiteral("net"), QStringLiteral("org"),
+            QStringLiteral("info"), QStringLiteral("biz"), QStringLiteral("ws"),
+            QStringLiteral("us"), QStringLiteral("ag"), QStringLiteral("as")};
+}
+
+bool isExpandable(QStringView entry)
+{
+    const qsizetype dot = entry.indexOf(QLatin1Char('.'));
+    return dot >= 0 && entry.contains(QLatin1Char('*'))
+        && !entry.first(dot).contains(QLatin1Char('*'));
+}
+
+QStringView namePart(QStringView entry)
+{
+    const qsizetype dot = entry.indexOf(QLatin1Char('.'));
+    return dot < 0 ? entry.first(0) : entry.first(dot);
+}
+
+} // namespace Wildcard
