@@ -1,0 +1,81 @@
+#include "CheckService.h"
+
+#include <QTest>
+#include <QUrlQuery>
+
+using namespace Qt::StringLiterals;
+
+class TestCheckService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void serverAddress_data();
+    void serverAddress();
+    void entryCannotChangeTheRequest_data();
+    void entryCannotChangeTheRequest();
+};
+
+void TestCheckService::serverAddress_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("base"); // empty: refused
+
+    const QString path = u"/cgi-bin/avelin/avelin.cgi?domain="_s;
+    QTest::newRow("host") << u"check.example"_s << u"http://check.example"_s + path;
+    QTest::newRow("host and port") << u"127.0.0.1:8080"_s << u"http://127.0.0.1:8080"_s + path;
+    QTest::newRow("upper case host") << u"Check.Example"_s << u"http://check.example"_s + path;
+    QTest::newRow("IPv6") << u"[::1]:81"_s << u"http://[::1]:81"_s + path;
+    QTest::newRow("empty") << u""_s << u""_s;
+    QTest::newRow("with path") << u"evil.example/x?"_s << u""_s;
+    QTest::newRow("user info") << u"user@evil.example"_s << u""_s;
+    QTest::newRow("scheme") << u"http://check.example"_s << u""_s;
+    QTest::newRow("bad port") << u"check.example:99999"_s << u""_s;
+    QTest::newRow("blank") << u"check example"_s << u""_s;
+}
+
+void TestCheckService::serverAddress()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, base);
+    const auto service = CheckService::fromServerAddress(setting);
+    QCOMPARE(service.has_value(), !base.isEmpty());
+    if (service)
+        QCOMPARE(service->baseAddress(), base);
+}
+
+void TestCheckService::entryCannotChangeTheRequest_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("encoded");
+
+    QTest::newRow("plain") << u"example.de"_s << u"example.de"_s;
+    QTest::newRow("second parameter") << u"a.de&domain=b.de"_s << u"a.de%26domain%3Db.de"_s;
+    QTest::newRow("fragment") << u"a.de#free.htm"_s << u"a.de%23free.htm"_s;
+    QTest::newRow("percent") << u"a%2e.de"_s << u"a%252e.de"_s;
+    QTest::newRow("blanks") << u" a .de "_s << u"%20a%20.de%20"_s;
+    QTest::newRow("umlaut") << u"müller.de"_s << u"m%C3%BCller.de"_s;
+    QTest::newRow("line break") << u"a\nb"_s << u"a%0Ab"_s;
+}
+
+void TestCheckService::entryCannotChangeTheRequest()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, encoded);
+
+    const auto service = CheckService::fromServerAddress(u"check.example"_s);
+    const QString address = service->checkAddress(entry);
+    QCOMPARE(address, service->baseAddress() + encoded);
+
+    // What the server decodes is the very entry, and nothing else arrives.
+    const QUrl url(address, QUrl::StrictMode);
+    QVERIFY(url.isValid());
+    QCOMPARE(url.path(), u"/cgi-bin/avelin/avelin.cgi"_s);
+    QVERIFY(!url.hasFragment());
+    const QUrlQuery query(url);
+    QCOMPARE(query.queryItems().size(), 1);
+    QCOMPARE(query.queryItemValue(u"domain"_s, QUrl::FullyDecoded), entry);
+}
+
+QTEST_APPLESS_MAIN(TestCheckService)
+#include "tst_checkservice.moc"
