@@ -1,10 +1,64 @@
+#include "CheckService.h"
+#include "Form1.h"
+
 #include <QApplication>
-#include <QWidget>
+#include <QCommandLineParser>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QTranslator>
+
+namespace {
+
+// Qt's own texts (the "Ja" and "Nein" of the message boxes) in the user's language.
+void loadQtTranslations(QApplication& app)
+{
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(translator);
+}
+
+int refuse(const QString& message)
+{
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Avelin"), message, QMessageBox::Ok);
+    box.exec();
+    return 2;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QWidget window;
+    QApplication::setApplicationName(QStringLiteral("avelin"));
+    QApplication::setApplicationVersion(QStringLiteral(AVELIN_VERSION));
+    loadQtTranslations(app);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Avelin: prüft, welche Domainnamen noch frei sind."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption serverOption(
+        QStringLiteral("server"),
+        QStringLiteral("Adresse des Prüfdienstes (Host oder Host:Port); sonst AVELIN_SERVER."),
+        QStringLiteral("ADRESSE"));
+    parser.addOption(serverOption);
+    parser.process(app);
+
+    QString server = parser.value(serverOption);
+    if (server.isEmpty())
+        server = qEnvironmentVariable("AVELIN_SERVER");
+    if (server.isEmpty())
+        return refuse(QStringLiteral("Es ist kein Prüfdienst angegeben. Bitte starten Sie Avelin mit "
+                                     "--server HOST[:PORT] oder setzen Sie AVELIN_SERVER."));
+    const std::optional<CheckService> service = CheckService::fromServerAddress(server);
+    if (!service)
+        return refuse(QStringLiteral("Die Adresse des Prüfdienstes \u201E%1\u201C ist ungültig. "
+                                     "Erwartet wird ein Host oder Host:Port.").arg(server));
+
+    Form1 window({*service, QApplication::applicationDirPath()});
+    QObject::connect(&window, &Form1::programEnded, &app, [] { QCoreApplication::exit(0); });
     window.show();
     return app.exec();
 }

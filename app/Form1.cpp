@@ -1,0 +1,264 @@
+#include "Form1.h"
+
+#include "CheckRun.h"
+#include "Clock.h"
+#include "DesktopLauncher.h"
+#include "DomainListEdit.h"
+#include "HttpBrowser.h"
+#include "LogFile.h"
+#include "LogView.h"
+#include "LogoBox.h"
+#include "Module1.h"
+#include "WidgetMessageDialog.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+
+const QString tempFileName = QStringLiteral("avelin.temp.txt");
+
+#ifdef Q_OS_WIN
+const QString helpFileName = QStringLiteral("Avelin.chm");
+#else
+// Without an HTML Help viewer the same help comes as a plain page.
+const QString helpFileName = QStringLiteral("Avelin.htm");
+#endif
+
+// Each control keeps its name, so that tests and accessibility tools find it.
+template<typename Widget>
+Widget* place(Widget* widget, const char* name, int left, int top, int width, int height)
+{
+    widget->setObjectName(QLatin1String(name));
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+QPushButton* button(const QString& caption, QWidget* parent)
+{
+    auto* command = new QPushButton(caption, parent);
+    command->setAutoDefault(false); // Enter and Esc press no button
+    return command;
+}
+
+} // namespace
+
+Form1::Form1(Environment environment, QWidget* parent)
+    : QWidget(parent)
+    , m_environment(std::move(environment))
+{
+    if (!m_environment.browser) {
+        m_ownBrowser = std::make_unique<HttpBrowser>();
+        m_environment.browser = m_ownBrowser.get();
+    }
+    if (!m_environment.dialog) {
+        m_ownDialog = std::make_unique<WidgetMessageDialog>(this);
+        m_environment.dialog = m_ownDialog.get();
+    }
+    if (!m_environment.launcher) {
+        m_ownLauncher = std::make_unique<DesktopLauncher>();
+        m_environment.launcher = m_ownLauncher.get();
+    }
+    if (!m_environment.clock) {
+        m_ownClock = std::make_unique<SystemClock>();
+        m_environment.clock = m_ownClock.get();
+    }
+    m_run = std::make_unique<CheckRun>(*this, *m_environment.browser, *m_environment.dialog,
+                                       m_environment.service, *m_environment.clock);
+
+    setWindowTitle(QStringLiteral("Tarvel Webhosting Avelin v1.1"));
+    setWindowIcon(QIcon(QStringLiteral(":/avelin-256.png")));
+    setFixedSize(729, 467);
+    createControls();
+    orderTabs();
+    connectEvents();
+    m_text1->setFocus();
+}
+
+Form1::~Form1() = default;
+
+void Form1::createControls()
+{
+    // Group boxes first: the controls that merely lie inside them are in front.
+    m_frame1 = place(new QGroupBox(QStringLiteral("Zu prüfende Domains"), this), "Frame1", 8, 8, 305, 217);
+    m_frame2 = place(new QGroupBox(QStringLiteral("Domains importieren"), this), "Frame2", 320, 8, 401, 217);
+    m_frame3 = place(new QGroupBox(QStringLiteral("Ergebnisse des Avelins"), this), "Frame3", 8, 232, 473, 225);
+    m_frame4 = place(new QGroupBox(QStringLiteral("Programm"), this), "Frame4", 488, 232, 233, 225);
+
+    m_text1 = place(new DomainListEdit(this), "Text1", 16, 24, 289, 121);
+    m_command1 = place(button(QStringLiteral("&Start"), this), "Command1", 16, 152, 289, 33);
+    m_command2 = place(button(QStringLiteral("&Abbruch"), this), "Command2", 16, 192, 289, 25);
+    m_command2->setEnabled(false);
+
+    m_text7 = place(new QLineEdit(m_frame2), "Text7", 8, 17, 185, 21);
+    m_command5 = place(button(QStringLiteral("&Importieren"), m_frame2), "Command5", 200, 16, 193, 25);
+
+    m_text2 = place(new LogView(m_run->Text2(), this), "Text2", 16, 248, 457, 137);
+    QPalette buttonFace = m_text2->palette();
+    buttonFace.setColor(QPalette::Base, buttonFace.color(QPalette::Button));
+    m_text2->setPalette(buttonFace);
+    m_progressBar1 = place(new QProgressBar(this), "ProgressBar1", 16, 392, 457, 25);
+    m_progressBar1->setRange(0, 100);
+    m_progressBar1->setValue(0);
+    m_progressBar1->setTextVisible(false);
+    m_check3 = place(new QCheckBox(QStringLiteral("Logdatei speichern als:"), this), "Check3", 16, 424, 129, 17);
+    m_text5 = place(new QLineEdit(QStringLiteral("avelin.log"), this), "Text5", 152, 424, 169, 21);
+    m_command6 = place(button(QStringLiteral("&Jetzt speichern"), m_frame3), "Command6", 320, 192, 145, 25);
+
+    m_picture1 = place(new LogoBox(this), "Picture1", 496, 248, 220, 89);
+    m_command4 = place(button(QStringLiteral("&Hilfe"), this), "Command4", 496, 344, 217, 73);
+    m_command3 = place(button(QStringLiteral("B&eenden"), this), "Command3", 496, 424, 217, 25);
+}
+
+void Form1::orderTabs()
+{
+    const QList<QWidget*> order{m_text1, m_text2, m_command1, m_command2, m_command3, m_check3,
+                                m_text5, m_command4, m_text7, m_command5, m_command6};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void Form1::connectEvents()
+{
+    connect(m_command1, &QPushButton::clicked, m_run.get(), &CheckRun::Command1_Click);
+    connect(m_command2, &QPushButton::clicked, m_run.get(), &CheckRun::Command2_Click);
+    connect(m_command3, &QPushButton::clicked, this, &Form1::Command3_Click);
+    connect(m_command4, &QPushButton::clicked, this, &Form1::Command4_Click);
+    connect(m_command5, &QPushButton::clicked, this, &Form1::Command5_Click);
+    connect(m_command6, &QPushButton::clicked, m_run.get(), &CheckRun::SaveLogFile);
+    connect(m_picture1, &LogoBox::Click, this, &Form1::Picture1_Click);
+    connect(m_text2, &LogView::DblClick, this, &Form1::Text2_DblClick);
+}
+
+QString Form1::Text1() const
+{
+    return m_text1->crlfText();
+}
+
+bool Form1::Check3() const
+{
+    return m_check3->isChecked();
+}
+
+QString Form1::Text5() const
+{
+    return m_text5->text();
+}
+
+void Form1::setButtonEnabled(Button button, bool enabled)
+{
+    switch (button) {
+    case Button::Command1: m_command1->setEnabled(enabled); break;
+    case Button::Command2: m_command2->setEnabled(enabled); break;
+    case Button::Command4: m_command4->setEnabled(enabled); break;
+    case Button::Command5: m_command5->setEnabled(enabled); break;
+    case Button::Command6: m_command6->setEnabled(enabled); break;
+    }
+}
+
+void Form1::setProgressBar1(float percent)
+{
+    m_progressBar1->setValue(static_cast<int>(percent));
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    if (!m_ended) {
+        // A run in progress is dropped where it is: no page may complete it now.
+        m_environment.browser->Stop();
+        OfferTempFileDeletion();
+    }
+    event->accept();
+}
+
+void Form1::Command3_Click()
+{
+    if (!m_environment.dialog->ask(QStringLiteral("Avelin beenden"),
+                                   QStringLiteral("Möchten Sie das Programm wirklich beenden?")))
+        return;
+    m_environment.browser->Stop();
+    OfferTempFileDeletion();
+    endProgram();
+}
+
+void Form1::Command4_Click()
+{
+    const QString commandLine = Module1::GetWindowsDir() + QStringLiteral("hh.exe ")
+        + programFile(helpFileName);
+    if (!m_environment.launcher->start(commandLine))
+        m_environment.dialog->inform(
+            QStringLiteral("Hilfe"),
+            QStringLiteral("Die Hilfe \u201E%1\u201C konnte nicht geöffnet werden.")
+                .arg(programFile(helpFileName)));
+}
+
+void Form1::Command5_Click()
+{
+    if (m_text7->text().isEmpty()) {
+        m_environment.dialog->inform(
+            QStringLiteral("Domainliste importieren"),
+            QStringLiteral("Bitte wählen Sie zuerst eine Textdatei mit einer Liste der zu importierenden Domains aus!"));
+        return;
+    }
+}
+
+void Form1::Picture1_Click()
+{
+    m_environment.browser->Navigate(programFile(QStringLiteral("Tarvel.htm")));
+}
+
+void Form1::Text2_DblClick()
+{
+    const QString& log = m_run->Text2().text();
+    if (log.isEmpty())
+        return;
+    const LogFile::Outcome outcome = LogFile::replace(tempFileName, log);
+    if (!outcome.saved) {
+        m_environment.dialog->inform(
+            QStringLiteral("Prüfergebnisse anzeigen"),
+            QStringLiteral("Die temporäre Datei \u201E%1\u201C konnte nicht geschrieben werden.\n\n%2")
+                .arg(QDir::current().absoluteFilePath(tempFileName), outcome.reason));
+        return;
+    }
+    if (!m_environment.launcher->start(Module1::GetWindowsDir() + QStringLiteral("notepad.exe ") + tempFileName))
+        m_environment.dialog->inform(
+            QStringLiteral("Prüfergebnisse anzeigen"),
+            QStringLiteral("Der Texteditor konnte nicht gestartet werden. Die Ergebnisse stehen in \u201E%1\u201C.")
+                .arg(QDir::current().absoluteFilePath(tempFileName)));
+    m_check5 = 1;
+}
+
+void Form1::OfferTempFileDeletion()
+{
+    if (m_check5 != 1)
+        return;
+    if (!m_environment.dialog->ask(
+            QStringLiteral("Temporäre Datei löschen"),
+            QStringLiteral("Die Prüfergebnisse wurden temporär gespeichert. Soll die temporäre Datei gelöscht werden?")))
+        return;
+    QFile file(tempFileName);
+    if (!file.remove() && file.exists())
+        m_environment.dialog->inform(
+            QStringLiteral("Temporäre Datei löschen"),
+            QStringLiteral("Die Datei \u201E%1\u201C konnte nicht gelöscht werden (%2).")
+                .arg(QDir::current().absoluteFilePath(tempFileName), file.errorString()));
+}
+
+void Form1::endProgram()
+{
+    // At once: no closing line, no log save, and the close handler must not ask again.
+    m_ended = true;
+    hide();
+    emit programEnded();
+}
+
+QString Form1::programFile(const QString& name) const
+{
+    return QDir::toNativeSeparators(QDir(m_environment.programDir).filePath(name));
+}

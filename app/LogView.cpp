@@ -1,0 +1,48 @@
+#include "LogView.h"
+
+#include "ResultsLog.h"
+
+#include <QScrollBar>
+
+LogView::LogView(const ResultsLog& log, QWidget* parent)
+    : QPlainTextEdit(parent)
+{
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setTabChangesFocus(true);
+    setUndoRedoEnabled(false);
+    connect(&log, &ResultsLog::cleared, this, &QPlainTextEdit::clear);
+    connect(&log, &ResultsLog::appended, this, &LogView::append);
+}
+
+void LogView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    emit DblClick();
+}
+
+void LogView::append(const QString& text)
+{
+    const int horizontal = horizontalScrollBar()->value();
+    const int vertical = verticalScrollBar()->value();
+    const QTextCursor user = textCursor();
+    const int anchor = user.anchor();
+    const int position = user.position();
+
+    // A cursor of our own appends; the user's one would drag the view along.
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    end.insertText(shown);
+
+    // A cursor or selection that touched the end would otherwise grow with the text.
+    if (textCursor().anchor() != anchor || textCursor().position() != position) {
+        QTextCursor restored(document());
+        restored.setPosition(anchor);
+        restored.setPosition(position, QTextCursor::KeepAnchor);
+        setTextCursor(restored);
+    }
+    horizontalScrollBar()->setValue(horizontal);
+    verticalScrollBar()->setValue(vertical);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QPlainTextEdit>
+
+class ResultsLog;
+
+// Shows the results log read-only. The log itself stays the store of the exact
+// text; this view follows it without ever moving the user's scroll position or
+// selection, so that reading or copying while a run appends is undisturbed.
+class LogView : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    explicit LogView(const ResultsLog& log, QWidget* parent = nullptr);
+
+signals:
+    void DblClick();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void append(const QString& text);
+};

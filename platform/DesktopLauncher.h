@@ -1,0 +1,14 @@
+#pragma once
+
+#include "ProgramLauncher.h"
+
+// The real launcher. On Windows the command line goes to the system unchanged.
+// Elsewhere there is no help viewer or Notepad to start, so the two programs the
+// window starts are mapped to the desktop: "hh.exe FILE" and "notepad.exe FILE"
+// open FILE in the desktop's default application for it (a browser for the help
+// page, a text editor for the results).
+class DesktopLauncher : public ProgramLauncher
+{
+public:
+    bool start(const QString& commandLine) override;
+};

@@ -1,0 +1,468 @@
+#include "CheckRun.h"
+#include "FakeBrowser.h"
+#include "FixedClock.h"
+#include "Form1.h"
+#include "HttpBrowser.h"
+#include "RecordingLauncher.h"
+#include "ScriptedMessageDialog.h"
+#include "TimeStamp.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHttpServer>
+#include <QHttpServerResponder>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The window with a browser the test completes by hand, scripted message boxes,
+// a recording launcher and a clock that stands still, in a fresh current folder.
+struct Window
+{
+    explicit Window(Browser* realBrowser = nullptr, const QString& server = u"check.test"_s)
+        : form({*CheckService::fromServerAddress(server), u"/opt/avelin tools"_s,
+                realBrowser ? realBrowser : &browser, &dialog, &launcher, &clock})
+    {
+        form.show();
+    }
+
+    template<typename Widget = QWidget>
+    Widget* control(const char* name)
+    {
+        auto* widget = form.findChild<Widget*>(QLatin1String(name));
+        if (!widget)
+            qFatal("no control %s", name);
+        return widget;
+    }
+    QPushButton* button(const char* name) { return control<QPushButton>(name); }
+    QString log() const { return form.run().Text2().text(); }
+    void type(const QString& list) { control<QPlainTextEdit>("Text1")->setPlainText(list); }
+
+    FakeBrowser browser;
+    ScriptedMessageDialog dialog;
+    RecordingLauncher launcher;
+    FixedClock clock;
+    Form1 form;
+};
+
+// Every test works in a folder of its own: the window writes beside the current one.
+class CurrentFolder
+{
+public:
+    CurrentFolder() : m_previous(QDir::currentPath()) { QDir::setCurrent(m_dir.path()); }
+    ~CurrentFolder() { QDir::setCurrent(m_previous); }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previous;
+};
+
+} // namespace
+
+class TestForm1 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initialState();
+    void geometry_data();
+    void geometry();
+    void tabOrder();
+    void keysInTheDomainList();
+    void resultsAreReadOnlyAndKeepTheView();
+    void accessKeys_data();
+    void accessKeys();
+    void quit_data();
+    void quit();
+    void closeDuringRunDropsIt();
+    void editorView();
+    void editorViewFailures();
+    void help();
+    void logo();
+    void wholeRunAgainstLocalServer();
+};
+
+void TestForm1::initialState()
+{
+    Window w;
+    QCOMPARE(w.form.windowTitle(), u"Tarvel Webhosting Avelin v1.1"_s);
+    QCOMPARE(w.form.size(), QSize(729, 467));
+    QCOMPARE(w.form.minimumSize(), w.form.maximumSize());
+    for (const char* name : {"Command1", "Command3", "Command4", "Command5", "Command6"})
+        QVERIFY2(w.button(name)->isEnabled(), name);
+    QVERIFY(!w.button("Command2")->isEnabled());
+    QCOMPARE(w.control<QPlainTextEdit>("Text2")->toPlainText(), QString());
+    QCOMPARE(w.control<QProgressBar>("ProgressBar1")->value(), 0);
+    QCOMPARE(w.control<QProgressBar>("ProgressBar1")->maximum(), 100);
+    QVERIFY(!w.control<QCheckBox>("Check3")->isChecked());
+    QCOMPARE(w.control<QLineEdit>("Text5")->text(), u"avelin.log"_s);
+    QCOMPARE(w.control<QLineEdit>("Text7")->text(), QString());
+    QVERIFY(QTest::qWaitForWindowActive(&w.form));
+    QCOMPARE(QApplication::focusWidget(), w.control("Text1"));
+    QCOMPARE(w.form.run().Check2(), 0);
+    for (QPushButton* b : w.form.findChildren<QPushButton*>())
+        QVERIFY(!b->autoDefault() && !b->isDefault());
+}
+
+void TestForm1::geometry_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("rect"); // in the window's client area
+
+    QTest::newRow("Frame1") << u"Frame1"_s << u"Zu prüfende Domains"_s << QRect(8, 8, 305, 217);
+    QTest::newRow("Text1") << u"Text1"_s << u""_s << QRect(16, 24, 289, 121);
+    QTest::newRow("Command1") << u"Command1"_s << u"&Start"_s << QRect(16, 152, 289, 33);
+    QTest::newRow("Command2") << u"Command2"_s << u"&Abbruch"_s << QRect(16, 192, 289, 25);
+    QTest::newRow("Frame2") << u"Frame2"_s << u"Domains importieren"_s << QRect(320, 8, 401, 217);
+    QTest::newRow("Text7") << u"Text7"_s << u""_s << QRect(328, 25, 185, 21);
+    QTest::newRow("Command5") << u"Command5"_s << u"&Importieren"_s << QRect(520, 24, 193, 25);
+    QTest::newRow("Frame3") << u"Frame3"_s << u"Ergebnisse des Avelins"_s << QRect(8, 232, 473, 225);
+    QTest::newRow("Text2") << u"Text2"_s << u""_s << QRect(16, 248, 457, 137);
+    QTest::newRow("ProgressBar1") << u"ProgressBar1"_s << u""_s << QRect(16, 392, 457, 25);
+    QTest::newRow("Check3") << u"Check3"_s << u"Logdatei speichern als:"_s << QRect(16, 424, 129, 17);
+    QTest::newRow("Text5") << u"Text5"_s << u"avelin.log"_s << QRect(152, 424, 169, 21);
+    QTest::newRow("Command6") << u"Command6"_s << u"&Jetzt speichern"_s << QRect(328, 424, 145, 25);
+    QTest::newRow("Frame4") << u"Frame4"_s << u"Programm"_s << QRect(488, 232, 233, 225);
+    QTest::newRow("Picture1") << u"Picture1"_s << u""_s << QRect(496, 248, 220, 89);
+    QTest::newRow("Command4") << u"Command4"_s << u"&Hilfe"_s << QRect(496, 344, 217, 73);
+    QTest::newRow("Command3") << u"Command3"_s << u"B&eenden"_s << QRect(496, 424, 217, 25);
+}
+
+void TestForm1::geometry()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QRect, rect);
+
+    Window w;
+    QWidget* widget = w.form.findChild<QWidget*>(name);
+    QVERIFY(widget);
+    QVERIFY(widget->isVisible());
+    QCOMPARE(QRect(widget->mapTo(&w.form, QPoint(0, 0)), widget->size()), rect);
+    QString shown;
+    if (auto* box = qobject_cast<QGroupBox*>(widget))
+        shown = box->title();
+    else if (auto* b = qobject_cast<QAbstractButton*>(widget))
+        shown = b->text();
+    else if (auto* line = qobject_cast<QLineEdit*>(widget))
+        shown = line->text();
+    QCOMPARE(shown, caption);
+}
+
+void TestForm1::tabOrder()
+{
+    Window w;
+    QVERIFY(QTest::qWaitForWindowActive(&w.form));
+    const QStringList expected{u"Text1"_s, u"Text2"_s, u"Command1"_s, u"Command3"_s, u"Check3"_s,
+                               u"Text5"_s, u"Command4"_s, u"Text7"_s, u"Command5"_s, u"Command6"_s};
+    QStringList visited;
+    for (int i = 0; i < expected.size(); ++i) {
+        visited.append(QApplication::focusWidget()->objectName());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(visited, expected); // "&Abbruch" is skipped while disabled
+    QCOMPARE(QApplication::focusWidget()->objectName(), u"Text1"_s);
+}
+
+void TestForm1::keysInTheDomainList()
+{
+    Window w;
+    QVERIFY(QTest::qWaitForWindowActive(&w.form));
+    QWidget* text1 = w.control("Text1");
+    QTest::keyClicks(text1, u"a.de"_s);
+    QTest::keyClick(text1, Qt::Key_Return);
+    QTest::keyClicks(text1, u"b.*"_s);
+    QTest::keyClick(text1, Qt::Key_Escape);
+    QCOMPARE(w.form.Text1(), u"a.de\r\nb.*"_s);
+    QCOMPARE(w.log(), QString()); // no button was pressed
+    QCOMPARE(QApplication::focusWidget(), text1);
+
+    // Import and paste may bring other line ends: the run sees CR LF only.
+    w.control<QPlainTextEdit>("Text1")->setPlainText(u"x.de\r\ny.de\rz.de\n"_s);
+    QCOMPARE(w.form.Text1(), u"x.de\r\ny.de\r\nz.de\r\n"_s);
+}
+
+void TestForm1::resultsAreReadOnlyAndKeepTheView()
+{
+    Window w;
+    QVERIFY(QTest::qWaitForWindowActive(&w.form));
+    auto* text2 = w.control<QPlainTextEdit>("Text2");
+    QVERIFY(text2->isReadOnly());
+    QVERIFY(text2->textInteractionFlags() & Qt::TextSelectableByMouse);
+
+    QString list;
+    for (int i = 0; i < 200; ++i)
+        list += u"name%1.de\r\n"_s.arg(i);
+    w.type(list);
+    w.button("Command1")->click();
+    for (int i = 0; i < 100; ++i)
+        w.browser.complete(u"http://check.test/avelin/free.htm"_s);
+
+    QTextCursor selection(text2->document());
+    selection.setPosition(5);
+    selection.setPosition(40, QTextCursor::KeepAnchor);
+    text2->setTextCursor(selection);
+    QTRY_VERIFY(text2->verticalScrollBar()->maximum() > 10);
+    text2->verticalScrollBar()->setValue(10);
+    const QString selected = text2->textCursor().selectedText();
+
+    for (int i = 0; i < 50; ++i)
+        w.browser.complete(u"http://check.test/avelin/free.htm"_s);
+    QCOMPARE(text2->verticalScrollBar()->value(), 10);
+    QCOMPARE(text2->textCursor().selectedText(), selected);
+    QTest::keyClicks(text2, u"typed"_s);
+    QVERIFY(!text2->toPlainText().contains(u"typed"_s));
+    // The widget shows exactly the log, with its own line breaks.
+    QCOMPARE(text2->toPlainText(), QString(w.log()).replace(u"\r\n"_s, u"\n"_s));
+}
+
+void TestForm1::accessKeys_data()
+{
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QString>("pressed"); // the access keys that click their button
+
+    QTest::newRow("idle") << false << u"SEHIJ"_s;
+    QTest::newRow("running") << true << u"AE"_s;
+}
+
+void TestForm1::accessKeys()
+{
+    QFETCH(bool, running);
+    QFETCH(QString, pressed);
+
+    Window w;
+    QVERIFY(QTest::qWaitForWindowActive(&w.form));
+    if (running) {
+        w.type(u"a.de"_s);
+        w.button("Command1")->click();
+    }
+    const QList<std::pair<char, const char*>> keys{
+        {'S', "Command1"}, {'A', "Command2"}, {'E', "Command3"},
+        {'H', "Command4"}, {'I', "Command5"}, {'J', "Command6"}};
+    // An access key pushes its button down at once and clicks it a moment later.
+    QString pushed;
+    for (auto [key, name] : keys) {
+        QPushButton* b = w.button(name);
+        disconnect(b, &QPushButton::clicked, nullptr, nullptr); // what they do is tested elsewhere
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(Qt::Key_A + (key - 'A')), Qt::AltModifier);
+        if (b->isDown())
+            pushed += QLatin1Char(key);
+    }
+    QCOMPARE(pushed, pressed);
+}
+
+void TestForm1::quit_data()
+{
+    QTest::addColumn<bool>("editorUsed");
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<bool>("ended");
+    QTest::addColumn<bool>("tempFileLeft");
+
+    QTest::newRow("No: nothing changes") << false << QList<bool>{false} << 1 << false << false;
+    QTest::newRow("Yes, no temporary file") << false << QList<bool>{true} << 1 << true << false;
+    QTest::newRow("Yes, delete the file") << true << QList<bool>{true, true} << 2 << true << false;
+    QTest::newRow("Yes, keep the file") << true << QList<bool>{true, false} << 2 << true << true;
+}
+
+void TestForm1::quit()
+{
+    QFETCH(bool, editorUsed);
+    QFETCH(QList<bool>, answers);
+    QFETCH(int, questions);
+    QFETCH(bool, ended);
+    QFETCH(bool, tempFileLeft);
+
+    CurrentFolder folder;
+    Window w;
+    w.control<QCheckBox>("Check3")->setChecked(true);
+    w.type(u"a.de\r\nb.de"_s);
+    w.button("Command1")->click();
+    if (editorUsed)
+        QMetaObject::invokeMethod(w.control("Text2"), "DblClick");
+    const QString logBefore = w.log();
+
+    w.dialog.answers = answers;
+    w.button("Command3")->click();
+    QCOMPARE(w.dialog.shown.size(), questions);
+    QCOMPARE(w.dialog.shown[0].title, u"Avelin beenden"_s);
+    QCOMPARE(w.dialog.shown[0].prompt, u"Möchten Sie das Programm wirklich beenden?"_s);
+    if (questions > 1) {
+        QCOMPARE(w.dialog.shown[1].title, u"Temporäre Datei löschen"_s);
+        QCOMPARE(w.dialog.shown[1].prompt,
+                 u"Die Prüfergebnisse wurden temporär gespeichert. Soll die temporäre Datei gelöscht werden?"_s);
+    }
+    QCOMPARE(w.form.hasEnded(), ended);
+    QCOMPARE(QFile::exists(u"avelin.temp.txt"_s), tempFileLeft);
+    // Ending drops the run: no closing line, no log file, and the close asks nothing more.
+    QCOMPARE(w.log(), logBefore);
+    QVERIFY(!QFile::exists(u"avelin.log"_s));
+    w.form.close();
+    QCOMPARE(w.dialog.shown.size(), questions + (ended ? 0 : editorUsed ? 1 : 0));
+    if (!ended)
+        QCOMPARE(w.form.run().Check2(), 1);
+}
+
+void TestForm1::closeDuringRunDropsIt()
+{
+    CurrentFolder folder;
+    Window w;
+    w.control<QCheckBox>("Check3")->setChecked(true);
+    w.type(u"a.de"_s);
+    w.button("Command1")->click();
+    QMetaObject::invokeMethod(w.control("Text2"), "DblClick");
+    w.dialog.answers = {true};
+    QVERIFY(w.form.close());
+    QCOMPARE(w.dialog.shown.size(), 1); // only the deletion question
+    QCOMPARE(w.dialog.shown[0].title, u"Temporäre Datei löschen"_s);
+    QVERIFY(!QFile::exists(u"avelin.temp.txt"_s));
+    QVERIFY(!QFile::exists(u"avelin.log"_s));
+    QCOMPARE(w.browser.stops, 1);
+    QVERIFY(!w.log().contains(u"beendet"_s));
+}
+
+void TestForm1::editorView()
+{
+    CurrentFolder folder;
+    Window w;
+    QMetaObject::invokeMethod(w.control("Text2"), "DblClick");
+    QVERIFY(w.launcher.started.isEmpty()); // an empty log shows nothing
+    QVERIFY(!QFile::exists(u"avelin.temp.txt"_s));
+    QCOMPARE(w.form.Check5(), 0);
+
+    w.type(u"a.de\r\nb.de"_s);
+    w.button("Command1")->click();
+    w.browser.complete(u"http://check.test/avelin/free.htm"_s);
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(20, 20), QPointF(20, 20),
+                            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w.control<QPlainTextEdit>("Text2")->viewport(), &doubleClick);
+    QCOMPARE(w.launcher.started, QStringList{u"notepad.exe avelin.temp.txt"_s});
+    QCOMPARE(w.form.Check5(), 1);
+    QFile file(u"avelin.temp.txt"_s);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    // The log as far as it has grown, the open check line included.
+    QCOMPARE(file.readAll(), (w.log() + u"\r\n"_s).toUtf8());
+    QCOMPARE(w.form.run().Check2(), 1);
+}
+
+void TestForm1::editorViewFailures()
+{
+    CurrentFolder folder;
+    Window w;
+    w.type(QString());
+    w.button("Command1")->click();
+
+    w.launcher.succeeds = false;
+    QMetaObject::invokeMethod(w.control("Text2"), "DblClick");
+    QCOMPARE(w.dialog.shown.size(), 1);
+    QVERIFY(w.dialog.shown[0].prompt.contains(u"Texteditor"_s));
+    QCOMPARE(w.form.Check5(), 1); // the file was written and is offered for deletion
+
+    if (geteuid() == 0)
+        QSKIP("root may write anywhere");
+    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner);
+    QFile::remove(u"avelin.temp.txt"_s);
+    Window readOnly;
+    readOnly.type(QString());
+    readOnly.button("Command1")->click();
+    QMetaObject::invokeMethod(readOnly.control("Text2"), "DblClick");
+    QCOMPARE(readOnly.form.Check5(), 0);
+    QVERIFY(readOnly.launcher.started.isEmpty());
+    QCOMPARE(readOnly.dialog.shown.size(), 1);
+    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestForm1::help()
+{
+    Window w;
+    w.button("Command4")->click();
+    // Unquoted, also with a blank in the program folder.
+    QCOMPARE(w.launcher.started, QStringList{u"hh.exe /opt/avelin tools/Avelin.htm"_s});
+    QVERIFY(w.dialog.shown.isEmpty());
+
+    w.launcher.succeeds = false;
+    w.button("Command4")->click();
+    QCOMPARE(w.dialog.shown.size(), 1);
+    QCOMPARE(w.dialog.shown[0].title, u"Hilfe"_s);
+    QVERIFY(w.button("Command4")->isEnabled());
+}
+
+void TestForm1::logo()
+{
+    Window w;
+    auto* logo = w.control("Picture1");
+    QCOMPARE(logo->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(logo, Qt::LeftButton);
+    QCOMPARE(w.browser.navigated, QStringList{u"/opt/avelin tools/Tarvel.htm"_s});
+    w.browser.complete(u"file:///opt/avelin tools/Tarvel.htm"_s);
+    QCOMPARE(w.log(), QString()); // while idle: nothing
+
+    // During a run the page takes the place of the check in progress.
+    w.type(u"a.de\r\nb.de"_s);
+    w.button("Command1")->click();
+    QTest::mouseClick(logo, Qt::LeftButton);
+    QCOMPARE(w.browser.navigated.last(), u"/opt/avelin tools/Tarvel.htm"_s);
+    w.browser.complete(u"file:///opt/avelin tools/Tarvel.htm"_s);
+    const QString stamp = TimeStamp::text(w.clock.now());
+    QVERIFY(w.log().contains(u"'a.de'....."_s + stamp + u"   FEHLER BEI DER DOMAINPRÜFUNG\r\n"_s));
+    QVERIFY(w.log().endsWith(u"   Prüfe Domain 'b.de'....."_s));
+}
+
+void TestForm1::wholeRunAgainstLocalServer()
+{
+    CurrentFolder folder;
+    QHttpServer server;
+    QStringList asked;
+    server.route(u"/cgi-bin/avelin/avelin.cgi"_s, [&asked](const QHttpServerRequest& request) {
+        const QString domain = QUrlQuery(request.url()).queryItemValue(u"domain"_s, QUrl::FullyDecoded);
+        asked.append(domain);
+        QHttpServerResponse response(QHttpServerResponse::StatusCode::Found);
+        const QString page = domain.startsWith(u"frei"_s) ? u"free"_s
+            : domain.endsWith(u".xx"_s)                    ? u"typ"_s
+                                                           : u"registered"_s;
+        response.setHeader("Location", "/avelin/" + page.toLatin1() + ".htm");
+        return response;
+    });
+    server.route(u"/avelin/<arg>"_s, [](const QString&) { return u"<html></html>"_s; });
+    QTcpServer socket;
+    QVERIFY(socket.listen(QHostAddress::LocalHost));
+    server.bind(&socket);
+
+    HttpBrowser browser;
+    Window w(&browser, u"127.0.0.1:%1"_s.arg(socket.serverPort()));
+    w.control<QCheckBox>("Check3")->setChecked(true);
+    QTest::keyClicks(w.control("Text1"), u"frei.*"_s);
+    QTest::keyClick(w.control("Text1"), Qt::Key_Return);
+    w.control<QPlainTextEdit>("Text1")->insertPlainText(u"müller & söhne.xx"_s); // no keys for ü here
+    QTest::mouseClick(w.button("Command1"), Qt::LeftButton);
+    QVERIFY(!w.button("Command1")->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(w.button("Command1")->isEnabled(), 20000);
+
+    QCOMPARE(asked.size(), 11);
+    QCOMPARE(asked.first(), u"frei.de"_s);
+    QCOMPARE(asked.last(), u"müller & söhne.xx"_s);
+    QCOMPARE(w.log().count(u"Ist noch verfügbar!\r\n"_s), 10);
+    QVERIFY(w.log().contains(u"'müller & söhne.xx'.....Ungültiger Domainsuffix"_s));
+    QVERIFY(w.log().endsWith(u"beendet.  10 Domain(s) wurde(n) überprüft.\r\n"_s));
+    QFile file(u"avelin.log"_s);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), (w.log() + u"\r\n"_s).toUtf8());
+    QCOMPARE(w.control<QProgressBar>("ProgressBar1")->value(), 0);
+}
+
+QTEST_MAIN(TestForm1)
+#include "tst_form1.moc"

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "ProgramLauncher.h"
+
+#include <QStringList>
+
+// Records the command lines instead of starting anything.
+class RecordingLauncher : public ProgramLauncher
+{
+public:
+    bool start(const QString& commandLine) override
+    {
+        started.append(commandLine);
+        return succeeds;
+    }
+
+    QStringList started;
+    bool succeeds = true;
+};
