@@ -8,7 +8,6 @@
 #include "Progress.h"
 #include "ResultMarkers.h"
 #include "RunView.h"
-#include "TimeStamp.h"
 #include "Wildcard.h"
 
 namespace {
@@ -164,5 +163,5 @@ void CheckRun::setRunButtons(bool running)
 
 QString CheckRun::timeStamp() const
 {
-    return TimeStamp::text(m_clock.now());
+    return m_timeStamp.text(m_clock.now());
 }

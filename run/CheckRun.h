@@ -2,6 +2,7 @@
 
 #include "CheckService.h"
 #include "ResultsLog.h"
+#include "TimeStamp.h"
 #include "WorkList.h"
 
 #include <QObject>
@@ -51,6 +52,7 @@ private:
     MessageDialog& m_dialog;
     const CheckService m_service;
     const Clock& m_clock;
+    const TimeStamp m_timeStamp;
 
     ResultsLog m_text2;
     WorkList m_text3;

@@ -1,7 +1,5 @@
 #include "TimeStamp.h"
 
-namespace TimeStamp {
-
 namespace {
 
 QString dateFormat(const QLocale& locale)
@@ -27,10 +25,22 @@ QString timeFormat(const QLocale& locale)
 
 } // namespace
 
-QString text(const QDateTime& when, const QLocale& locale)
+TimeStamp::TimeStamp(const QLocale& locale)
+    : m_locale(locale)
+    , m_dateFormat(dateFormat(locale))
+    , m_timeFormat(timeFormat(locale))
 {
-    return locale.toString(when.date(), dateFormat(locale)) + QLatin1Char(' ')
-        + locale.toString(when.time(), timeFormat(locale));
 }
 
-} // namespace TimeStamp
+QString TimeStamp::text(const QDateTime& when) const
+{
+    const qint64 day = when.date().toJulianDay();
+    const int second = when.time().msecsSinceStartOfDay() / 1000;
+    if (day != m_lastDay || second != m_lastSecond) {
+        m_lastText = m_locale.toString(when.date(), m_dateFormat) + QLatin1Char(' ')
+            + m_locale.toString(when.time(), m_timeFormat);
+        m_lastDay = day;
+        m_lastSecond = second;
+    }
+    return m_lastText;
+}

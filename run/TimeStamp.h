@@ -6,8 +6,19 @@
 
 // The time stamp that starts a log entry: the locale's short date with a four-digit
 // year, one blank, the time of day with seconds ("18.12.2026 12:57:18" in German).
-namespace TimeStamp {
+class TimeStamp
+{
+public:
+    explicit TimeStamp(const QLocale& locale = QLocale::system());
 
-QString text(const QDateTime& when, const QLocale& locale = QLocale::system());
+    QString text(const QDateTime& when) const;
 
-} // namespace TimeStamp
+private:
+    QLocale m_locale;
+    QString m_dateFormat;
+    QString m_timeFormat;
+    // Many log lines share a second; formatting is the costly part of a check.
+    mutable qint64 m_lastDay = 0;
+    mutable int m_lastSecond = -1;
+    mutable QString m_lastText;
+};

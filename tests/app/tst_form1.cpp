@@ -417,7 +417,7 @@ void TestForm1::logo()
     QTest::mouseClick(logo, Qt::LeftButton);
     QCOMPARE(w.browser.navigated.last(), u"/opt/avelin tools/Tarvel.htm"_s);
     w.browser.complete(u"file:///opt/avelin tools/Tarvel.htm"_s);
-    const QString stamp = TimeStamp::text(w.clock.now());
+    const QString stamp = TimeStamp().text(w.clock.now());
     QVERIFY(w.log().contains(u"'a.de'....."_s + stamp + u"   FEHLER BEI DER DOMAINPRÜFUNG\r\n"_s));
     QVERIFY(w.log().endsWith(u"   Prüfe Domain 'b.de'....."_s));
 }

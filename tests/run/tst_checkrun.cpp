@@ -27,7 +27,7 @@ struct Rig
     CheckRun run{view, browser, dialog, *CheckService::fromServerAddress(QStringLiteral("check.test")),
                  clock};
 
-    QString stamp() const { return TimeStamp::text(clock.now()); }
+    QString stamp() const { return TimeStamp().text(clock.now()); }
     QString log() const { return run.Text2().text(); }
     QString address(const QString& entry) const { return run.service().checkAddress(entry); }
     void start(const QString& list)
@@ -82,7 +82,7 @@ void TestCheckRun::wholeRunLogsEveryAnswer()
     rig.clock.advance(2);
     rig.browser.complete(QStringLiteral("http://check.test/avelin/unbekannt.htm"));
 
-    const QString first = TimeStamp::text(rig.clock.now().addSecs(-2));
+    const QString first = TimeStamp().text(rig.clock.now().addSecs(-2));
     const QString later = rig.stamp();
     QCOMPARE(rig.log(),
              first + QStringLiteral("   Domainprüfung wird gestartet...\r\n")

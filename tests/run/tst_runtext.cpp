@@ -150,7 +150,7 @@ void TestRunText::timeStamp()
     QFETCH(QString, locale);
     QFETCH(QString, text);
     const QDateTime when(QDate(2026, 12, 18), QTime(9, 5, 7));
-    QCOMPARE(TimeStamp::text(when, QLocale(locale)), text);
+    QCOMPARE(TimeStamp(QLocale(locale)).text(when), text);
 }
 
 QTEST_APPLESS_MAIN(TestRunText)
