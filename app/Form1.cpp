@@ -2,6 +2,10 @@
 
 #include "CheckRun.h"
 #include "Clock.h"
+#include "DirectoryList.h"
+#include "DriveList.h"
+#include "FileList.h"
+#include "ImportLists.h"
 #include "DesktopLauncher.h"
 #include "DomainListEdit.h"
 #include "HttpBrowser.h"
@@ -71,6 +75,7 @@ Form1::Form1(Environment environment, QWidget* parent)
     }
     m_run = std::make_unique<CheckRun>(*this, *m_environment.browser, *m_environment.dialog,
                                        m_environment.service, *m_environment.clock);
+    m_import = std::make_unique<DomainListImport>(*this, *m_environment.dialog);
 
     setWindowTitle(QStringLiteral("Tarvel Webhosting Avelin v1.1"));
     setWindowIcon(QIcon(QStringLiteral(":/avelin-256.png")));
@@ -97,7 +102,10 @@ void Form1::createControls()
     m_command2->setEnabled(false);
 
     m_text7 = place(new QLineEdit(m_frame2), "Text7", 8, 17, 185, 21);
+    m_file1 = place(new FileList(m_frame2), "File1", 8, 44, 185, 162);
     m_command5 = place(button(QStringLiteral("&Importieren"), m_frame2), "Command5", 200, 16, 193, 25);
+    m_drive1 = place(new DriveList(m_frame2), "Drive1", 200, 48, 193, 21);
+    m_dir1 = place(new DirectoryList(m_frame2), "Dir1", 200, 80, 193, 126);
 
     m_text2 = place(new LogView(m_run->Text2(), this), "Text2", 16, 248, 457, 137);
     QPalette buttonFace = m_text2->palette();
@@ -118,8 +126,9 @@ void Form1::createControls()
 
 void Form1::orderTabs()
 {
-    const QList<QWidget*> order{m_text1, m_text2, m_command1, m_command2, m_command3, m_check3,
-                                m_text5, m_command4, m_text7, m_command5, m_command6};
+    const QList<QWidget*> order{m_text1,    m_text2, m_command1, m_command2, m_command3,
+                                m_check3,   m_text5, m_command4, m_dir1,     m_file1,
+                                m_drive1,   m_text7, m_command5, m_command6};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -134,6 +143,11 @@ void Form1::connectEvents()
     connect(m_command6, &QPushButton::clicked, m_run.get(), &CheckRun::SaveLogFile);
     connect(m_picture1, &LogoBox::Click, this, &Form1::Picture1_Click);
     connect(m_text2, &LogView::DblClick, this, &Form1::Text2_DblClick);
+
+    auto* lists = new ImportLists(*m_drive1, *m_dir1, *m_file1, *m_environment.dialog, this);
+    connect(lists, &ImportLists::fileChosen, m_text7, &QLineEdit::setText);
+    // Not through the button: it is disabled during a run, and a double-click still imports.
+    connect(lists, &ImportLists::importRequested, this, &Form1::Command5_Click);
 }
 
 QString Form1::Text1() const
@@ -165,6 +179,16 @@ void Form1::setButtonEnabled(Button button, bool enabled)
 void Form1::setProgressBar1(float percent)
 {
     m_progressBar1->setValue(static_cast<int>(percent));
+}
+
+QString Form1::Text7() const
+{
+    return m_text7->text();
+}
+
+void Form1::appendToText1(const QString& lines)
+{
+    m_text1->appendCrlfText(lines);
 }
 
 void Form1::closeEvent(QCloseEvent* event)
@@ -200,12 +224,7 @@ void Form1::Command4_Click()
 
 void Form1::Command5_Click()
 {
-    if (m_text7->text().isEmpty()) {
-        m_environment.dialog->inform(
-            QStringLiteral("Domainliste importieren"),
-            QStringLiteral("Bitte wählen Sie zuerst eine Textdatei mit einer Liste der zu importierenden Domains aus!"));
-        return;
-    }
+    m_import->Command5_Click();
 }
 
 void Form1::Picture1_Click()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "CheckService.h"
+#include "DomainListImport.h"
+#include "ImportView.h"
 #include "RunView.h"
 
 #include <QWidget>
@@ -10,6 +12,9 @@
 class Browser;
 class CheckRun;
 class Clock;
+class DirectoryList;
+class DriveList;
+class FileList;
 class DomainListEdit;
 class LogView;
 class LogoBox;
@@ -23,7 +28,7 @@ class QPushButton;
 
 // The one window: the domain list, the import group, the results and the program
 // commands. It shows what the check run does and hands the user's clicks to it.
-class Form1 : public QWidget, public RunView
+class Form1 : public QWidget, public RunView, public ImportView
 {
     Q_OBJECT
 
@@ -48,6 +53,10 @@ public:
     QString Text5() const override;
     void setButtonEnabled(Button button, bool enabled) override;
     void setProgressBar1(float percent) override;
+
+    // ImportView
+    QString Text7() const override;
+    void appendToText1(const QString& lines) override;
 
     const CheckRun& run() const { return *m_run; }
     int Check5() const { return m_check5; }
@@ -81,6 +90,7 @@ private:
     std::unique_ptr<ProgramLauncher> m_ownLauncher;
     std::unique_ptr<Clock> m_ownClock;
     std::unique_ptr<CheckRun> m_run;
+    std::unique_ptr<DomainListImport> m_import;
 
     QGroupBox* m_frame1 = nullptr;
     DomainListEdit* m_text1 = nullptr;
@@ -88,7 +98,10 @@ private:
     QPushButton* m_command2 = nullptr;
     QGroupBox* m_frame2 = nullptr;
     QLineEdit* m_text7 = nullptr;
+    FileList* m_file1 = nullptr;
     QPushButton* m_command5 = nullptr;
+    DriveList* m_drive1 = nullptr;
+    DirectoryList* m_dir1 = nullptr;
     QGroupBox* m_frame3 = nullptr;
     LogView* m_text2 = nullptr;
     QProgressBar* m_progressBar1 = nullptr;

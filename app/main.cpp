@@ -34,6 +34,13 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("avelin"));
     QApplication::setApplicationVersion(QStringLiteral(AVELIN_VERSION));
     loadQtTranslations(app);
+#ifndef Q_OS_WIN
+    // The window's fixed layout is made for the narrow 8-point dialog font of Windows;
+    // the wider desktop fonts elsewhere would cut its captions off.
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPointSizeF(8);
+    QApplication::setFont(font);
+#endif
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Avelin: prüft, welche Domainnamen noch frei sind."));

@@ -41,10 +41,11 @@ QString FileList::FileName() const
 
 void FileList::keyPressEvent(QKeyEvent* event)
 {
-    // A change of selection by the model (a file deleted, a new directory) is no
-    // Click; only the user's own moves are.
-    const QPersistentModelIndex before = currentIndex();
+    // Only the user's own moves are a Click, not a selection the model moves (a file
+    // deleted, another directory).
+    const QString before = FileName();
     QListView::keyPressEvent(event);
-    if (currentIndex().isValid() && currentIndex() != before)
+    const QString after = FileName();
+    if (!after.isEmpty() && after != before)
         emit Click();
 }

@@ -6,6 +6,8 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
+#include <utility>
+
 namespace {
 
 // As many as common browsers allow; a redirection loop ends here as a failed load.
@@ -27,10 +29,10 @@ bool isHttp(const QUrl& url)
 HttpBrowser::HttpBrowser(QObject* parent)
     : Browser(parent)
 {
-    // Redirections are followed here, not by Qt: Qt follows one as soon as its headers
-    // are in, and when the body of the redirection is still on its way, the connection
-    // is dropped and the next address gets a new one. After finished() the body is
-    // read, and the next request goes out on the same connection.
+    // Redirections are followed here, once a reply has finished, not by Qt: Qt's own
+    // following (6.4) now and then sends the check address a second time and drops the
+    // kept-alive connection, so the service sees the entry twice. Once finished() has
+    // come, the redirection's body is off the connection and the next request reuses it.
     m_network.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
@@ -124,8 +126,7 @@ void HttpBrowser::loadFinished(QNetworkReply* reply, int redirects)
             return;
         }
     }
-    // A redirection not followed (too many, no target, to https from http) is no
-    // document either.
+    // A redirection not followed (too many, or from https to http) is no document either.
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool reached = !target.isValid() && status >= 200 && status < 300;
     // Finished comes from the event loop already, never from inside Navigate.

@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-websockets-dev
     qt6-qpa-plugins qt6-translations-l10n libgl-dev
-    fonts-dejavu-core xdg-utils
+    fonts-dejavu-core fonts-liberation2 xdg-utils
     xvfb xauth xdotool imagemagick
     nginx-light wrk curl
     clang libclang-rt-14-dev

@@ -7,6 +7,7 @@
 #include "ScriptedMessageDialog.h"
 #include "TimeStamp.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHttpServer>
@@ -92,6 +93,8 @@ private slots:
     void editorViewFailures();
     void help();
     void logo();
+    void importByButton();
+    void importByDoubleClickDuringRun();
     void wholeRunAgainstLocalServer();
 };
 
@@ -129,6 +132,9 @@ void TestForm1::geometry_data()
     QTest::newRow("Command2") << u"Command2"_s << u"&Abbruch"_s << QRect(16, 192, 289, 25);
     QTest::newRow("Frame2") << u"Frame2"_s << u"Domains importieren"_s << QRect(320, 8, 401, 217);
     QTest::newRow("Text7") << u"Text7"_s << u""_s << QRect(328, 25, 185, 21);
+    QTest::newRow("File1") << u"File1"_s << u""_s << QRect(328, 52, 185, 162);
+    QTest::newRow("Drive1") << u"Drive1"_s << u""_s << QRect(520, 56, 193, 21);
+    QTest::newRow("Dir1") << u"Dir1"_s << u""_s << QRect(520, 88, 193, 126);
     QTest::newRow("Command5") << u"Command5"_s << u"&Importieren"_s << QRect(520, 24, 193, 25);
     QTest::newRow("Frame3") << u"Frame3"_s << u"Ergebnisse des Avelins"_s << QRect(8, 232, 473, 225);
     QTest::newRow("Text2") << u"Text2"_s << u""_s << QRect(16, 248, 457, 137);
@@ -168,7 +174,8 @@ void TestForm1::tabOrder()
     Window w;
     QVERIFY(QTest::qWaitForWindowActive(&w.form));
     const QStringList expected{u"Text1"_s, u"Text2"_s, u"Command1"_s, u"Command3"_s, u"Check3"_s,
-                               u"Text5"_s, u"Command4"_s, u"Text7"_s, u"Command5"_s, u"Command6"_s};
+                               u"Text5"_s, u"Command4"_s, u"Dir1"_s,  u"File1"_s, u"Drive1"_s,
+                               u"Text7"_s, u"Command5"_s, u"Command6"_s};
     QStringList visited;
     for (int i = 0; i < expected.size(); ++i) {
         visited.append(QApplication::focusWidget()->objectName());
@@ -420,6 +427,65 @@ void TestForm1::logo()
     const QString stamp = TimeStamp().text(w.clock.now());
     QVERIFY(w.log().contains(u"'a.de'....."_s + stamp + u"   FEHLER BEI DER DOMAINPRÜFUNG\r\n"_s));
     QVERIFY(w.log().endsWith(u"   Prüfe Domain 'b.de'....."_s));
+}
+
+void TestForm1::importByButton()
+{
+    CurrentFolder folder;
+    QFile file(u"liste.txt"_s);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("a.de, b.de\r\n  c.de  \r\n\"d, e.de\"\r\n\r\n123\r\n");
+    file.close();
+
+    Window w;
+    w.button("Command5")->click();
+    QCOMPARE(w.dialog.shown.size(), 1);
+    QCOMPARE(w.dialog.shown[0].title, u"Domainliste importieren"_s);
+    QCOMPARE(w.dialog.shown[0].prompt,
+             u"Bitte wählen Sie zuerst eine Textdatei mit einer Liste der zu importierenden Domains aus!"_s);
+
+    w.type(u"x"_s); // no final line break: the first field continues the line
+    w.control<QLineEdit>("Text7")->setText(u"liste.txt"_s);
+    w.button("Command5")->click();
+    w.button("Command5")->click();
+    const QString once = u"a.de\r\nb.de\r\nc.de\r\nd, e.de\r\n\r\n123\r\n"_s;
+    QCOMPARE(w.form.Text1(), u"x"_s + once + once);
+
+    w.control<QLineEdit>("Text7")->setText(u"fehlt.txt"_s);
+    w.button("Command5")->click();
+    QCOMPARE(w.dialog.shown.size(), 2);
+    QVERIFY(w.dialog.shown[1].prompt.contains(u"fehlt.txt"_s));
+    QCOMPARE(w.form.Text1(), u"x"_s + once + once);
+}
+
+void TestForm1::importByDoubleClickDuringRun()
+{
+    CurrentFolder folder;
+    QFile file(u"liste.txt"_s);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("neu.de\n");
+    file.close();
+
+    Window w;
+    w.type(u"a.de\r\n"_s);
+    w.button("Command1")->click();
+    QVERIFY(!w.button("Command5")->isEnabled());
+
+    auto* file1 = w.control<QAbstractItemView>("File1");
+    const auto listed = [file1] {
+        const QModelIndex first = file1->model()->index(0, 0, file1->rootIndex());
+        return file1->model()->match(first, Qt::DisplayRole, u"liste.txt"_s, 1, Qt::MatchExactly).value(0);
+    };
+    QTRY_VERIFY(listed().isValid()); // the list fills in the background
+    const QModelIndex item = listed();
+    const QPoint centre = file1->visualRect(item).center();
+    QTest::mouseClick(file1->viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(file1->viewport(), Qt::LeftButton, {}, centre);
+    QCOMPARE(w.control<QLineEdit>("Text7")->text(), QDir(folder.path()).filePath(u"liste.txt"_s));
+    QCOMPARE(w.form.Text1(), u"a.de\r\nneu.de\r\n"_s);
+    // The run goes on with its own copy of the list.
+    w.browser.complete(u"http://check.test/avelin/free.htm"_s);
+    QVERIFY(w.log().endsWith(u"beendet.  1 Domain(s) wurde(n) überprüft.\r\n"_s));
 }
 
 void TestForm1::wholeRunAgainstLocalServer()

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Checks per second: HttpBrowser against curl, on the same check addresses, against a
+# local nginx that answers every check with a redirection to the page for a free name.
+#
+#   bench/http_vs_curl.sh [build-dir] [count] [rounds]      (defaults: build 5000 3)
+#
+# Both clients go one check after another over one kept-alive connection: ours with
+# each next Navigate from the completion, curl with all addresses in one process (-K).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$(cd "${1:-$root/build}" && pwd)"
+count="${2:-5000}"
+rounds="${3:-3}"
+bench="$build/bench/bench_httpbrowser"
+[ -x "$bench" ] || { echo "no $bench: build first (cmake --build $build --target bench_httpbrowser)" >&2; exit 2; }
+command -v nginx >/dev/null || { echo "nginx is missing: scripts/install-deps.sh installs it" >&2; exit 2; }
+command -v curl >/dev/null || { echo "curl is missing: scripts/install-deps.sh installs it" >&2; exit 2; }
+
+tmp="$(mktemp -d)"
+nginx_pid=""
+cleanup() {
+    if [ -n "$nginx_pid" ]; then
+        kill "$nginx_pid" 2>/dev/null || true
+        wait "$nginx_pid" 2>/dev/null || true
+    fi
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+mkdir -p "$tmp/www/avelin"
+printf '<html><head><title>Avelin</title></head><body>Die Domain ist noch frei.</body></html>\n' \
+    >"$tmp/www/avelin/free.htm"
+
+write_config() {
+    cat >"$tmp/nginx.conf" <<CONF
+daemon off;
+master_process off;
+worker_processes 1;
+pid $tmp/nginx.pid;
+error_log $tmp/error.log warn;
+events { worker_connections 64; }
+http {
+    # Which connection served each request: how many connections a client needed and
+    # whether every check was asked once.
+    log_format connection "\$connection";
+    access_log $tmp/access.log connection;
+    default_type text/html;
+    client_body_temp_path $tmp/client_body;
+    proxy_temp_path $tmp/proxy;
+    fastcgi_temp_path $tmp/fastcgi;
+    uwsgi_temp_path $tmp/uwsgi;
+    scgi_temp_path $tmp/scgi;
+    # One connection for the whole series, for both clients alike.
+    keepalive_requests 1000000;
+    keepalive_timeout 60s;
+    server {
+        listen 127.0.0.1:$1;
+        root $tmp/www;
+        location /cgi-bin/avelin/avelin.cgi { return 302 /avelin/free.htm; }
+    }
+}
+CONF
+}
+
+# A free port: try one at random and take the next if nginx cannot bind it.
+port=""
+for _ in $(seq 20); do
+    candidate=$((20000 + RANDOM % 40000))
+    write_config "$candidate"
+    nginx -e "$tmp/error.log" -p "$tmp" -c "$tmp/nginx.conf" &
+    nginx_pid=$!
+    for _ in $(seq 50); do
+        if ! kill -0 "$nginx_pid" 2>/dev/null; then break; fi
+        if curl -s -o /dev/null "http://127.0.0.1:$candidate/avelin/free.htm"; then port="$candidate"; break; fi
+        sleep 0.1
+    done
+    [ -n "$port" ] && break
+    kill "$nginx_pid" 2>/dev/null || true
+    wait "$nginx_pid" 2>/dev/null || true
+    nginx_pid=""
+done
+[ -n "$port" ] || { echo "nginx did not start:" >&2; cat "$tmp/error.log" >&2; exit 1; }
+server="127.0.0.1:$port"
+
+# The very same addresses for curl, each with its own output, and -w to see where it ended.
+"$bench" --server "$server" --count "$count" --print-addresses \
+    | sed 's/.*/url = "&"\noutput = "\/dev\/null"/' >"$tmp/urls.txt"
+
+now() { date +%s%N; }
+rate() { awk -v n="$1" -v ns="$2" 'BEGIN { printf "%.0f", n / (ns / 1e9) }'; }
+# "connections/requests" seen by nginx since the last call.
+served() {
+    awk '{ seen[$1] = 1; n++ } END { printf "%d/%d", length(seen), n }' "$tmp/access.log"
+    : >"$tmp/access.log"
+}
+served >/dev/null
+
+echo "nginx on $server, $count checks a round, each: the check address, its 302, the answer page"
+printf '%-6s %14s %16s %14s %16s\n' round "HttpBrowser/s" "conn/requests" "curl/s" "conn/requests"
+for round in $(seq "$rounds"); do
+    ours_line="$("$bench" --server "$server" --count "$count")"
+    ours="$(sed -n 's/.*= \([0-9]*\) checks\/s.*/\1/p' <<<"$ours_line")"
+    ours_served="$(served)"
+
+    start="$(now)"
+    curl -s -L -w '%{url_effective}\n' -K "$tmp/urls.txt" >"$tmp/effective.txt"
+    elapsed=$(($(now) - start))
+    curl_served="$(served)"
+    reached="$(grep -c 'free\.htm$' "$tmp/effective.txt" || true)"
+    [ "$reached" -eq "$count" ] || { echo "curl reached the answer page $reached times of $count" >&2; exit 1; }
+
+    printf '%-6s %14s %16s %14s %16s\n' "$round" "$ours" "$ours_served" "$(rate "$count" "$elapsed")" "$curl_served"
+done

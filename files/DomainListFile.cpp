@@ -1,0 +1,108 @@
+#include "DomainListFile.h"
+
+#include "FieldReader.h"
+#include "SystemText.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStringDecoder>
+
+namespace {
+
+using Outcome = DomainListFile::Outcome;
+
+const QLocale german(QLocale::German, QLocale::Germany);
+
+Outcome failed(const QString& message)
+{
+    return {Outcome::State::Failed, {}, 0, message};
+}
+
+Outcome openFailure(const QString& path, const QFile& file)
+{
+    const QFileInfo info(path);
+    // A drive without a medium looks like a missing file, so the message names both.
+    if (!info.exists())
+        return failed(QStringLiteral("Die Datei \u201E%1\u201C wurde nicht gefunden. Bitte prüfen Sie "
+                                     "den Pfad und ob das Laufwerk bereit ist.").arg(path));
+    if (info.isDir())
+        return failed(QStringLiteral("\u201E%1\u201C ist ein Ordner, keine Datei.").arg(path));
+    if (!info.isFile())
+        return failed(QStringLiteral("\u201E%1\u201C ist keine gewöhnliche Datei.").arg(path));
+    if (file.error() == QFileDevice::PermissionsError)
+        return failed(QStringLiteral("Keine Berechtigung, die Datei \u201E%1\u201C zu lesen.").arg(path));
+    return failed(QStringLiteral("Die Datei \u201E%1\u201C lässt sich nicht öffnen (%2).")
+                      .arg(path, file.errorString()));
+}
+
+Outcome tooLarge(const QString& path)
+{
+    return failed(QStringLiteral("Die Datei \u201E%1\u201C ist größer als %2 und damit zu groß für eine "
+                                 "Domainliste.")
+                      .arg(path, german.formattedDataSize(DomainListFile::maxBytes, 0,
+                                                          QLocale::DataSizeTraditionalFormat)));
+}
+
+QString decode(const QByteArray& bytes)
+{
+    // A byte-order mark tells how the file was saved (Notepad's "Unicode" or "UTF-8");
+    // without one it is 8-bit text in the system's encoding, like the log file.
+    if (const auto encoding = QStringConverter::encodingForData(bytes))
+        return QStringDecoder(*encoding).decode(bytes);
+    return SystemText::decode(bytes);
+}
+
+} // namespace
+
+DomainListFile::Outcome DomainListFile::read(const QString& path)
+{
+    QByteArray bytes;
+    { // the file is open only in here
+        QFile file(path);
+        // Devices and pipes are refused before opening: one may never end, the other
+        // blocks the open until someone writes to it.
+        if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+            return openFailure(path, file);
+        if (file.size() > maxBytes)
+            return tooLarge(path);
+        // One byte more than allowed shows a file that grew after its size was taken.
+        bytes = file.read(maxBytes + 1);
+        if (file.error() != QFileDevice::NoError)
+            return failed(QStringLiteral("Die Datei \u201E%1\u201C lässt sich nicht lesen (%2).")
+                              .arg(path, file.errorString()));
+        if (bytes.size() > maxBytes)
+            return tooLarge(path);
+    }
+
+    QString text = decode(bytes);
+    bytes.clear();
+    // A text box can neither show nor keep a NUL, so one in the file means a binary
+    // file (or a damaged one, padded with zeros); the user decides, and the NULs go.
+    const bool hasNul = text.contains(QChar(0));
+    if (hasNul)
+        text.remove(QChar(0));
+
+    Outcome outcome{Outcome::State::Ready, {}, 0, {}};
+    for (FieldReader reader(text); !reader.atEnd(); ++outcome.fieldCount) {
+        outcome.lines += reader.next();
+        outcome.lines += u"\r\n";
+    }
+
+    QStringList concerns;
+    if (hasNul)
+        concerns.append(QStringLiteral("Die Datei \u201E%1\u201C enthält Nullzeichen und ist wohl keine "
+                                       "Textdatei. Die Nullzeichen werden beim Import weggelassen.")
+                            .arg(path));
+    if (outcome.fieldCount > maxFieldsWithoutAsking)
+        concerns.append(QStringLiteral("%1 enthält %2 Einträge. Sie in die Domainliste zu übernehmen, "
+                                       "kann einige Zeit dauern, in der das Fenster nicht reagiert.")
+                            .arg(hasNul ? QStringLiteral("Sie")
+                                        : QStringLiteral("Die Datei \u201E%1\u201C").arg(path),
+                                 german.toString(qlonglong(outcome.fieldCount))));
+    if (!concerns.isEmpty()) {
+        outcome.state = Outcome::State::NeedsConfirmation;
+        outcome.message = concerns.join(u"\n\n") + QStringLiteral("\n\nTrotzdem importieren?");
+    }
+    return outcome;
+}

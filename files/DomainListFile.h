@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+// A domain-list file read in one go: opened at the path exactly as given, read,
+// closed, and turned into the lines to append to the domain list. What cannot be a
+// domain list is refused or asked about before anything freezes the window.
+class DomainListFile
+{
+public:
+    // About a million domain names, more than a run checks in many days: a larger
+    // file is no list for this tool, and taking it in would only tie up the window.
+    static constexpr qint64 maxBytes = 16 * 1024 * 1024;
+    // Above this, appending to the domain list takes many seconds (about seven per
+    // million lines), so the user decides.
+    static constexpr qsizetype maxFieldsWithoutAsking = 1'000'000;
+
+    struct Outcome
+    {
+        enum class State { Ready, NeedsConfirmation, Failed };
+
+        State state = State::Failed;
+        // Every field followed by CR LF, to append as it is (Ready, NeedsConfirmation).
+        QString lines;
+        qsizetype fieldCount = 0;
+        // German, naming the file: why it failed, or the question to ask first.
+        QString message;
+    };
+
+    static Outcome read(const QString& path);
+};

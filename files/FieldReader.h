@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// Reads a domain list's text as a sequence of fields, one after the other:
+//
+// - A comma or a line end ends a field. CR LF, a lone LF and a lone CR each end a line.
+// - Blanks (space and tab) before a field are skipped; blanks between an unquoted
+//   field and its separator are dropped.
+// - A field that begins with a quotation mark runs to the next quotation mark; commas
+//   and blanks between the two are kept. A line end closes a quotation left open, and
+//   so does the end of the text: a stray quotation mark costs one line, never the rest
+//   of the file.
+// - Characters between a closing quotation mark and the separator are added to the
+//   field, less their trailing blanks ("ab"cd gives abcd): nothing the user wrote is lost.
+// - A quotation mark inside an unquoted field is an ordinary character.
+// - An empty line, or nothing but blanks between two separators, is an empty field; so
+//   is nothing after a comma at the end of the text. A final line end starts no further
+//   field, and blanks after it are not one either.
+// - Every field is text, exactly the characters read.
+class FieldReader
+{
+public:
+    explicit FieldReader(QStringView text) : m_text(text) {}
+
+    bool atEnd() const;
+    // Only while !atEnd().
+    QString next();
+
+private:
+    QStringView m_text;
+    qsizetype m_pos = 0;
+    bool m_afterComma = false;
+};

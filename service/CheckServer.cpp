@@ -1,0 +1,109 @@
+#include "CheckServer.h"
+#include "DomainName.h"
+#include "LiveRegistry.h"
+#include "OfflineRegistry.h"
+#include "ResultPage.h"
+
+#include <QHttpServerResponder>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrlQuery>
+
+namespace {
+
+using StatusCode = QHttpServerResponder::StatusCode;
+
+const QString checkPath = QStringLiteral("/cgi-bin/avelin/avelin.cgi");
+
+// Route patterns are regular expressions; ours are plain paths.
+QString exactly(const QString& path)
+{
+    return QRegularExpression::escape(path);
+}
+
+// The Location is one of our fixed paths and never echoes the entry, so no
+// entry can smuggle a second result marker into the address the window reads.
+void redirect(QHttpServerResponder& responder, Answer answer)
+{
+    responder.write(QByteArray(),
+                    {{QByteArrayLiteral("Location"), ResultPage::of(answer).path()},
+                     {QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store")}},
+                    StatusCode::Found);
+}
+
+} // namespace
+
+CheckServer::CheckServer(ServiceConfig config, QObject* parent)
+    : QObject(parent), m_config(std::move(config))
+{
+    m_http.route(exactly(checkPath), QHttpServerRequest::Method::Get,
+                 [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+                     check(request, std::move(responder));
+                 });
+    for (const ResultPage& page : resultPages) {
+        const QByteArray html = page.html();
+        m_http.route(exactly(QString::fromLatin1(page.path())), QHttpServerRequest::Method::Get,
+                     [html] {
+                         QHttpServerResponse response(QByteArrayLiteral("text/html; charset=utf-8"),
+                                                      html);
+                         response.addHeader(QByteArrayLiteral("X-Content-Type-Options"),
+                                            QByteArrayLiteral("nosniff"));
+                         return response;
+                     });
+    }
+}
+
+CheckServer::~CheckServer() = default;
+
+bool CheckServer::listen(const QHostAddress& address, quint16 port)
+{
+    if (!m_registry) {
+        if (m_config.registryFile.isEmpty()) {
+            m_registry = std::make_unique<LiveRegistry>(m_config);
+        } else {
+            m_registry = OfflineRegistry::load(m_config.registryFile, &m_errorString);
+            if (!m_registry)
+                return false;
+        }
+    }
+    auto tcpServer = std::make_unique<QTcpServer>();
+    if (!tcpServer->listen(address, port)) {
+        m_errorString = QStringLiteral("Der Prüfdienst kann nicht auf %1 hören: %2")
+                            .arg(HostPort{address.toString(), port}.text(), tcpServer->errorString());
+        return false;
+    }
+    m_tcpServer = tcpServer.release();
+    m_http.bind(m_tcpServer);
+    return true;
+}
+
+quint16 CheckServer::serverPort() const
+{
+    return m_tcpServer ? m_tcpServer->serverPort() : 0;
+}
+
+void CheckServer::check(const QHttpServerRequest& request, QHttpServerResponder&& responder)
+{
+    const QUrlQuery query(request.url());
+    const QString key = QStringLiteral("domain");
+    if (query.queryItemValue(key, QUrl::FullyEncoded).size() > longestQueryValue) {
+        redirect(responder, Answer::Syntax);
+        return;
+    }
+    const DomainName name(query.queryItemValue(key, QUrl::FullyDecoded));
+    if (const std::optional<Answer> rejection = name.rejection()) {
+        redirect(responder, *rejection);
+        return;
+    }
+    // The answer may come long after this handler has returned, and the client
+    // may have gone by then: its socket is deleted, and the responder must not
+    // write to it.
+    auto waiting = std::make_shared<QHttpServerResponder>(std::move(responder));
+    const QPointer<QTcpSocket> socket = waiting->socket();
+    m_registry->ask(name, [waiting, socket](Answer answer) {
+        if (socket && socket->state() == QAbstractSocket::ConnectedState)
+            redirect(*waiting, answer);
+    });
+}

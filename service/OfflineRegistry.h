@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Registry.h"
+
+#include <QSet>
+#include <QString>
+
+#include <memory>
+
+// A registry from a file, for demos, for use without Internet and for tests:
+// the names listed are registered, every other valid name is free.
+class OfflineRegistry : public Registry
+{
+public:
+    // Null, with a German errorText, when the file cannot be read or a line
+    // holds no valid name.
+    static std::unique_ptr<OfflineRegistry> load(const QString& path, QString* errorText);
+
+    void ask(const DomainName& name, std::function<void(Answer)> done) override;
+
+private:
+    explicit OfflineRegistry(QSet<QString> registered) : m_registered(std::move(registered)) {}
+
+    QSet<QString> m_registered; // ACE names
+};

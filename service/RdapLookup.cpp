@@ -1,0 +1,93 @@
+#include "RdapLookup.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimeZone>
+
+namespace {
+
+// A domain object is a few kilobytes; more is not an answer we could use.
+constexpr qint64 largestBody = 1024 * 1024;
+constexpr int tooManyRequests = 429;
+
+} // namespace
+
+RdapLookup::RdapLookup(QNetworkAccessManager& network, const QUrl& base, QString name,
+                       std::chrono::milliseconds timeout, QObject* parent)
+    : Lookup(std::move(name), timeout, parent),
+      m_network(network),
+      m_url(base.resolved(QUrl(QStringLiteral("domain/") + this->name())))
+{
+}
+
+Answer RdapLookup::judge(int status, const QByteArray& body, const QString& name)
+{
+    if (status == 404)
+        return Answer::Free;
+    if (status != 200)
+        return Answer::Unknown;
+    const QJsonObject object = QJsonDocument::fromJson(body).object();
+    const bool isThisDomain = object.value(QLatin1StringView("objectClassName")).toString() == u"domain"
+        && object.value(QLatin1StringView("ldhName")).toString().compare(name, Qt::CaseInsensitive) == 0;
+    return isThisDomain ? Answer::Registered : Answer::Unknown;
+}
+
+std::optional<std::chrono::seconds> RdapLookup::retryAfter(const QByteArray& value,
+                                                           const QDateTime& now)
+{
+    bool isNumber = false;
+    const qint64 seconds = value.trimmed().toLongLong(&isNumber);
+    if (isNumber)
+        return seconds < 0 ? std::nullopt : std::optional(std::chrono::seconds(seconds));
+    QDateTime at = QLocale::c().toDateTime(QString::fromLatin1(value.trimmed()),
+                                           QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+    if (!at.isValid())
+        return std::nullopt;
+    at.setTimeZone(QTimeZone::utc());
+    return std::chrono::seconds(std::max<qint64>(0, now.secsTo(at)));
+}
+
+void RdapLookup::send()
+{
+    QNetworkRequest request(m_url);
+    request.setRawHeader(QByteArrayLiteral("Accept"), QByteArrayLiteral("application/rdap+json"));
+    request.setHeader(QNetworkRequest::UserAgentHeader,
+                      QByteArrayLiteral("Avelin/" AVELIN_VERSION));
+    // A 404 only counts from the registry's own server; a redirect elsewhere
+    // would make a stranger's 404 look like a free name.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::SameOriginRedirectPolicy);
+    m_reply = m_network.get(request);
+    connect(m_reply, &QNetworkReply::readyRead, this, [this] {
+        if (m_reply->bytesAvailable() > largestBody)
+            abandon();
+    });
+    connect(m_reply, &QNetworkReply::finished, this, &RdapLookup::replyFinished);
+}
+
+void RdapLookup::stop()
+{
+    if (!m_reply)
+        return;
+    // abort() reports finished at once; that report must not end the lookup.
+    m_reply->disconnect(this);
+    m_reply->abort();
+    m_reply->deleteLater();
+}
+
+void RdapLookup::replyFinished()
+{
+    m_reply->deleteLater();
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == tooManyRequests) {
+        emit throttled(retryAfter(m_reply->rawHeader(QByteArrayLiteral("Retry-After")),
+                                  QDateTime::currentDateTimeUtc()));
+        finish(Answer::Unknown);
+        return;
+    }
+    finish(judge(status, m_reply->readAll(), name()));
+}

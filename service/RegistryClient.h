@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Answer.h"
+#include "HostPort.h"
+#include "ServiceConfig.h"
+
+#include <QHash>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QUrl>
+
+#include <functional>
+
+class DomainName;
+class HostGate;
+class Lookup;
+
+// Asks the RDAP or the WHOIS server of a name's registry, politely: every host
+// has its own gate.
+class RegistryClient : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Service { Rdap, Whois };
+
+    explicit RegistryClient(ServiceConfig config, QObject* parent = nullptr);
+    ~RegistryClient() override;
+
+    // False, and done is never called, when the suffix has no server for the
+    // service. done may be called before ask returns.
+    bool ask(Service service, const DomainName& name, std::function<void(Answer)> done);
+    // What a user would recognise; empty when there is no server.
+    QString serverName(Service service, const QString& suffix) const;
+
+private:
+    QUrl rdapBase(const QString& suffix) const;
+    HostPort whoisAddress(const QString& suffix) const;
+    HostGate* gate(const QString& host, quint16 port);
+
+    ServiceConfig m_config;
+    QNetworkAccessManager m_network;
+    QHash<QString, HostGate*> m_gates;
+};

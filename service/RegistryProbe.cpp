@@ -1,0 +1,106 @@
+#include "RegistryProbe.h"
+#include "DomainName.h"
+#include "RegistryTable.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTextStream>
+
+namespace {
+
+// Long and random enough that no one has registered it.
+QString unlikelyLabel()
+{
+    const QLatin1StringView alphabet("abcdefghijklmnopqrstuvwxyz0123456789");
+    QString label = QStringLiteral("avelin-probe-");
+    for (int i = 0; i < 24; ++i)
+        label += alphabet.at(QRandomGenerator::global()->bounded(int(alphabet.size())));
+    return label;
+}
+
+QString answerText(Answer answer)
+{
+    switch (answer) {
+    case Answer::Free:
+        return QStringLiteral("frei");
+    case Answer::Registered:
+        return QStringLiteral("vergeben");
+    default:
+        return QStringLiteral("unklar");
+    }
+}
+
+} // namespace
+
+QString RegistryProbe::verdict(const Row& row)
+{
+    if (row.known.answer == Answer::Registered && row.unknown.answer == Answer::Free)
+        return QStringLiteral("antwortet richtig");
+    // nic.<suffix> is the registry's own name; calling it free is a wrong reading.
+    if (row.known.answer == Answer::Free || row.unknown.answer == Answer::Registered)
+        return QStringLiteral("widersprüchlich");
+    if (row.known.answer == Answer::Unknown && row.unknown.answer == Answer::Unknown)
+        return QStringLiteral("keine Auskunft");
+    return QStringLiteral("teilweise");
+}
+
+RegistryProbe::RegistryProbe(const ServiceConfig& config, QTextStream& out, QObject* parent)
+    : QObject(parent), m_client(config), m_out(out)
+{
+}
+
+void RegistryProbe::run()
+{
+    for (const RegistryEntry& entry : RegistryTable::entries()) {
+        const QString suffix(entry.suffix);
+        for (const auto service : {RegistryClient::Service::Rdap, RegistryClient::Service::Whois}) {
+            const QString server = m_client.serverName(service, suffix);
+            if (!server.isEmpty())
+                m_rows.append({suffix, service, server, {}, {}});
+        }
+    }
+    // Counted in full first: an answer can come before its ask returns.
+    m_open = 2 * m_rows.size();
+    const QString label = unlikelyLabel();
+    for (qsizetype row = 0; row < m_rows.size(); ++row) {
+        ask(row, QStringLiteral("nic.") + m_rows[row].suffix, &Row::known);
+        ask(row, label + u'.' + m_rows[row].suffix, &Row::unknown);
+    }
+}
+
+void RegistryProbe::ask(qsizetype row, const QString& name, Reply Row::*reply)
+{
+    QElapsedTimer clock;
+    clock.start();
+    m_client.ask(m_rows[row].service, DomainName(name), [this, row, reply, clock](Answer answer) {
+        m_rows[row].*reply = {answer, clock.elapsed()};
+        replied();
+    });
+}
+
+void RegistryProbe::replied()
+{
+    if (--m_open > 0)
+        return;
+    print();
+    emit finished();
+}
+
+void RegistryProbe::print()
+{
+    const auto cell = [](const Reply& reply) {
+        return (answerText(reply.answer) + QStringLiteral(" %1 ms").arg(reply.milliseconds, 6))
+            .leftJustified(20);
+    };
+    m_out << QStringLiteral("Endung").leftJustified(8) << QStringLiteral("Dienst").leftJustified(7)
+          << QStringLiteral("Server").leftJustified(48) << QStringLiteral("nic.<endung>").leftJustified(20)
+          << QStringLiteral("Zufallsname").leftJustified(20) << QStringLiteral("Befund") << '\n';
+    for (const Row& row : m_rows) {
+        m_out << row.suffix.leftJustified(8)
+              << QString::fromLatin1(row.service == RegistryClient::Service::Rdap ? "RDAP" : "WHOIS")
+                     .leftJustified(7)
+              << row.server.leftJustified(48) << cell(row.known) << cell(row.unknown)
+              << verdict(row) << '\n';
+    }
+    m_out.flush();
+}

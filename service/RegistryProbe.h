@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Answer.h"
+#include "RegistryClient.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QTextStream;
+
+// Asks every registry server once about a name it must know (nic.<suffix>) and
+// once about one nobody has, and prints what each said and how long it took:
+// which registries answer from this network is then plain at a glance.
+class RegistryProbe : public QObject
+{
+    Q_OBJECT
+
+public:
+    RegistryProbe(const ServiceConfig& config, QTextStream& out, QObject* parent = nullptr);
+
+    void run();
+
+signals:
+    void finished();
+
+private:
+    struct Reply
+    {
+        Answer answer = Answer::Unknown;
+        qint64 milliseconds = 0;
+    };
+    struct Row
+    {
+        QString suffix;
+        RegistryClient::Service service;
+        QString server;
+        Reply known;
+        Reply unknown;
+    };
+
+    static QString verdict(const Row& row);
+    void ask(qsizetype row, const QString& name, Reply Row::*reply);
+    void replied();
+    void print();
+
+    RegistryClient m_client;
+    QTextStream& m_out;
+    QList<Row> m_rows;
+    qsizetype m_open = 0;
+};

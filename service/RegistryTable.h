@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QLatin1StringView>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// How one WHOIS server is asked and how its replies read. Registries change these
+// texts now and then; this table is the one place to follow them.
+struct WhoisServer
+{
+    enum class Reading { Free, Registered, Throttled, Unclear };
+
+    QLatin1StringView host;
+    QLatin1StringView query; // "%1" stands for the ACE name
+    // Matched without regard to case in the reply with every run of white space
+    // made one blank; "%1" stands for the ACE name.
+    QList<QLatin1StringView> free;
+    QList<QLatin1StringView> registered;
+    QList<QLatin1StringView> throttled;
+
+    QByteArray queryFor(const QString& name) const;
+    // Free only when a free text is there and no registered one: a reply that
+    // says both, or neither, is no evidence either way.
+    Reading read(const QByteArray& reply, const QString& name) const;
+};
+
+// A suffix the service checks, and the registry servers that answer for it.
+struct RegistryEntry
+{
+    QLatin1StringView suffix;
+    QLatin1StringView rdapBase;       // empty: the registry has no RDAP server
+    std::optional<WhoisServer> whois; // none: the registry has no WHOIS server
+};
+
+namespace RegistryTable {
+
+inline constexpr quint16 whoisPort = 43;
+
+// The ten suffixes, in the order in which the window expands a wildcard entry.
+const QList<RegistryEntry>& entries();
+const RegistryEntry* find(QStringView suffix);
+
+} // namespace RegistryTable

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Answer.h"
+
+#include <QByteArray>
+#include <QLatin1StringView>
+
+#include <array>
+
+// The page the check address redirects to. The window reads nothing but the
+// file name in the final address, so each file name is one of its markers,
+// except the one for Unknown, which deliberately carries none.
+struct ResultPage
+{
+    Answer answer;
+    QLatin1StringView file;
+    const char16_t* heading;
+    const char16_t* text;
+
+    // "/avelin/free.htm"
+    QByteArray path() const;
+    QByteArray html() const;
+
+    static const ResultPage& of(Answer answer);
+};
+
+// In the order of Answer.
+inline constexpr std::array<ResultPage, 5> resultPages{{
+    {Answer::Syntax, QLatin1StringView("syntax.htm"), u"Ungültiger Domainname.",
+     u"Ein Domainname besteht aus einem Namen aus Buchstaben, Ziffern und Bindestrichen "
+     u"(höchstens 63 Zeichen, nicht mit einem Bindestrich am Anfang oder Ende), einem Punkt "
+     u"und der Endung."},
+    {Answer::UnsupportedSuffix, QLatin1StringView("typ.htm"),
+     u"Ungültiger Domainsuffix (nur DE/COM/NET/ORG/INFO/BIZ/WS/AG/US/AS)",
+     u"Geprüft werden nur Namen unter diesen zehn Endungen."},
+    {Answer::Free, QLatin1StringView("free.htm"), u"Ist noch verfügbar!",
+     u"Die Registrierungsstelle kennt diesen Namen nicht; er kann registriert werden."},
+    {Answer::Registered, QLatin1StringView("registered.htm"), u"Ist schon vergeben...",
+     u"Dieser Name ist bereits registriert."},
+    {Answer::Unknown, QLatin1StringView("unbekannt.htm"), u"Keine eindeutige Auskunft.",
+     u"Die Registrierungsstelle war nicht erreichbar, hat gebremst oder unklar geantwortet. "
+     u"Bitte später noch einmal prüfen."},
+}};

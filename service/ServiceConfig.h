@@ -1,0 +1,19 @@
+#pragma once
+
+#include "HostPort.h"
+#include "ServiceLimits.h"
+
+#include <QHash>
+#include <QString>
+#include <QUrl>
+
+// Everything a check server needs to know; the defaults ask the live registries.
+struct ServiceConfig
+{
+    // A file of registered names, one a line, instead of the live registries.
+    QString registryFile;
+    // By suffix; an empty URL or host switches that service off for the suffix.
+    QHash<QString, QUrl> rdapOverrides;
+    QHash<QString, HostPort> whoisOverrides;
+    ServiceLimits limits;
+};

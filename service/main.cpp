@@ -1,0 +1,72 @@
+#include "CheckServer.h"
+#include "RegistryProbe.h"
+#include "ServiceOptions.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+namespace {
+
+int fail(const QString& message)
+{
+    QTextStream(stderr) << "avelin-server: " << message << '\n';
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("avelin-server"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(AVELIN_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Avelin-Prüfdienst: beantwortet die Prüfadresse "
+                       "/cgi-bin/avelin/avelin.cgi?domain=NAME mit einer Weiterleitung auf die "
+                       "Ergebnisseite für NAME."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    // Loopback unless told otherwise: exposed, it belongs behind a reverse proxy.
+    const QCommandLineOption listenOption(
+        QStringLiteral("listen"),
+        QStringLiteral("Hört auf <host:port>, Vorgabe 127.0.0.1:8080; Port 0 wählt einen freien."),
+        QStringLiteral("host:port"), QStringLiteral("127.0.0.1:8080"));
+    const QCommandLineOption probeOption(
+        QStringLiteral("probe"),
+        QStringLiteral("Fragt jede Registrierungsstelle nach einem vergebenen und einem freien "
+                       "Namen, zeigt die Antworten und Zeiten und endet."));
+    parser.addOptions({listenOption, probeOption});
+    const ServiceOptions serviceOptions;
+    serviceOptions.addTo(parser);
+    parser.process(app);
+
+    QString error;
+    const std::optional<ServiceConfig> config = serviceOptions.read(parser, &error);
+    if (!config)
+        return fail(error);
+
+    QTextStream out(stdout);
+    if (parser.isSet(probeOption)) {
+        RegistryProbe probe(*config, out);
+        QObject::connect(&probe, &RegistryProbe::finished, &app, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
+        probe.run();
+        return app.exec();
+    }
+
+    const std::optional<HostPort> listen = HostPort::parse(parser.value(listenOption), std::nullopt);
+    const QHostAddress address(listen ? listen->host : QString());
+    if (address.isNull())
+        return fail(QStringLiteral("--listen erwartet eine IP-Adresse und einen Port, etwa "
+                                   "127.0.0.1:8080, nicht „%1“.")
+                        .arg(parser.value(listenOption)));
+    CheckServer server(*config);
+    if (!server.listen(address, listen->port))
+        return fail(server.errorString());
+    out << "Avelin-Prüfdienst bereit: http://" << HostPort{address.toString(), server.serverPort()}.text()
+        << "/cgi-bin/avelin/avelin.cgi?domain=" << Qt::endl;
+    return app.exec();
+}

@@ -1,0 +1,194 @@
+#include "DomainListFile.h"
+#include "SystemText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using State = DomainListFile::Outcome::State;
+
+namespace {
+
+QString write(const QTemporaryDir& dir, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(u"liste.txt"_s);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+// Files this process holds open; proves that every way out closes the file.
+qsizetype openFiles()
+{
+    return QDir(u"/proc/self/fd"_s).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size();
+}
+
+} // namespace
+
+class TestDomainListFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsLines_data();
+    void readsLines();
+    void unreadableFilesFail_data();
+    void unreadableFilesFail();
+    void nulBytesAsk_data();
+    void nulBytesAsk();
+    void manyFieldsAsk_data();
+    void manyFieldsAsk();
+};
+
+void TestDomainListFile::readsLines_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("lines");
+    QTest::addColumn<qsizetype>("fieldCount");
+
+    QTest::newRow("empty file") << QByteArray() << u""_s << qsizetype(0);
+    QTest::newRow("system encoding") << SystemText::encode(u"müller.de,b.de\r\n"_s)
+                                     << u"müller.de\r\nb.de\r\n"_s << qsizetype(2);
+    QTest::newRow("UTF-8 with mark") << QByteArray("\xef\xbb\xbf" "a.de\nb.de")
+                                     << u"a.de\r\nb.de\r\n"_s << qsizetype(2);
+    QTest::newRow("UTF-16 LE with mark") << QByteArray("\xff\xfe" "a\0.\0d\0e\0\r\0\n\0", 14)
+                                         << u"a.de\r\n"_s << qsizetype(1);
+    QTest::newRow("UTF-16 BE with mark") << QByteArray("\xfe\xff\0a\0,\0b", 8) << u"a\r\nb\r\n"_s << qsizetype(2);
+}
+
+void TestDomainListFile::readsLines()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, lines);
+    QFETCH(qsizetype, fieldCount);
+
+    QTemporaryDir dir;
+    const DomainListFile::Outcome outcome = DomainListFile::read(write(dir, bytes));
+    QCOMPARE(outcome.state, State::Ready);
+    QCOMPARE(outcome.lines, lines);
+    QCOMPARE(outcome.fieldCount, fieldCount);
+    QVERIFY(outcome.message.isEmpty());
+}
+
+void TestDomainListFile::unreadableFilesFail_data()
+{
+    QTest::addColumn<QString>("path"); // "<dir>" stands for a fresh temporary folder
+    QTest::addColumn<qint64>("size"); // of <dir>/liste.txt, made sparse; -1: none
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("missing") << u"<dir>/fehlt.txt"_s << qint64(-1) << true << u"wurde nicht gefunden"_s;
+    QTest::newRow("missing folder") << u"<dir>/nirgends/liste.txt"_s << qint64(-1) << true
+                                    << u"wurde nicht gefunden"_s;
+    QTest::newRow("a folder") << u"<dir>"_s << qint64(-1) << true << u"ist ein Ordner, keine Datei"_s;
+    QTest::newRow("a device without end") << u"/dev/zero"_s << qint64(-1) << true
+                                          << u"ist keine gewöhnliche Datei"_s;
+    QTest::newRow("100 MB") << u"<dir>/liste.txt"_s << qint64(100) * 1024 * 1024 << true
+                            << u"ist größer als 16 MB und damit zu groß für eine Domainliste"_s;
+    QTest::newRow("one byte too many") << u"<dir>/liste.txt"_s << DomainListFile::maxBytes + 1 << true
+                                       << u"ist größer als 16 MB"_s;
+    QTest::newRow("no permission") << u"<dir>/liste.txt"_s << qint64(10) << false << u"Keine Berechtigung"_s;
+    QTest::newRow("blank after the name") << u"<dir>/liste.txt "_s << qint64(10) << true
+                                          << u"wurde nicht gefunden"_s;
+}
+
+void TestDomainListFile::unreadableFilesFail()
+{
+    QFETCH(QString, path);
+    QFETCH(qint64, size);
+    QFETCH(bool, readable);
+    QFETCH(QString, reason);
+
+    if (!readable && geteuid() == 0)
+        QSKIP("root reads every file");
+    if (path.startsWith(u"/dev/"_s) && !QFile::exists(path))
+        QSKIP("no such device here");
+    QTemporaryDir dir;
+    path.replace(u"<dir>"_s, dir.path());
+    if (size >= 0) {
+        QFile file(dir.filePath(u"liste.txt"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(size));
+        if (!readable)
+            QVERIFY(file.setPermissions(QFileDevice::WriteOwner));
+    }
+
+    const qsizetype openBefore = openFiles();
+    const DomainListFile::Outcome outcome = DomainListFile::read(path);
+    QCOMPARE(outcome.state, State::Failed);
+    QVERIFY2(outcome.message.contains(u"\u201E"_s + path + u"\u201C"_s), qPrintable(outcome.message));
+    QVERIFY2(outcome.message.contains(reason), qPrintable(outcome.message));
+    QVERIFY(outcome.lines.isEmpty());
+    QCOMPARE(openFiles(), openBefore);
+}
+
+void TestDomainListFile::nulBytesAsk_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("lines"); // if the user says yes
+
+    QTest::newRow("NUL in a name") << QByteArray("a.d\0e\r\nb.de\r\n", 13) << u"a.de\r\nb.de\r\n"_s;
+    QTest::newRow("UTF-16 without mark") << QByteArray("a\0,\0b\0", 6) << u"a\r\nb\r\n"_s;
+    QTest::newRow("text padded with zeros") << QByteArray("a.de\r\n") + QByteArray(4096, '\0') << u"a.de\r\n"_s;
+    QTest::newRow("program file") << QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0>\0", 20)
+                                  << u"\x7f" "ELF\x02\x01\x01\x02>\r\n"_s;
+}
+
+void TestDomainListFile::nulBytesAsk()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, lines);
+
+    QTemporaryDir dir;
+    const QString path = write(dir, bytes);
+    const qsizetype openBefore = openFiles();
+    const DomainListFile::Outcome outcome = DomainListFile::read(path);
+    QCOMPARE(openFiles(), openBefore);
+    QCOMPARE(outcome.state, State::NeedsConfirmation);
+    QCOMPARE(outcome.message, u"Die Datei \u201E"_s + path + u"\u201C enthält Nullzeichen und ist wohl keine "
+                                 "Textdatei. Die Nullzeichen werden beim Import weggelassen.\n\n"
+                                 "Trotzdem importieren?"_s);
+    QCOMPARE(outcome.lines, lines);
+}
+
+void TestDomainListFile::manyFieldsAsk_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<State>("state");
+    QTest::addColumn<QString>("question");
+
+    const qsizetype limit = DomainListFile::maxFieldsWithoutAsking;
+    QTest::newRow("at the limit") << QByteArray(limit - 1, ',') << State::Ready << u""_s;
+    QTest::newRow("one more") << QByteArray(limit, ',') << State::NeedsConfirmation
+                              << u"Die Datei \u201E<file>\u201C enthält 1.000.001 Einträge. Sie in die "
+                                 "Domainliste zu übernehmen, kann einige Zeit dauern, in der das Fenster "
+                                 "nicht reagiert.\n\nTrotzdem importieren?"_s;
+    QTest::newRow("and a NUL") << QByteArray(limit, ',') + '\0' << State::NeedsConfirmation
+                               << u"Die Datei \u201E<file>\u201C enthält Nullzeichen und ist wohl keine "
+                                  "Textdatei. Die Nullzeichen werden beim Import weggelassen.\n\nSie enthält "
+                                  "1.000.001 Einträge. Sie in die Domainliste zu übernehmen, kann einige Zeit "
+                                  "dauern, in der das Fenster nicht reagiert.\n\nTrotzdem importieren?"_s;
+}
+
+void TestDomainListFile::manyFieldsAsk()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(State, state);
+    QFETCH(QString, question);
+
+    QTemporaryDir dir;
+    const QString path = write(dir, bytes);
+    const DomainListFile::Outcome outcome = DomainListFile::read(path);
+    QCOMPARE(outcome.state, state);
+    QCOMPARE(outcome.message, question.replace(u"<file>"_s, path));
+    QCOMPARE(outcome.fieldCount, bytes.count(',') + 1);
+    QCOMPARE(outcome.lines, u"\r\n"_s.repeated(outcome.fieldCount));
+}
+
+QTEST_APPLESS_MAIN(TestDomainListFile)
+#include "tst_domainlistfile.moc"

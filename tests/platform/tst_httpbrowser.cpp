@@ -1,0 +1,334 @@
+#include "CheckService.h"
+#include "HttpBrowser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString server = QStringLiteral("{server}");
+const QString refused = QStringLiteral("{refused}");
+const QString dir = QStringLiteral("{dir}");
+const QString dirUrl = QStringLiteral("{dirurl}");
+
+// A small HTTP/1.1 server on 127.0.0.1 that keeps its connections open and counts
+// them, so that a test can tell a reused connection from a new one.
+class LocalServer : public QTcpServer
+{
+public:
+    LocalServer()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection()) {
+                ++connections;
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(serverPort()); }
+
+    int connections = 0;
+    QStringList targets;
+
+private:
+    void serve(QTcpSocket* socket)
+    {
+        QByteArray& buffer = m_buffers[socket];
+        buffer += socket->readAll();
+        for (qsizetype end; (end = buffer.indexOf("\r\n\r\n")) >= 0;) {
+            const QByteArray requestLine = buffer.left(buffer.indexOf("\r\n"));
+            buffer.remove(0, end + 4);
+            const QByteArray target = requestLine.split(' ').value(1);
+            targets.append(QString::fromLatin1(target));
+            answer(socket, target.split('?').first());
+        }
+    }
+
+    static void answer(QTcpSocket* socket, const QByteArray& path)
+    {
+        if (path == "/cgi-bin/avelin/avelin.cgi")
+            respond(socket, "302 Found", "/avelin/free.htm");
+        else if (path == "/two-steps")
+            respond(socket, "302 Found", "/one-step");
+        else if (path == "/one-step")
+            respond(socket, "301 Moved Permanently", "/avelin/registered.htm");
+        else if (path == "/loop/free.htm")
+            respond(socket, "302 Found", "/loop/free.htm");
+        else if (path == "/nowhere/free.htm")
+            respond(socket, "302 Found");
+        else if (path == "/broken/free.htm")
+            respond(socket, "500 Internal Server Error");
+        else if (path == "/hang/free.htm")
+            return; // keeps the load in progress until the browser gives it up
+        else if (path == "/avelin/free.htm" || path == "/avelin/registered.htm" || path == "/plain")
+            respond(socket, "200 OK", {}, "<html><body>Avelin</body></html>");
+        else
+            respond(socket, "404 Not Found");
+    }
+
+    static void respond(QTcpSocket* socket, const QByteArray& status, const QByteArray& location = {},
+                        const QByteArray& body = "<html><body>-</body></html>")
+    {
+        QByteArray response = "HTTP/1.1 " + status + "\r\nContent-Type: text/html\r\n";
+        if (!location.isEmpty())
+            response += "Location: " + location + "\r\n";
+        response += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        socket->write(response);
+    }
+
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+};
+
+} // namespace
+
+class tst_HttpBrowser : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void completesWith_data();
+    void completesWith();
+    void checkAddressArrivesUnchanged();
+    void stopDropsTheCompletion_data();
+    void stopDropsTheCompletion();
+    void navigateReplacesTheLoad_data();
+    void navigateReplacesTheLoad();
+    void longChainOfBlankPagesDoesNotRecurse();
+    void sequentialLoadsShareOneConnection();
+
+private:
+    QString expand(QString text) const;
+    void addRows();
+
+    LocalServer m_server;
+    quint16 m_refusedPort = 0;
+    QTemporaryDir m_dir;
+};
+
+void tst_HttpBrowser::initTestCase()
+{
+    QVERIFY(m_server.listen(QHostAddress::LocalHost));
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        m_refusedPort = closed.serverPort();
+    }
+    QVERIFY(m_dir.isValid());
+    QFile page(m_dir.filePath(QStringLiteral("Tarvel.htm")));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("<html><body>Avelin</body></html>");
+}
+
+QString tst_HttpBrowser::expand(QString text) const
+{
+    return text.replace(server, m_server.base())
+        .replace(refused, QStringLiteral("http://127.0.0.1:%1").arg(m_refusedPort))
+        .replace(dirUrl, QUrl::fromLocalFile(m_dir.path()).toString(QUrl::FullyEncoded))
+        .replace(dir, QDir::toNativeSeparators(m_dir.path()));
+}
+
+void tst_HttpBrowser::completesWith_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("expected");
+
+    const QString failed = HttpBrowser::failedLoadAddress();
+    const QString sep = QDir::separator();
+    QTest::newRow("redirect to the answer") << server + u"/cgi-bin/avelin/avelin.cgi?domain=example.de"_s
+                                            << server + u"/avelin/free.htm"_s;
+    QTest::newRow("two redirects") << server + u"/two-steps"_s << server + u"/avelin/registered.htm"_s;
+    QTest::newRow("plain page") << server + u"/plain"_s << server + u"/plain"_s;
+    // The failures ask for addresses that hold a marker: the completion must not.
+    QTest::newRow("404") << server + u"/missing/free.htm"_s << failed;
+    QTest::newRow("500") << server + u"/broken/free.htm"_s << failed;
+    QTest::newRow("redirect loop") << server + u"/loop/free.htm"_s << failed;
+    QTest::newRow("redirect without target") << server + u"/nowhere/free.htm"_s << failed;
+    QTest::newRow("connection refused") << refused + u"/avelin/free.htm"_s << failed;
+    QTest::newRow("unknown host") << QStringLiteral("http://avelin.invalid/avelin/free.htm") << failed;
+    QTest::newRow("unsupported scheme") << QStringLiteral("gopher://127.0.0.1/avelin/free.htm") << failed;
+    QTest::newRow("relative path") << QStringLiteral("avelin/free.htm") << failed;
+    QTest::newRow("about:blank") << QStringLiteral("about:blank") << QStringLiteral("about:blank");
+    QTest::newRow("local file") << dir + sep + u"Tarvel.htm"_s << dirUrl + u"/Tarvel.htm"_s;
+    QTest::newRow("file address") << dirUrl + u"/Tarvel.htm"_s << dirUrl + u"/Tarvel.htm"_s;
+    QTest::newRow("missing local file") << dir + sep + u"free.htm"_s << failed;
+    QTest::newRow("local folder") << dir << failed;
+}
+
+void tst_HttpBrowser::completesWith()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, expected);
+
+    HttpBrowser browser;
+    QSignalSpy spy(&browser, &Browser::DocumentComplete);
+    bool insideNavigate = false;
+    bool completedInsideNavigate = false;
+    connect(&browser, &Browser::DocumentComplete, this, [&] { completedInsideNavigate |= insideNavigate; });
+
+    insideNavigate = true;
+    browser.Navigate(expand(address));
+    insideNavigate = false;
+
+    QVERIFY(spy.count() == 1 || spy.wait(10000));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toString(), expand(expected));
+    QVERIFY(!completedInsideNavigate);
+}
+
+void tst_HttpBrowser::checkAddressArrivesUnchanged()
+{
+    const auto service = CheckService::fromServerAddress(m_server.base().mid(7));
+    QVERIFY(service);
+    HttpBrowser browser;
+    QSignalSpy spy(&browser, &Browser::DocumentComplete);
+    m_server.targets.clear();
+
+    browser.Navigate(service->checkAddress(QStringLiteral("a&b=c#d%e f\u00FC.de")));
+
+    QVERIFY(spy.wait(10000));
+    QCOMPARE(spy.at(0).at(0).toString(), m_server.base() + u"/avelin/free.htm"_s);
+    QCOMPARE(m_server.targets.value(0),
+             QStringLiteral("/cgi-bin/avelin/avelin.cgi?domain=a%26b%3Dc%23d%25e%20f%C3%BC.de"));
+}
+
+void tst_HttpBrowser::stopDropsTheCompletion_data()
+{
+    QTest::addColumn<QString>("address");
+
+    QTest::newRow("load in progress") << server + u"/hang/free.htm"_s;
+    QTest::newRow("about:blank") << QStringLiteral("about:blank");
+    QTest::newRow("local file") << dir + QDir::separator() + u"Tarvel.htm"_s;
+    QTest::newRow("failed at once") << QStringLiteral("gopher://127.0.0.1/free.htm");
+}
+
+void tst_HttpBrowser::stopDropsTheCompletion()
+{
+    QFETCH(QString, address);
+
+    HttpBrowser browser;
+    QSignalSpy spy(&browser, &Browser::DocumentComplete);
+    m_server.targets.clear();
+    browser.Navigate(expand(address));
+    // A load that never ends is stopped only once it has surely reached the server.
+    if (address.contains(u"/hang/"_s))
+        QTRY_COMPARE(m_server.targets.size(), 1);
+
+    browser.Stop();
+
+    // A negative check: a short wait is all it takes for a queued completion to show.
+    QVERIFY(!spy.wait(300));
+    browser.Navigate(QStringLiteral("about:blank"));
+    QVERIFY(spy.wait(10000));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("about:blank"));
+}
+
+void tst_HttpBrowser::navigateReplacesTheLoad_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("load in progress, then a page") << server + u"/hang/free.htm"_s << server + u"/plain"_s
+                                                   << server + u"/plain"_s;
+    QTest::newRow("load in progress, then about:blank") << server + u"/hang/free.htm"_s
+                                                        << QStringLiteral("about:blank")
+                                                        << QStringLiteral("about:blank");
+    QTest::newRow("a page just asked for, then about:blank") << server + u"/avelin/free.htm"_s
+                                                             << QStringLiteral("about:blank")
+                                                             << QStringLiteral("about:blank");
+    QTest::newRow("about:blank, then a redirect")
+        << QStringLiteral("about:blank") << server + u"/cgi-bin/avelin/avelin.cgi?domain=x.de"_s
+        << server + u"/avelin/free.htm"_s;
+    QTest::newRow("local file, then about:blank") << dir + QDir::separator() + u"Tarvel.htm"_s
+                                                  << QStringLiteral("about:blank") << QStringLiteral("about:blank");
+}
+
+void tst_HttpBrowser::navigateReplacesTheLoad()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, expected);
+
+    HttpBrowser browser;
+    QSignalSpy spy(&browser, &Browser::DocumentComplete);
+    m_server.targets.clear();
+    browser.Navigate(expand(first));
+    // A load that never ends is replaced only once it has surely reached the server.
+    if (first.contains(u"/hang/"_s))
+        QTRY_COMPARE(m_server.targets.size(), 1);
+
+    browser.Navigate(expand(second));
+
+    QVERIFY(spy.wait(10000));
+    QVERIFY(!spy.wait(300));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toString(), expand(expected));
+}
+
+void tst_HttpBrowser::longChainOfBlankPagesDoesNotRecurse()
+{
+    constexpr int loads = 10000;
+    HttpBrowser browser;
+    int completions = 0;
+    const char* firstFrame = nullptr;
+    std::ptrdiff_t deepest = 0;
+    connect(&browser, &Browser::DocumentComplete, this, [&] {
+        const char frame = 0;
+        if (!firstFrame)
+            firstFrame = &frame;
+        deepest = std::max(deepest, std::abs(firstFrame - &frame));
+        if (++completions < loads)
+            browser.Navigate(QStringLiteral("about:blank"));
+    });
+
+    browser.Navigate(QStringLiteral("about:blank"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(completions, loads, 30000);
+    // Each completion starts from the event loop: the stack does not grow with the chain.
+    QVERIFY2(deepest < 64 * 1024, qPrintable(QString::number(deepest)));
+}
+
+void tst_HttpBrowser::sequentialLoadsShareOneConnection()
+{
+    constexpr int checks = 200;
+    const auto service = CheckService::fromServerAddress(m_server.base().mid(7));
+    QVERIFY(service);
+    HttpBrowser browser;
+    QStringList completed;
+    connect(&browser, &Browser::DocumentComplete, this, [&](const QString& address) {
+        completed.append(address);
+        if (completed.size() < checks)
+            browser.Navigate(service->checkAddress(QStringLiteral("name%1.de").arg(completed.size())));
+    });
+    const int connectionsBefore = m_server.connections;
+    m_server.targets.clear();
+
+    QSignalSpy spy(&browser, &Browser::DocumentComplete);
+
+    browser.Navigate(service->checkAddress(QStringLiteral("name0.de")));
+
+    // The server shares this thread: a real event loop, not the sleeps of QTRY_COMPARE.
+    while (completed.size() < checks && spy.wait(10000)) {
+    }
+    QCOMPARE(completed.size(), checks);
+    QCOMPARE(completed.count(m_server.base() + u"/avelin/free.htm"_s), checks);
+    QCOMPARE(m_server.targets.size(), 2 * checks); // the check address and its answer page
+    QCOMPARE(m_server.connections - connectionsBefore, 1);
+}
+
+QTEST_GUILESS_MAIN(tst_HttpBrowser)
+#include "tst_httpbrowser.moc"

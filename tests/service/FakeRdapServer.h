@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QAbstractHttpServer>
+#include <QHttpServerResponder>
+#include <QList>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+
+// An RDAP server on 127.0.0.1 that answers every "/rdap/domain/NAME" the way a
+// test tells it to, and remembers what it was asked.
+class FakeRdapServer : public QAbstractHttpServer
+{
+    Q_OBJECT
+
+public:
+    enum class Behaviour {
+        Absent,          // not the fake's: the suffix is configured without RDAP
+        NotFound,        // 404
+        Domain,          // 200, the domain object for the name
+        OtherDomain,     // 200, a domain object for another name
+        NotRdap,         // 200, an HTML page
+        TooManyRequests, // 429 with retryAfter
+        ServerError,     // 500
+        BadRequest,      // 400
+        Silent,          // never answers
+        Drop,            // closes the connection without a word
+        Redirect,        // 302 to another server, whose answer is 404
+    };
+    Q_ENUM(Behaviour)
+
+    FakeRdapServer();
+
+    QUrl base() const;
+    Behaviour behaviour = Behaviour::NotFound;
+    QByteArray retryAfter = QByteArrayLiteral("3600");
+    // Keeps the requests unanswered until release().
+    bool hold = false;
+
+    QStringList requests() const { return m_requests; }
+    QList<QByteArray> acceptHeaders() const { return m_acceptHeaders; }
+    int inFlight() const { return int(m_held.size()); }
+    int mostInFlight() const { return m_mostInFlight; }
+    void release();
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+    struct Held
+    {
+        QString name;
+        std::shared_ptr<QHttpServerResponder> responder;
+    };
+    void answer(const QString& name, QHttpServerResponder& responder, QTcpSocket* socket);
+
+    quint16 m_port = 0;
+    quint16 m_otherPort = 0;
+    QStringList m_requests;
+    QList<QByteArray> m_acceptHeaders;
+    QList<Held> m_held;
+    int m_mostInFlight = 0;
+};

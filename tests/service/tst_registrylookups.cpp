@@ -1,0 +1,465 @@
+#include "AnswerCache.h"
+#include "CheckServer.h"
+#include "DomainName.h"
+#include "FakeRdapServer.h"
+#include "FakeWhoisServer.h"
+#include "LiveRegistry.h"
+#include "RdapLookup.h"
+#include "RegistryTable.h"
+#include "ServiceClient.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QTest>
+#include <QTimeZone>
+
+using namespace std::chrono_literals;
+using Rdap = FakeRdapServer::Behaviour;
+using Whois = FakeWhoisServer::Behaviour;
+
+Q_DECLARE_METATYPE(Answer)
+Q_DECLARE_METATYPE(std::optional<std::chrono::seconds>)
+
+namespace {
+
+// Fake registries, and a configuration in which every suffix has no server at
+// all unless a test gives it one of the fakes: nothing here reaches a real registry.
+struct Rig
+{
+    Rig()
+    {
+        for (const RegistryEntry& entry : RegistryTable::entries()) {
+            config.rdapOverrides.insert(QString(entry.suffix), QUrl());
+            config.whoisOverrides.insert(QString(entry.suffix), HostPort());
+        }
+        config.limits.lookupTimeout = 250ms;
+    }
+
+    void use(const QString& suffix, Rdap rdapBehaviour, Whois whoisBehaviour,
+             const QByteArray& reply = QByteArray())
+    {
+        rdap.behaviour = rdapBehaviour;
+        whois.behaviour = whoisBehaviour;
+        whois.reply = reply;
+        if (rdapBehaviour != Rdap::Absent)
+            config.rdapOverrides.insert(suffix, rdap.base());
+        if (whoisBehaviour != Whois::Absent)
+            config.whoisOverrides.insert(suffix, whois.address());
+    }
+
+    FakeRdapServer rdap;
+    FakeWhoisServer whois;
+    ServiceConfig config;
+};
+
+// Collects what a registry answers.
+struct Answers
+{
+    std::function<void(Answer)> collect()
+    {
+        return [this](Answer answer) { list.append(answer); };
+    }
+    qsizetype count(Answer answer) const { return list.count(answer); }
+
+    QList<Answer> list;
+};
+
+QStringList names(const QString& suffix, int count)
+{
+    QStringList list;
+    for (int i = 0; i < count; ++i)
+        list.append(QStringLiteral("name%1.%2").arg(i).arg(suffix));
+    return list;
+}
+
+} // namespace
+
+class TestRegistryLookups : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void lookupLeadsToPage_data();
+    void lookupLeadsToPage();
+    void rdapRequestForm();
+    void whoisQueryForm_data();
+    void whoisQueryForm();
+    void answersAreCached_data();
+    void answersAreCached();
+    void cacheExpires_data();
+    void cacheExpires();
+    void oneNameIsAskedOnceAtATime();
+    void hostGetsTwoLookupsAtATime();
+    void hostGetsFewLookupsPerWindow();
+    void throttledHostIsLeftAlone_data();
+    void throttledHostIsLeftAlone();
+    void retryAfterIsRead_data();
+    void retryAfterIsRead();
+};
+
+// "beispiel.<suffix>" against one registry that behaves as the row says.
+void TestRegistryLookups::lookupLeadsToPage_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<Rdap>("rdap");
+    QTest::addColumn<Whois>("whois");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("rdapAsked"); // -1: not counted
+    QTest::addColumn<int>("whoisAsked");
+
+    const QString free = QStringLiteral("free.htm");
+    const QString registered = QStringLiteral("registered.htm");
+    const QString unknown = QStringLiteral("unbekannt.htm");
+    const QByteArray noMatch("No match for \"%1\".\r\n>>> Last update of whois database <<<\r\n");
+    const QByteArray domainName("Domain Name: %1\r\nRegistrar: Beispiel GmbH\r\n");
+
+    // RDAP decides alone when it is clear, and hands over to WHOIS when not.
+    QTest::newRow("RDAP 404") << "com" << Rdap::NotFound << Whois::Reply << domainName << free << 1 << 0;
+    QTest::newRow("RDAP domain object") << "com" << Rdap::Domain << Whois::Reply << noMatch << registered
+                                        << 1 << 0;
+    QTest::newRow("RDAP object of another name") << "info" << Rdap::OtherDomain << Whois::Absent
+                                                 << QByteArray() << unknown << 1 << 0;
+    QTest::newRow("RDAP 200 HTML") << "info" << Rdap::NotRdap << Whois::Absent << QByteArray() << unknown
+                                   << 1 << 0;
+    QTest::newRow("RDAP 400") << "info" << Rdap::BadRequest << Whois::Absent << QByteArray() << unknown
+                              << 1 << 0;
+    QTest::newRow("RDAP redirect to another server") << "info" << Rdap::Redirect << Whois::Absent
+                                                     << QByteArray() << unknown << 1 << 0;
+    QTest::newRow("RDAP 500") << "info" << Rdap::ServerError << Whois::Absent << QByteArray() << unknown
+                              << 1 << 0;
+    QTest::newRow("RDAP 429, WHOIS free") << "com" << Rdap::TooManyRequests << Whois::Reply << noMatch
+                                          << free << 1 << 1;
+    QTest::newRow("RDAP 500, WHOIS registered") << "org" << Rdap::ServerError << Whois::Reply << domainName
+                                                << registered << 1 << 1;
+    QTest::newRow("RDAP object of another name, WHOIS free")
+        << "net" << Rdap::OtherDomain << Whois::Reply << noMatch << free << 1 << 1;
+    QTest::newRow("RDAP timeout, WHOIS free") << "net" << Rdap::Silent << Whois::Reply << noMatch << free
+                                              << 1 << 1;
+    // Qt may send a request again when its connection was dropped.
+    QTest::newRow("RDAP dropped, WHOIS unclear") << "biz" << Rdap::Drop << Whois::Reply
+                                                 << QByteArray("Please try again later.") << unknown << -1
+                                                 << 1;
+    QTest::newRow("RDAP and WHOIS time out") << "com" << Rdap::Silent << Whois::Silent << QByteArray()
+                                             << unknown << 1 << 1;
+
+    // Each WHOIS server's own texts.
+    QTest::newRow("DENIC free") << "de" << Rdap::Absent << Whois::Reply
+                                << QByteArray("Domain: %1\nStatus: free\n") << free << 0 << 1;
+    QTest::newRow("DENIC connect") << "de" << Rdap::Absent << Whois::Reply
+                                   << QByteArray("Domain: %1\nNserver: ns1.%1\nStatus: connect\n")
+                                   << registered << 0 << 1;
+    QTest::newRow("DENIC failed") << "de" << Rdap::Absent << Whois::Reply
+                                  << QByteArray("Domain: %1\nStatus: failed\n") << registered << 0 << 1;
+    QTest::newRow("DENIC redemptionPeriod") << "de" << Rdap::Absent << Whois::Reply
+                                            << QByteArray("Domain: %1\nStatus: redemptionPeriod\n")
+                                            << registered << 0 << 1;
+    QTest::newRow("DENIC throttled") << "de" << Rdap::Absent << Whois::Reply
+                                     << QByteArray("% Error: 55000000002 Connection refused; access "
+                                                   "control limit reached. Please try again later.\n")
+                                     << unknown << 0 << 1;
+    QTest::newRow("DENIC other status") << "de" << Rdap::Absent << Whois::Reply
+                                        << QByteArray("Domain: %1\nStatus: invalid\n") << unknown << 0 << 1;
+    QTest::newRow("Verisign free") << "com" << Rdap::Absent << Whois::Reply << noMatch << free << 0 << 1;
+    QTest::newRow("Verisign registered") << "net" << Rdap::Absent << Whois::Reply
+                                         << QByteArray("   Domain Name: BEISPIEL.NET\r\n") << registered
+                                         << 0 << 1;
+    QTest::newRow("PIR free") << "org" << Rdap::Absent << Whois::Reply << QByteArray("NOT FOUND\n") << free
+                              << 0 << 1;
+    QTest::newRow("PIR throttled") << "org" << Rdap::Absent << Whois::Reply
+                                   << QByteArray("WHOIS LIMIT EXCEEDED - SEE WWW.PIR.ORG/WHOIS FOR DETAILS\n")
+                                   << unknown << 0 << 1;
+    QTest::newRow("biz free") << "biz" << Rdap::Absent << Whois::Reply
+                              << QByteArray("No Data Found\r\n") << free << 0 << 1;
+    QTest::newRow("biz registered") << "biz" << Rdap::Absent << Whois::Reply << domainName << registered
+                                    << 0 << 1;
+    QTest::newRow("ws free") << "ws" << Rdap::Absent << Whois::Reply << noMatch << free << 0 << 1;
+    QTest::newRow("ws registered") << "ws" << Rdap::Absent << Whois::Reply << domainName << registered
+                                   << 0 << 1;
+    QTest::newRow("us free, No Data Found") << "us" << Rdap::Absent << Whois::Reply
+                                            << QByteArray("No Data Found\r\n") << free << 0 << 1;
+    QTest::newRow("us free, Not found") << "us" << Rdap::Absent << Whois::Reply
+                                        << QByteArray("Not found: %1\r\n") << free << 0 << 1;
+    QTest::newRow("us registered") << "us" << Rdap::Absent << Whois::Reply << domainName << registered
+                                   << 0 << 1;
+    QTest::newRow("ag free") << "ag" << Rdap::Absent << Whois::Reply << QByteArray("NOT FOUND\n") << free
+                             << 0 << 1;
+    QTest::newRow("ag registered") << "ag" << Rdap::Absent << Whois::Reply << domainName << registered
+                                   << 0 << 1;
+    QTest::newRow("as free") << "as" << Rdap::Absent << Whois::Reply << QByteArray("NOT FOUND\n") << free
+                             << 0 << 1;
+    QTest::newRow("as registered, name on its own line")
+        << "as" << Rdap::Absent << Whois::Reply << QByteArray("Domain:\n     %1\n\nRegistrar:\n")
+        << registered << 0 << 1;
+
+    // Never a false "free".
+    QTest::newRow("free and registered text at once")
+        << "com" << Rdap::Absent << Whois::Reply << noMatch + domainName << unknown << 0 << 1;
+    QTest::newRow("registered text of another name")
+        << "com" << Rdap::Absent << Whois::Reply << QByteArray("Domain Name: other-%1\r\n") << unknown << 0
+        << 1;
+    QTest::newRow("empty reply") << "com" << Rdap::Absent << Whois::Reply << QByteArray() << unknown << 0
+                                 << 1;
+    QTest::newRow("WHOIS timeout") << "com" << Rdap::Absent << Whois::Silent << QByteArray() << unknown
+                                   << 0 << 1;
+    QTest::newRow("WHOIS dropped") << "com" << Rdap::Absent << Whois::Drop << QByteArray() << unknown << 0
+                                   << 1;
+    QTest::newRow("WHOIS refused") << "com" << Rdap::Absent << Whois::Refused << QByteArray() << unknown
+                                   << 0 << 0;
+    QTest::newRow("no server at all") << "com" << Rdap::Absent << Whois::Absent << QByteArray() << unknown
+                                      << 0 << 0;
+}
+
+void TestRegistryLookups::lookupLeadsToPage()
+{
+    QFETCH(QString, suffix);
+    QFETCH(Rdap, rdap);
+    QFETCH(Whois, whois);
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, page);
+    QFETCH(int, rdapAsked);
+    QFETCH(int, whoisAsked);
+    Rig rig;
+    rig.use(suffix, rdap, whois, reply);
+    CheckServer server(rig.config);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    ServiceClient client(server.serverPort());
+
+    QCOMPARE(client.pageFor(QStringLiteral("beispiel.") + suffix), page);
+    if (rdapAsked >= 0)
+        QCOMPARE(rig.rdap.requests().size(), rdapAsked);
+    QCOMPARE(rig.whois.queries().size(), whoisAsked);
+}
+
+void TestRegistryLookups::rdapRequestForm()
+{
+    Rig rig;
+    rig.use(QStringLiteral("de"), Rdap::Domain, Whois::Absent);
+    LiveRegistry registry(rig.config);
+    Answers answers;
+    registry.ask(DomainName(u"Müller.de"), answers.collect());
+    QTRY_COMPARE(answers.list, QList{Answer::Registered});
+    QCOMPARE(rig.rdap.requests(), QStringList{QStringLiteral("xn--mller-kva.de")});
+    QCOMPARE(rig.rdap.acceptHeaders(), QList{QByteArray("application/rdap+json")});
+}
+
+void TestRegistryLookups::whoisQueryForm_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QByteArray>("query");
+
+    QTest::newRow("de") << "beispiel.de" << QByteArray("-T dn,ace beispiel.de\r\n");
+    QTest::newRow("de, umlaut") << "müller.de" << QByteArray("-T dn,ace xn--mller-kva.de\r\n");
+    QTest::newRow("com") << "beispiel.com" << QByteArray("domain beispiel.com\r\n");
+    QTest::newRow("net") << "beispiel.net" << QByteArray("domain beispiel.net\r\n");
+    for (const char* suffix : {"org", "biz", "ws", "us", "ag", "as"})
+        QTest::addRow("%s", suffix) << QStringLiteral("beispiel.") + QLatin1StringView(suffix)
+                                    << QByteArray("beispiel.") + suffix + "\r\n";
+}
+
+void TestRegistryLookups::whoisQueryForm()
+{
+    QFETCH(QString, entry);
+    QFETCH(QByteArray, query);
+    Rig rig;
+    const DomainName name(entry);
+    rig.use(name.suffix(), Rdap::Absent, Whois::Reply, QByteArray("NOT FOUND"));
+    LiveRegistry registry(rig.config);
+    Answers answers;
+    registry.ask(name, answers.collect());
+    QTRY_COMPARE(answers.list.size(), 1);
+    QCOMPARE(rig.whois.queries(), QList{query});
+}
+
+void TestRegistryLookups::answersAreCached_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<Rdap>("rdap");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("rdapAsked");
+
+    QTest::newRow("free") << "beispiel.com" << "beispiel.com" << Rdap::NotFound << "free.htm" << 1;
+    QTest::newRow("registered") << "beispiel.com" << "beispiel.com" << Rdap::Domain << "registered.htm"
+                                << 1;
+    QTest::newRow("cannot tell, not kept") << "beispiel.com" << "beispiel.com" << Rdap::ServerError
+                                           << "unbekannt.htm" << 2;
+    QTest::newRow("one name, two spellings") << "Müller.de" << "xn--mller-kva.DE" << Rdap::Domain
+                                             << "registered.htm" << 1;
+}
+
+void TestRegistryLookups::answersAreCached()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(Rdap, rdap);
+    QFETCH(QString, page);
+    QFETCH(int, rdapAsked);
+    Rig rig;
+    rig.use(DomainName(first).suffix(), rdap, Whois::Absent);
+    CheckServer server(rig.config);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    ServiceClient client(server.serverPort());
+
+    QCOMPARE(client.pageFor(first), page);
+    QCOMPARE(client.pageFor(second), page);
+    QCOMPARE(rig.rdap.requests().size(), rdapAsked);
+}
+
+void TestRegistryLookups::cacheExpires_data()
+{
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<qint64>("askedAt");
+    QTest::addColumn<bool>("kept");
+
+    const qint64 tenMinutes = 10 * 60 * 1000;
+    const qint64 oneDay = 24 * 60 * 60 * 1000;
+    QTest::newRow("free, just before") << Answer::Free << tenMinutes - 1 << true;
+    QTest::newRow("free, after ten minutes") << Answer::Free << tenMinutes << false;
+    QTest::newRow("registered, just before") << Answer::Registered << oneDay - 1 << true;
+    QTest::newRow("registered, after a day") << Answer::Registered << oneDay << false;
+    QTest::newRow("cannot tell") << Answer::Unknown << qint64(0) << false;
+}
+
+void TestRegistryLookups::cacheExpires()
+{
+    QFETCH(Answer, answer);
+    QFETCH(qint64, askedAt);
+    QFETCH(bool, kept);
+    const ServiceLimits limits;
+    AnswerCache cache(limits.freeCacheTime, limits.registeredCacheTime);
+    cache.insert(QStringLiteral("beispiel.de"), answer, 0);
+    QCOMPARE(cache.find(QStringLiteral("beispiel.de"), askedAt),
+             kept ? std::optional(answer) : std::nullopt);
+}
+
+void TestRegistryLookups::oneNameIsAskedOnceAtATime()
+{
+    Rig rig;
+    rig.use(QStringLiteral("com"), Rdap::NotFound, Whois::Absent);
+    rig.rdap.hold = true;
+    LiveRegistry registry(rig.config);
+    Answers answers;
+    registry.ask(DomainName(u"beispiel.com"), answers.collect());
+    registry.ask(DomainName(u"BEISPIEL.com"), answers.collect());
+    QTRY_COMPARE(rig.rdap.inFlight(), 1);
+    rig.rdap.release();
+    QTRY_COMPARE(answers.list, (QList{Answer::Free, Answer::Free}));
+    QCOMPARE(rig.rdap.requests().size(), 1);
+}
+
+void TestRegistryLookups::hostGetsTwoLookupsAtATime()
+{
+    Rig rig;
+    rig.use(QStringLiteral("com"), Rdap::NotFound, Whois::Absent);
+    rig.config.limits.lookupTimeout = 10s;
+    rig.config.limits.startsPerWindow = 100;
+    rig.rdap.hold = true;
+    LiveRegistry registry(rig.config);
+    Answers answers;
+    for (const QString& name : names(QStringLiteral("com"), 6))
+        registry.ask(DomainName(name), answers.collect());
+    for (const int asked : {2, 4, 6}) {
+        QTRY_COMPARE(rig.rdap.requests().size(), asked);
+        QTRY_COMPARE(rig.rdap.inFlight(), 2);
+        rig.rdap.release();
+    }
+    QTRY_COMPARE(answers.count(Answer::Free), 6);
+    QCOMPARE(rig.rdap.mostInFlight(), 2);
+}
+
+// With a window far longer than the test, the lookups beyond its starts wait
+// until their deadline ends them: they are never sent.
+void TestRegistryLookups::hostGetsFewLookupsPerWindow()
+{
+    Rig rig;
+    rig.use(QStringLiteral("com"), Rdap::NotFound, Whois::Absent);
+    rig.config.limits.lookupsInFlightPerHost = 10;
+    rig.config.limits.startsPerWindow = 2;
+    rig.config.limits.startWindow = 1h;
+    LiveRegistry registry(rig.config);
+    Answers answers;
+    for (const QString& name : names(QStringLiteral("com"), 4))
+        registry.ask(DomainName(name), answers.collect());
+    QTRY_COMPARE(answers.list.size(), 4);
+    QCOMPARE(answers.count(Answer::Free), 2);
+    QCOMPARE(answers.count(Answer::Unknown), 2);
+    QCOMPARE(rig.rdap.requests().size(), 2);
+}
+
+void TestRegistryLookups::throttledHostIsLeftAlone_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<Rdap>("rdap");
+    QTest::addColumn<QByteArray>("retryAfter");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<int>("rdapAsked");
+    QTest::addColumn<int>("whoisAsked");
+
+    const QByteArray noMatch("No match for \"%1\".");
+    const QByteArray inAnHour = QLocale::c()
+                                    .toString(QDateTime::currentDateTimeUtc().addSecs(3600),
+                                              QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
+                                    .toLatin1();
+    // The other host, WHOIS, answers in the meantime.
+    QTest::newRow("429, Retry-After in seconds") << "com" << Rdap::TooManyRequests << QByteArray("3600")
+                                                 << noMatch << Answer::Free << 1 << 2;
+    QTest::newRow("429, Retry-After as a date") << "com" << Rdap::TooManyRequests << inAnHour << noMatch
+                                                << Answer::Free << 1 << 2;
+    QTest::newRow("429, Retry-After 0") << "com" << Rdap::TooManyRequests << QByteArray("0") << noMatch
+                                        << Answer::Free << 2 << 2;
+    QTest::newRow("WHOIS throttle text") << "org" << Rdap::Absent << QByteArray()
+                                         << QByteArray("WHOIS LIMIT EXCEEDED") << Answer::Unknown << 0
+                                         << 1;
+}
+
+void TestRegistryLookups::throttledHostIsLeftAlone()
+{
+    QFETCH(QString, suffix);
+    QFETCH(Rdap, rdap);
+    QFETCH(QByteArray, retryAfter);
+    QFETCH(QByteArray, reply);
+    QFETCH(Answer, answer);
+    QFETCH(int, rdapAsked);
+    QFETCH(int, whoisAsked);
+    Rig rig;
+    rig.use(suffix, rdap, Whois::Reply, reply);
+    rig.rdap.retryAfter = retryAfter;
+    LiveRegistry registry(rig.config);
+    Answers answers;
+    const QStringList asked = names(suffix, 2);
+    for (qsizetype i = 0; i < asked.size(); ++i) {
+        registry.ask(DomainName(asked[i]), answers.collect());
+        QTRY_COMPARE(answers.list.size(), i + 1);
+    }
+    QCOMPARE(answers.list, (QList{answer, answer}));
+    QCOMPARE(rig.rdap.requests().size(), rdapAsked);
+    QCOMPARE(rig.whois.queries().size(), whoisAsked);
+}
+
+void TestRegistryLookups::retryAfterIsRead_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<std::optional<std::chrono::seconds>>("seconds");
+
+    const std::optional<std::chrono::seconds> none;
+    QTest::newRow("seconds") << QByteArray("120") << std::optional(120s);
+    QTest::newRow("blanks around") << QByteArray(" 7 ") << std::optional(7s);
+    QTest::newRow("date") << QByteArray("Wed, 21 Oct 2015 07:29:30 GMT") << std::optional(90s);
+    QTest::newRow("date gone by") << QByteArray("Wed, 21 Oct 2015 07:00:00 GMT") << std::optional(0s);
+    QTest::newRow("negative") << QByteArray("-5") << none;
+    QTest::newRow("words") << QByteArray("soon") << none;
+    QTest::newRow("missing") << QByteArray() << none;
+}
+
+void TestRegistryLookups::retryAfterIsRead()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(std::optional<std::chrono::seconds>, seconds);
+    const QDateTime now(QDate(2015, 10, 21), QTime(7, 28), QTimeZone::utc());
+    QCOMPARE(RdapLookup::retryAfter(value, now), seconds);
+}
+
+QTEST_GUILESS_MAIN(TestRegistryLookups)
+#include "tst_registrylookups.moc"
