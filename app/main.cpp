@@ -1,5 +1,7 @@
+#include "CheckServer.h"
 #include "CheckService.h"
 #include "Form1.h"
+#include "ServiceOptions.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -48,17 +50,31 @@ int main(int argc, char* argv[])
     parser.addVersionOption();
     const QCommandLineOption serverOption(
         QStringLiteral("server"),
-        QStringLiteral("Adresse des Prüfdienstes (Host oder Host:Port); sonst AVELIN_SERVER."),
+        QStringLiteral("Adresse eines Prüfdienstes (Host oder Host:Port) statt des eingebauten; "
+                       "sonst AVELIN_SERVER."),
         QStringLiteral("ADRESSE"));
     parser.addOption(serverOption);
+    const ServiceOptions serviceOptions;
+    serviceOptions.addTo(parser);
     parser.process(app);
+
+    QString errorText;
+    const std::optional<ServiceConfig> config = serviceOptions.read(parser, &errorText);
+    if (!config)
+        return refuse(errorText);
 
     QString server = parser.value(serverOption);
     if (server.isEmpty())
         server = qEnvironmentVariable("AVELIN_SERVER");
-    if (server.isEmpty())
-        return refuse(QStringLiteral("Es ist kein Prüfdienst angegeben. Bitte starten Sie Avelin mit "
-                                     "--server HOST[:PORT] oder setzen Sie AVELIN_SERVER."));
+    // Without a server of its own choosing the user gets ours, inside the program.
+    std::unique_ptr<CheckServer> builtIn;
+    if (server.isEmpty()) {
+        builtIn = std::make_unique<CheckServer>(*config);
+        if (!builtIn->listen(QHostAddress::LocalHost, 0))
+            return refuse(QStringLiteral("Der eingebaute Prüfdienst lässt sich nicht starten: %1")
+                              .arg(builtIn->errorString()));
+        server = QStringLiteral("127.0.0.1:%1").arg(builtIn->serverPort());
+    }
     const std::optional<CheckService> service = CheckService::fromServerAddress(server);
     if (!service)
         return refuse(QStringLiteral("Die Adresse des Prüfdienstes \u201E%1\u201C ist ungültig. "
