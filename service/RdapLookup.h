@@ -2,6 +2,7 @@
 
 #include "Lookup.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QUrl>
 

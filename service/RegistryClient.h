@@ -13,7 +13,6 @@
 
 class DomainName;
 class HostGate;
-class Lookup;
 
 // Asks the RDAP or the WHOIS server of a name's registry, politely: every host
 // has its own gate.

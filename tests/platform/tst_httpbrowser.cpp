@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace Qt::StringLiterals;
@@ -32,7 +33,10 @@ public:
             while (QTcpSocket* socket = nextPendingConnection()) {
                 ++connections;
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] { serve(socket); });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                    m_buffers.remove(socket);
+                    socket->deleteLater();
+                });
             }
         });
     }
@@ -111,7 +115,6 @@ private slots:
 
 private:
     QString expand(QString text) const;
-    void addRows();
 
     LocalServer m_server;
     quint16 m_refusedPort = 0;
@@ -308,6 +311,7 @@ void tst_HttpBrowser::sequentialLoadsShareOneConnection()
     const auto service = CheckService::fromServerAddress(m_server.base().mid(7));
     QVERIFY(service);
     HttpBrowser browser;
+    QSignalSpy spy(&browser, &Browser::DocumentComplete);
     QStringList completed;
     connect(&browser, &Browser::DocumentComplete, this, [&](const QString& address) {
         completed.append(address);
@@ -316,8 +320,6 @@ void tst_HttpBrowser::sequentialLoadsShareOneConnection()
     });
     const int connectionsBefore = m_server.connections;
     m_server.targets.clear();
-
-    QSignalSpy spy(&browser, &Browser::DocumentComplete);
 
     browser.Navigate(service->checkAddress(QStringLiteral("name0.de")));
 
