@@ -62,25 +62,10 @@ http {
 CONF
 }
 
-# A free port: try one at random and take the next if nginx cannot bind it.
-port=""
-for _ in $(seq 20); do
-    candidate=$((20000 + RANDOM % 40000))
-    write_config "$candidate"
-    nginx -e "$tmp/error.log" -p "$tmp" -c "$tmp/nginx.conf" &
-    nginx_pid=$!
-    for _ in $(seq 50); do
-        if ! kill -0 "$nginx_pid" 2>/dev/null; then break; fi
-        if curl -s -o /dev/null "http://127.0.0.1:$candidate/avelin/free.htm"; then port="$candidate"; break; fi
-        sleep 0.1
-    done
-    [ -n "$port" ] && break
-    kill "$nginx_pid" 2>/dev/null || true
-    wait "$nginx_pid" 2>/dev/null || true
-    nginx_pid=""
-done
-[ -n "$port" ] || { echo "nginx did not start:" >&2; cat "$tmp/error.log" >&2; exit 1; }
-server="127.0.0.1:$port"
+# shellcheck source=bench/local-nginx.sh
+source "$root/bench/local-nginx.sh"
+start_nginx /avelin/free.htm
+server="127.0.0.1:$nginx_port"
 
 # The very same addresses for curl, each with its own output, and -w to see where it ended.
 "$bench" --server "$server" --count "$count" --print-addresses \

@@ -77,23 +77,10 @@ http {
 CONF
 }
 
-# A free port: try one at random and take the next if nginx cannot bind it.
-nginx_port=""
-for _ in $(seq 20); do
-    candidate=$((20000 + RANDOM % 40000))
-    write_config "$candidate"
-    nginx -e "$tmp/error.log" -p "$tmp" -c "$tmp/nginx.conf" &
-    nginx_pid=$!
-    for _ in $(seq 50); do
-        if ! kill -0 "$nginx_pid" 2>/dev/null; then break; fi
-        if curl -s -o /dev/null "http://127.0.0.1:$candidate$check_path"; then nginx_port="$candidate"; break; fi
-        sleep 0.1
-    done
-    if [ -n "$nginx_port" ]; then pids+=("$nginx_pid"); break; fi
-    kill "$nginx_pid" 2>/dev/null || true
-    wait "$nginx_pid" 2>/dev/null || true
-done
-[ -n "$nginx_port" ] || { echo "nginx did not start:" >&2; cat "$tmp/error.log" >&2; exit 1; }
+# shellcheck source=bench/local-nginx.sh
+source "$root/bench/local-nginx.sh"
+start_nginx "$check_path"
+pids+=("$nginx_pid")
 reference="127.0.0.1:$nginx_port"
 
 location() { curl -s -o /dev/null -w '%{http_code} %{redirect_url}' "http://$1$check_path"; }

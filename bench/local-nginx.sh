@@ -1,0 +1,26 @@
+# Sourced by the benchmarks: starts nginx in the foreground on 127.0.0.1 at a free
+# port. The caller defines write_config PORT (writes $tmp/nginx.conf for PORT) and
+# calls start_nginx PROBE_PATH; afterwards nginx_port and nginx_pid are set.
+
+start_nginx() {
+    local probe="$1" candidate
+    nginx_port=""
+    # Try a port at random and take the next if nginx cannot bind it.
+    for _ in $(seq 20); do
+        candidate=$((20000 + RANDOM % 40000))
+        write_config "$candidate"
+        nginx -e "$tmp/error.log" -p "$tmp" -c "$tmp/nginx.conf" &
+        nginx_pid=$!
+        for _ in $(seq 50); do
+            if ! kill -0 "$nginx_pid" 2>/dev/null; then break; fi
+            if curl -s -o /dev/null "http://127.0.0.1:$candidate$probe"; then nginx_port="$candidate"; return 0; fi
+            sleep 0.1
+        done
+        kill "$nginx_pid" 2>/dev/null || true
+        wait "$nginx_pid" 2>/dev/null || true
+        nginx_pid=""
+    done
+    echo "nginx did not start:" >&2
+    cat "$tmp/error.log" >&2
+    exit 1
+}
