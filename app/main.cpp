@@ -1,6 +1,7 @@
 #include "CheckServer.h"
 #include "CheckService.h"
 #include "Form1.h"
+#include "ProgramFiles.h"
 #include "ServiceOptions.h"
 
 #include <QApplication>
@@ -35,12 +36,16 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("avelin"));
     QApplication::setApplicationVersion(QStringLiteral(AVELIN_VERSION));
+    // Lets Wayland desktops match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("de.tarvel.Avelin"));
     loadQtTranslations(app);
 #ifndef Q_OS_WIN
-    // The window's fixed layout is made for the narrow 8-point dialog font of Windows;
-    // the wider desktop fonts elsewhere would cut its captions off.
+    // The window's fixed layout is made for the narrow 8-point dialog font of Windows,
+    // and the wider desktop fonts elsewhere would cut its captions off. Liberation Sans
+    // at 7.5 points takes the same room: the longest caption, the log-file check box's,
+    // just fits.
     QFont font(QStringLiteral("Liberation Sans"));
-    font.setPointSizeF(8);
+    font.setPointSizeF(7.5);
     QApplication::setFont(font);
 #endif
 
@@ -80,7 +85,9 @@ int main(int argc, char* argv[])
         return refuse(QStringLiteral("Die Adresse des Prüfdienstes \u201E%1\u201C ist ungültig. "
                                      "Erwartet wird ein Host oder Host:Port.").arg(server));
 
-    Form1 window({*service, QApplication::applicationDirPath()});
+    // The page has one name on every system, unlike the help, so it tells where both are.
+    Form1 window({*service, ProgramFiles::folder(QApplication::applicationDirPath(),
+                                                 QStringLiteral("Tarvel.htm"))});
     QObject::connect(&window, &Form1::programEnded, &app, [] { QCoreApplication::exit(0); });
     window.show();
     return app.exec();

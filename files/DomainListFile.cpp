@@ -74,7 +74,11 @@ DomainListFile::Outcome DomainListFile::read(const QString& path)
         if (bytes.size() > maxBytes)
             return tooLarge(path);
     }
+    return fromBytes(std::move(bytes), path);
+}
 
+DomainListFile::Outcome DomainListFile::fromBytes(QByteArray bytes, const QString& path)
+{
     QString text = decode(bytes);
     bytes.clear();
     // A text box can neither show nor keep a NUL, so one in the file means a binary

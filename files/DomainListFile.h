@@ -28,4 +28,7 @@ public:
     };
 
     static Outcome read(const QString& path);
+    // What read makes of the file's bytes once they are in; path only names the
+    // file in the messages.
+    static Outcome fromBytes(QByteArray bytes, const QString& path);
 };

@@ -78,7 +78,7 @@ void CheckRun::WebBrowser1_DocumentComplete(const QString& address)
     const QString stamp = timeStamp();
     bool found = false;
     for (const ResultMarker& result : resultMarkers) {
-        if (!address.contains(result.marker, Qt::CaseSensitive))
+        if (!result.isIn(address))
             continue;
         AppendLog(QString::fromUtf16(result.answer) + crlf);
         found = true;

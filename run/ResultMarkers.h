@@ -11,6 +11,8 @@ struct ResultMarker
     QLatin1StringView marker;
     const char16_t* answer;
     bool counted; // a definite answer about the name
+
+    bool isIn(QStringView address) const { return address.contains(marker, Qt::CaseSensitive); }
 };
 
 // Tested in this order, each on its own.

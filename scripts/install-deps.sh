@@ -8,9 +8,10 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-websockets-dev
     qt6-qpa-plugins qt6-translations-l10n libgl-dev
     fonts-dejavu-core fonts-liberation2 xdg-utils
-    xvfb xauth xdotool imagemagick
+    xvfb xauth xdotool imagemagick python3
     nginx-light wrk curl
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev llvm
+    dpkg-dev desktop-file-utils appstream systemd
 )
 
 missing=()

@@ -1,7 +1,46 @@
 #!/usr/bin/env bash
-# Builds and runs every test headless.
+# Builds and runs every test headless, in three stages:
+#   default  the whole suite in the normal build (build/)
+#   asan     the whole suite again under AddressSanitizer, LeakSanitizer and
+#            UndefinedBehaviorSanitizer (build-asan/)
+#   fuzz     each libFuzzer target for a minute (build-fuzz/)
+# Arguments go to every ctest run. Every stage runs even when one before it failed;
+# the script fails when any did, and ends with the normal build's ctest summary.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bash "$root/scripts/build.sh"
+cd "$root"
+bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$root/build" --output-on-failure --parallel "$(nproc)" "$@"
+jobs="$(nproc)"
+failed=0
+summary=()
+
+log="$root/build/Testing/test-summary.log"
+mkdir -p "$(dirname "$log")"
+echo "=== default"
+if ctest --preset default --parallel "$jobs" "$@" 2>&1 | tee "$log"; then
+    summary+=("default: passed")
+else
+    summary+=("default: FAILED"); failed=1
+fi
+
+for preset in asan fuzz; do
+    echo "=== $preset"
+    if cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" \
+        && ctest --preset "$preset" --parallel "$jobs" "$@"; then
+        summary+=("$preset: passed")
+    else
+        summary+=("$preset: FAILED"); failed=1
+    fi
+done
+# How far each fuzz target got, from the closing statistics in ctest's log of this run.
+fuzz_log=build-fuzz/Testing/Temporary/LastTest.log
+if [ "$fuzz_log" -nt "$log" ]; then
+    awk '/ Testing: /{name=$3} /number_of_executed_units/{print "  " name ": " $2 " executions"}' "$fuzz_log"
+fi
+
+echo "=== summary"
+printf '%s\n' "${summary[@]}"
+# The normal build's closing lines once more, so that they are the last ones.
+sed -n '/tests passed/,$p' "$log"
+exit "$failed"

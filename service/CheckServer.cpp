@@ -1,4 +1,5 @@
 #include "CheckServer.h"
+#include "AccessLog.h"
 #include "DomainName.h"
 #include "LiveRegistry.h"
 #include "OfflineRegistry.h"
@@ -40,12 +41,14 @@ CheckServer::CheckServer(ServiceConfig config, QObject* parent)
 {
     m_http.route(exactly(checkPath), QHttpServerRequest::Method::Get,
                  [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+                     record(request);
                      check(request, std::move(responder));
                  });
     for (const ResultPage& page : resultPages) {
         const QByteArray html = page.html();
         m_http.route(exactly(QString::fromLatin1(page.path())), QHttpServerRequest::Method::Get,
-                     [html] {
+                     [this, html](const QHttpServerRequest& request) {
+                         record(request);
                          QHttpServerResponse response(QByteArrayLiteral("text/html; charset=utf-8"),
                                                       html);
                          response.addHeader(QByteArrayLiteral("X-Content-Type-Options"),
@@ -53,6 +56,13 @@ CheckServer::CheckServer(ServiceConfig config, QObject* parent)
                          return response;
                      });
     }
+    // Tried last, in place of the server's own answer to what no route takes, which
+    // would pass the access log by.
+    m_http.route(QStringLiteral(".*"), QHttpServerRequest::Method::AnyKnown,
+                 [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
+                     record(request);
+                     responder.write(StatusCode::NotFound);
+                 });
 }
 
 CheckServer::~CheckServer() = default;
@@ -79,20 +89,28 @@ bool CheckServer::listen(const QHostAddress& address, quint16 port)
     return true;
 }
 
+void CheckServer::setAccessLog(std::unique_ptr<AccessLog> log)
+{
+    m_accessLog = std::move(log);
+}
+
 quint16 CheckServer::serverPort() const
 {
     return m_tcpServer ? m_tcpServer->serverPort() : 0;
 }
 
+DomainName CheckServer::requestedName(const QUrl& url)
+{
+    const QUrlQuery query(url);
+    const QString key = QStringLiteral("domain");
+    if (query.queryItemValue(key, QUrl::FullyEncoded).size() > longestQueryValue)
+        return DomainName(QStringView()); // empty, so no name
+    return DomainName(query.queryItemValue(key, QUrl::FullyDecoded));
+}
+
 void CheckServer::check(const QHttpServerRequest& request, QHttpServerResponder&& responder)
 {
-    const QUrlQuery query(request.url());
-    const QString key = QStringLiteral("domain");
-    if (query.queryItemValue(key, QUrl::FullyEncoded).size() > longestQueryValue) {
-        redirect(responder, Answer::Syntax);
-        return;
-    }
-    const DomainName name(query.queryItemValue(key, QUrl::FullyDecoded));
+    const DomainName name = requestedName(request.url());
     if (const std::optional<Answer> rejection = name.rejection()) {
         redirect(responder, *rejection);
         return;
@@ -106,4 +124,10 @@ void CheckServer::check(const QHttpServerRequest& request, QHttpServerResponder&
         if (socket && socket->state() == QAbstractSocket::ConnectedState)
             redirect(*waiting, answer);
     });
+}
+
+void CheckServer::record(const QHttpServerRequest& request)
+{
+    if (m_accessLog)
+        m_accessLog->record(request);
 }

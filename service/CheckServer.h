@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DomainName.h"
 #include "ServiceConfig.h"
 
 #include <QHostAddress>
@@ -9,9 +10,11 @@
 
 #include <memory>
 
+class AccessLog;
 class QHttpServerRequest;
 class QHttpServerResponder;
 class QTcpServer;
+class QUrl;
 class Registry;
 
 // The check service: "/cgi-bin/avelin/avelin.cgi?domain=NAME" redirects to the
@@ -29,15 +32,22 @@ public:
     bool listen(const QHostAddress& address, quint16 port);
     quint16 serverPort() const;
     QString errorString() const { return m_errorString; }
+    // From now on every request is recorded there.
+    void setAccessLog(std::unique_ptr<AccessLog> log);
 
     static constexpr qsizetype longestQueryValue = 1000;
+    // The name a check request's URL asks about, its query value decoded; a value
+    // too long for any name is rejected as Syntax without decoding it.
+    static DomainName requestedName(const QUrl& url);
 
 private:
     void check(const QHttpServerRequest& request, QHttpServerResponder&& responder);
+    void record(const QHttpServerRequest& request);
 
     ServiceConfig m_config;
     QHttpServer m_http;
     QTcpServer* m_tcpServer = nullptr;
     std::unique_ptr<Registry> m_registry;
+    std::unique_ptr<AccessLog> m_accessLog;
     QString m_errorString;
 };

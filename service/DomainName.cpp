@@ -5,6 +5,20 @@
 
 namespace {
 
+// An ACE label stands for the Unicode label it decodes to and must be that label's
+// own ACE form: "xn--a" decodes to nothing, "xn--9" to "£", whose ACE form is
+// "xn--9a". A registry knows no such name and would have it called free, though
+// no one can register it.
+bool isOwnAce(QStringView label)
+{
+    if (!label.startsWith(u"xn--"))
+        return true;
+    const QByteArray ace = label.toLatin1();
+    // Decoded whatever the suffix: Qt shows Unicode only under suffixes it trusts.
+    const QString unicode = QUrl::fromAce(ace, QUrl::IgnoreIDNWhitelist);
+    return unicode != label && QUrl::toAce(unicode) == ace;
+}
+
 // Letters, digits and hyphens, no hyphen at either end; an ACE label
 // ("xn--mller-kva") is one of these as well.
 bool isLabel(QStringView label)
@@ -16,7 +30,7 @@ bool isLabel(QStringView label)
         if (!(c >= u'a' && c <= u'z') && !(c >= u'0' && c <= u'9') && c != u'-')
             return false;
     }
-    return true;
+    return isOwnAce(label);
 }
 
 } // namespace

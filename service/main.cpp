@@ -1,3 +1,4 @@
+#include "AccessLog.h"
 #include "CheckServer.h"
 #include "RegistryProbe.h"
 #include "ServiceOptions.h"
@@ -38,7 +39,11 @@ int main(int argc, char* argv[])
         QStringLiteral("probe"),
         QStringLiteral("Fragt jede Registrierungsstelle nach einem vergebenen und einem freien "
                        "Namen, zeigt die Antworten und Zeiten und endet."));
-    parser.addOptions({listenOption, probeOption});
+    const QCommandLineOption accessLogOption(
+        QStringLiteral("access-log"),
+        QStringLiteral("Hängt für jede Anfrage eine Zeile mit Methode und Ziel an <datei> an."),
+        QStringLiteral("datei"));
+    parser.addOptions({listenOption, probeOption, accessLogOption});
     const ServiceOptions serviceOptions;
     serviceOptions.addTo(parser);
     parser.process(app);
@@ -64,6 +69,12 @@ int main(int argc, char* argv[])
                                    "127.0.0.1:8080, nicht „%1“.")
                         .arg(parser.value(listenOption)));
     CheckServer server(*config);
+    if (parser.isSet(accessLogOption)) {
+        std::unique_ptr<AccessLog> accessLog = AccessLog::open(parser.value(accessLogOption), &error);
+        if (!accessLog)
+            return fail(error);
+        server.setAccessLog(std::move(accessLog));
+    }
     if (!server.listen(address, listen->port))
         return fail(server.errorString());
     out << "Avelin-Prüfdienst bereit: http://" << HostPort{address.toString(), server.serverPort()}.text()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Draws the maker's logo (logo.png, 216 x 85, 24-bit colour) and the application icon
-# (avelin-256.png) with ImageMagick and the DejaVu fonts. Run from anywhere; writes next to itself.
+# (avelin-256.png, and avelin-48.png from it) with ImageMagick and the DejaVu fonts.
+# Run from anywhere; writes next to itself.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -54,3 +55,6 @@ convert -size 256x256 xc:none \
     -draw "circle 158,158 158,112" \
     -depth 8 -strip -define png:color-type=6 \
     avelin-256.png
+
+# The same icon at the size menus and task bars ask for, so that they need not scale it down.
+convert avelin-256.png -resize 48x48 -depth 8 -strip -define png:color-type=6 avelin-48.png

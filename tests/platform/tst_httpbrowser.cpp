@@ -290,10 +290,11 @@ void tst_HttpBrowser::longChainOfBlankPagesDoesNotRecurse()
     const char* firstFrame = nullptr;
     std::ptrdiff_t deepest = 0;
     connect(&browser, &Browser::DocumentComplete, this, [&] {
-        const char frame = 0;
+        // The frame's own address, not a local's: AddressSanitizer may keep locals off the stack.
+        const char* frame = static_cast<const char*>(__builtin_frame_address(0));
         if (!firstFrame)
-            firstFrame = &frame;
-        deepest = std::max(deepest, std::abs(firstFrame - &frame));
+            firstFrame = frame;
+        deepest = std::max(deepest, std::abs(firstFrame - frame));
         if (++completions < loads)
             browser.Navigate(QStringLiteral("about:blank"));
     });

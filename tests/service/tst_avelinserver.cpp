@@ -30,6 +30,9 @@ void TestAvelinServer::refusesBadArguments_data()
     QTest::newRow("missing registry file") << QStringList{u"--registry"_s, u"/nonexistent/vergeben.txt"_s,
                                                           u"--listen"_s, u"127.0.0.1:0"_s}
                                            << "Die Registerdatei „/nonexistent/vergeben.txt“ kann nicht";
+    QTest::newRow("access log in a missing folder")
+        << QStringList{u"--access-log"_s, u"/nonexistent/anfragen.log"_s, u"--listen"_s, u"127.0.0.1:0"_s}
+        << "Das Anfrageprotokoll „/nonexistent/anfragen.log“ kann nicht geöffnet werden";
 }
 
 void TestAvelinServer::refusesBadArguments()

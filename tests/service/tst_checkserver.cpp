@@ -1,8 +1,10 @@
+#include "AccessLog.h"
 #include "CheckServer.h"
 #include "ResultPage.h"
 #include "ServiceClient.h"
 
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +25,17 @@ QString registryFixture()
     return QFINDTESTDATA("data/registered.txt");
 }
 
+// Sends the request line as it stands, bypassing any client's own encoding, and
+// waits for the answer; the server runs on this thread's event loop meanwhile.
+bool sendRaw(quint16 port, const QByteArray& requestLine)
+{
+    QTcpSocket socket;
+    QSignalSpy answered(&socket, &QTcpSocket::readyRead);
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    socket.write(requestLine + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    return answered.wait();
+}
+
 } // namespace
 
 class TestCheckServer : public QObject
@@ -40,6 +53,8 @@ private slots:
     void registryFileErrors_data();
     void registryFileErrors();
     void busyPortIsReported();
+    void accessLogKeepsMethodAndTarget_data();
+    void accessLogKeepsMethodAndTarget();
 };
 
 // Entries as the window sends them: percent-encoded as a query value.
@@ -61,6 +76,9 @@ void TestCheckServer::entryLeadsToPage_data()
     QTest::newRow("umlaut listed as ACE") << QStringLiteral("bücher.com") << registered;
     QTest::newRow("line with blanks in file") << QStringLiteral("beispiel.ws") << registered;
     QTest::newRow("ACE label") << QStringLiteral("xn--bcher-kva.net") << free;
+    QTest::newRow("ACE of nothing") << QStringLiteral("xn--a.de") << syntax;
+    QTest::newRow("ACE cut short") << QStringLiteral("xn--9.de") << syntax; // £ is xn--9a
+    QTest::newRow("ACE cut short, with a capital") << QStringLiteral("xn--Nb.de") << syntax; // ° is xn--nba
     QTest::newRow("one letter") << QStringLiteral("a.de") << free;
     QTest::newRow("digits") << QStringLiteral("123.com") << free;
     QTest::newRow("inner hyphens") << QStringLiteral("a--b-c.org") << free;
@@ -80,6 +98,8 @@ void TestCheckServer::entryLeadsToPage_data()
     QTest::newRow("asterisk") << QStringLiteral("*") << syntax;
     QTest::newRow("wildcard") << QStringLiteral("example.*") << syntax;
     QTest::newRow("asterisk label") << QStringLiteral("*.de") << syntax;
+    // Arrives as U+FFFD, which no name holds either.
+    QTest::newRow("noncharacter") << QStringLiteral("a\uFFFF.de") << syntax;
     QTest::newRow("empty") << QString() << syntax;
     QTest::newRow("query in the entry") << QStringLiteral("example.de&domain=vergeben.de") << syntax;
     QTest::newRow("marker in the entry") << QStringLiteral("free.htm") << typ;
@@ -235,6 +255,46 @@ void TestCheckServer::busyPortIsReported()
     QVERIFY(!second.listen(QHostAddress::LocalHost, first.server.serverPort()));
     QVERIFY2(second.errorString().startsWith(QStringLiteral("Der Prüfdienst kann nicht auf 127.0.0.1:")),
              qPrintable(second.errorString()));
+}
+
+void TestCheckServer::accessLogKeepsMethodAndTarget_data()
+{
+    QTest::addColumn<QByteArray>("requestLine");
+    QTest::addColumn<QByteArray>("logLine");
+
+    QTest::newRow("check") << QByteArray("GET /cgi-bin/avelin/avelin.cgi?domain=vergeben.de")
+                           << QByteArray("GET /cgi-bin/avelin/avelin.cgi?domain=vergeben.de");
+    QTest::newRow("escaped umlaut") << QByteArray("GET /cgi-bin/avelin/avelin.cgi?domain=m%C3%BCller.de")
+                                    << QByteArray("GET /cgi-bin/avelin/avelin.cgi?domain=m%C3%BCller.de");
+    QTest::newRow("result page") << QByteArray("GET /avelin/free.htm") << QByteArray("GET /avelin/free.htm");
+    QTest::newRow("not found") << QByteArray("GET /avelin/other.htm") << QByteArray("GET /avelin/other.htm");
+    QTest::newRow("other method") << QByteArray("POST /cgi-bin/avelin/avelin.cgi?domain=a.de")
+                                  << QByteArray("POST /cgi-bin/avelin/avelin.cgi?domain=a.de");
+    QTest::newRow("escaped line end") << QByteArray("GET /cgi-bin/avelin/avelin.cgi?domain=a.de%0D%0AGET%20/")
+                                      << QByteArray("GET /cgi-bin/avelin/avelin.cgi?domain=a.de%0D%0AGET%20/");
+    QTest::newRow("raw tab") << QByteArray("GET /cgi-bin/avelin/avelin.cgi?domain=a\t.de")
+                             << QByteArray("GET /cgi-bin/avelin/avelin.cgi?domain=a%09.de");
+    QTest::newRow("raw form feed") << QByteArray("GET /avelin/\ffree.htm") << QByteArray("GET /avelin/%0Cfree.htm");
+    QTest::newRow("raw DEL") << QByteArray("GET /avelin/\x7f") << QByteArray("GET /avelin/%7F");
+}
+
+// One line per request and nothing else of it; no byte of a request can start a line.
+void TestCheckServer::accessLogKeepsMethodAndTarget()
+{
+    QFETCH(QByteArray, requestLine);
+    QFETCH(QByteArray, logLine);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("anfragen.log"));
+    Rig rig(registryFixture());
+    QVERIFY(rig.listening);
+    QString error;
+    std::unique_ptr<AccessLog> log = AccessLog::open(path, &error);
+    QVERIFY2(log, qPrintable(error));
+    rig.server.setAccessLog(std::move(log));
+    QVERIFY(sendRaw(rig.server.serverPort(), requestLine));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), logLine + '\n');
 }
 
 QTEST_GUILESS_MAIN(TestCheckServer)

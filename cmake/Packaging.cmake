@@ -1,0 +1,22 @@
+# The Debian package: `cpack -G DEB` in the build folder writes avelin_<version>_<arch>.deb.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME avelin)
+set(CPACK_PACKAGE_VENDOR "Tarvel Webhosting")
+set(CPACK_PACKAGE_CONTACT "Tarvel Webhosting <avelin@tarvel.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tells which domain names are still free")
+set(CPACK_PACKAGE_DESCRIPTION "Avelin checks a list of domain names, typed in or imported from a text file,
+against the registries (RDAP, then WHOIS) and logs for each whether it is still
+free to register. The window (German) brings its own check service;
+avelin-server offers the same service to several windows and comes with a
+systemd user unit.")
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Help and log view open through xdg-open; Qt's translations make the message boxes say
+# "Ja" and "Nein"; the window's layout is measured for Liberation Sans.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-translations-l10n, fonts-liberation2")
+
+include(CPack)

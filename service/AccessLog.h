@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+#include <memory>
+
+class QHttpServerRequest;
+
+// What the service was asked: one line per request, its method and target, appended
+// to a file. Nothing else of a request is kept.
+class AccessLog
+{
+public:
+    // Null, with a German errorText, when the file cannot be opened for appending.
+    static std::unique_ptr<AccessLog> open(const QString& path, QString* errorText);
+
+    // "GET /cgi-bin/avelin/avelin.cgi?domain=m%C3%BCller.de" and a line end.
+    void record(const QHttpServerRequest& request);
+
+private:
+    AccessLog() = default;
+
+    QFile m_file;
+};

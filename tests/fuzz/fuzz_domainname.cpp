@@ -1,0 +1,67 @@
+// The service's reading of a check request: the query decoded, the entry validated.
+#include "CheckServer.h"
+#include "CheckService.h"
+#include "DomainName.h"
+#include "FuzzCheck.h"
+#include "RegistryTable.h"
+
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+// A request's URL as the HTTP server makes it: the query part of the request line
+// read as UTF-8 and set tolerantly.
+QUrl requestUrl(const QByteArray& query)
+{
+    QUrl url(QStringLiteral("http://127.0.0.1/cgi-bin/avelin/avelin.cgi"));
+    url.setQuery(QString::fromUtf8(query), QUrl::TolerantMode);
+    return url;
+}
+
+bool isAceCharacter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
+}
+
+bool sameVerdict(const DomainName& a, const DomainName& b)
+{
+    return a.rejection() == b.rejection() && a.ace() == b.ace() && a.suffix() == b.suffix();
+}
+
+// What an accepted name must be: the ACE form of one label under a supported
+// suffix, which reads back as itself, also from its Unicode form.
+void checkAccepted(const DomainName& name)
+{
+    if (name.rejection())
+        return;
+    const QString ace = name.ace();
+    FUZZ_CHECK(std::all_of(ace.begin(), ace.end(), isAceCharacter));
+    FUZZ_CHECK(ace.count(u'.') == 1 && ace.endsWith(u'.' + name.suffix()));
+    FUZZ_CHECK(ace.size() <= 2 * DomainName::longestLabel + 1);
+    FUZZ_CHECK(RegistryTable::find(name.suffix()));
+    FUZZ_CHECK(sameVerdict(DomainName(ace), name));
+    FUZZ_CHECK(sameVerdict(DomainName(QUrl::fromAce(ace.toLatin1(), QUrl::IgnoreIDNWhitelist)), name));
+}
+
+const CheckService window = *CheckService::fromServerAddress(QStringLiteral("127.0.0.1"));
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+
+    // The bytes as the query of a request from anyone.
+    checkAccepted(CheckServer::requestedName(requestUrl(bytes)));
+
+    // The bytes as an entry the window sends: the service reads the very entry, or
+    // refuses a value too long for any name.
+    const QString entry = QString::fromUtf8(bytes);
+    const QUrl sent(window.checkAddress(entry));
+    const DomainName received = CheckServer::requestedName(requestUrl(sent.query(QUrl::FullyEncoded).toUtf8()));
+    const bool tooLong = QUrl::toPercentEncoding(entry).size() > CheckServer::longestQueryValue;
+    FUZZ_CHECK(sameVerdict(received, tooLong ? DomainName(QStringView()) : DomainName(entry)));
+    return 0;
+}

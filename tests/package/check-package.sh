@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Builds the Debian package, unpacks it into a scratch root and starts what it installed.
+# Usage: check-package.sh CPACK CPACK_CONFIG VERSION
+set -euo pipefail
+cpack=$1 config=$2 version=$3
+
+scratch=$(mktemp -d)
+window=""
+cleanup() {
+    [ -n "$window" ] && kill "$window" 2>/dev/null
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+# The TCP port a process listens on: its socket inodes looked up among the listening sockets.
+listening_port() {
+    local inodes
+    inodes=" $(find "/proc/$1/fd" -lname 'socket:*' -printf '%l ' 2>/dev/null | tr -dc '0-9 ') "
+    while read -r _ address _ state _ _ _ _ _ inode _; do
+        if [ "$state" = 0A ] && [[ "$inodes" == *" $inode "* ]]; then echo $((16#${address##*:})); fi
+    done < /proc/net/tcp
+}
+
+"$cpack" -G DEB -B "$scratch/out" --config "$config" > "$scratch/cpack.log" 2>&1 \
+    || { cat "$scratch/cpack.log" >&2; fail "cpack"; }
+deb="$scratch/out/avelin_${version}_$(dpkg --print-architecture).deb"
+[ -f "$deb" ] || fail "no $deb"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = avelin ] || fail "Package: $(field Package)"
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
+[ "$(field Section)" = net ] || fail "Section: $(field Section)"
+[ "$(field Maintainer)" = "Tarvel Webhosting <avelin@tarvel.invalid>" ] || fail "Maintainer: $(field Maintainer)"
+# The dependencies come from the programs' libraries, so a missing one means dpkg-shlibdeps did not run.
+for lib in libqt6widgets6 libqt6httpserver6 libqt6network6; do
+    [[ "$(field Depends)" == *"$lib "* ]] || fail "Depends lacks $lib: $(field Depends)"
+done
+for package in xdg-utils qt6-translations-l10n; do
+    [[ "$(field Recommends)" == *"$package"* ]] || fail "Recommends lacks $package"
+done
+
+root="$scratch/root"
+dpkg -x "$deb" "$root"
+for file in bin/avelin bin/avelin-server share/avelin/Avelin.htm share/avelin/Tarvel.htm \
+    share/applications/de.tarvel.Avelin.desktop share/metainfo/de.tarvel.Avelin.metainfo.xml \
+    share/icons/hicolor/48x48/apps/avelin.png share/icons/hicolor/256x256/apps/avelin.png \
+    lib/systemd/user/avelin-server.service; do
+    [ -s "$root/usr/$file" ] || fail "missing /usr/$file"
+done
+for program in avelin avelin-server; do
+    ! readelf -d "$root/usr/bin/$program" | grep -qE 'R(UN)?PATH' || fail "$program keeps a build-tree search path"
+done
+
+desktop-file-validate "$root/usr/share/applications/de.tarvel.Avelin.desktop" || fail "desktop file does not validate"
+appstreamcli validate --no-net "$root/usr/share/metainfo/de.tarvel.Avelin.metainfo.xml" > /dev/null \
+    || fail "metainfo does not validate"
+unit="$root/usr/lib/systemd/user/avelin-server.service"
+grep -qx 'ExecStart=/usr/bin/avelin-server --listen 127.0.0.1:8080' "$unit" || fail "ExecStart: $(grep ExecStart "$unit")"
+# systemd checks that the program exists, so the copy it verifies points into the scratch root;
+# it reports an unknown option only as a warning, hence no output at all is wanted.
+mkdir -m 700 "$scratch/runtime"
+sed "s|^ExecStart=/usr/|ExecStart=$root/usr/|" "$unit" > "$scratch/avelin-server.service"
+verified=$(XDG_RUNTIME_DIR="$scratch/runtime" systemd-analyze verify --user "$scratch/avelin-server.service" 2>&1) \
+    && [ -z "$verified" ] || fail "systemd-analyze verify: $verified"
+
+[ "$("$root/usr/bin/avelin-server" --version)" = "avelin-server $version" ] || fail "avelin-server --version"
+"$root/usr/bin/avelin-server" --help | grep -q -- '--listen' || fail "avelin-server --help"
+
+# The window must come up and stay up, with its built-in service answering from the registry
+# file; an error box would stay up too, but it comes before the service listens.
+mkdir "$scratch/home" "$scratch/work"
+echo vergeben.de > "$scratch/work/vergeben.txt"
+(cd "$scratch/work" && HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/runtime" QT_QPA_PLATFORM=offscreen \
+    exec "$root/usr/bin/avelin" --registry vergeben.txt > "$scratch/window.log" 2>&1) &
+window=$!
+port=""
+for _ in $(seq 20); do
+    sleep 0.1
+    if ! kill -0 "$window" 2>/dev/null; then
+        code=0
+        wait "$window" || code=$?
+        cat "$scratch/window.log" >&2
+        fail "avelin ended by itself (exit code $code)"
+    fi
+    [ -n "$port" ] || port=$(listening_port "$window")
+done
+[ -n "$port" ] || { cat "$scratch/window.log" >&2; fail "avelin's built-in check service does not listen"; }
+answer=$(curl -s -o /dev/null -w '%{redirect_url}' "http://127.0.0.1:$port/cgi-bin/avelin/avelin.cgi?domain=vergeben.de")
+[[ "$answer" == */avelin/registered.htm ]] || fail "built-in service answered '$answer' for vergeben.de"
+kill "$window"
+wait "$window" 2>/dev/null || true
+window=""
+echo "package avelin $version: all checks passed"
