@@ -1,5 +1,6 @@
 #include "WidgetMessageDialog.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 
 namespace {
@@ -9,6 +10,9 @@ QMessageBox::StandardButton exec(QWidget* parent, const QString& title, const QS
                                  QMessageBox::StandardButton defaultButton)
 {
     QMessageBox box(QMessageBox::NoIcon, title, prompt, buttons, parent);
+    // Some desktop styles put pictures on the buttons too; these boxes show none.
+    for (QAbstractButton* button : box.buttons())
+        button->setIcon(QIcon());
     box.setDefaultButton(defaultButton);
     box.setWindowModality(Qt::WindowModal);
     return static_cast<QMessageBox::StandardButton>(box.exec());
