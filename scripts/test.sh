@@ -24,15 +24,22 @@ else
     summary+=("default: FAILED"); failed=1
 fi
 
-for preset in asan fuzz; do
+# stage PRESET JOBS [ctest arguments]: configures, builds and tests one more preset.
+stage() {
+    local preset=$1 parallel=$2
+    shift 2
     echo "=== $preset"
     if cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" \
-        && ctest --preset "$preset" --parallel "$jobs" "$@"; then
+        && ctest --preset "$preset" --parallel "$parallel" "$@"; then
         summary+=("$preset: passed")
     else
         summary+=("$preset: FAILED"); failed=1
     fi
-done
+}
+stage asan "$jobs" "$@"
+# A fuzz test runs for a fixed time, not a fixed amount of work: all of them at once,
+# however few the cores.
+stage fuzz "$((jobs > 3 ? jobs : 3))" "$@"
 # How far each fuzz target got, from the closing statistics in ctest's log of this run.
 fuzz_log=build-fuzz/Testing/Temporary/LastTest.log
 if [ "$fuzz_log" -nt "$log" ]; then

@@ -20,11 +20,15 @@ bool isOwnAce(QStringView label)
 }
 
 // Letters, digits and hyphens, no hyphen at either end; an ACE label
-// ("xn--mller-kva") is one of these as well.
+// ("xn--mller-kva") is one of these as well. Hyphens in the third and fourth place
+// are kept for such prefixes (RFC 5891): registries refuse "ab--c" though no one
+// holds it, so it would otherwise be called free.
 bool isLabel(QStringView label)
 {
     if (label.isEmpty() || label.size() > DomainName::longestLabel || label.startsWith(u'-')
         || label.endsWith(u'-'))
+        return false;
+    if (label.size() >= 4 && label.sliced(2, 2) == u"--" && !label.startsWith(u"xn--"))
         return false;
     for (const QChar c : label) {
         if (!(c >= u'a' && c <= u'z') && !(c >= u'0' && c <= u'9') && c != u'-')

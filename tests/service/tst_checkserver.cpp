@@ -82,6 +82,7 @@ void TestCheckServer::entryLeadsToPage_data()
     QTest::newRow("one letter") << QStringLiteral("a.de") << free;
     QTest::newRow("digits") << QStringLiteral("123.com") << free;
     QTest::newRow("inner hyphens") << QStringLiteral("a--b-c.org") << free;
+    QTest::newRow("hyphens where a prefix goes") << QStringLiteral("ab--c.de") << syntax;
     QTest::newRow("63 characters") << QString(63, u'a') + QStringLiteral(".info") << free;
     QTest::newRow("64 characters") << QString(64, u'a') + QStringLiteral(".info") << syntax;
     QTest::newRow("leading hyphen") << QStringLiteral("-abc.de") << syntax;
