@@ -71,6 +71,12 @@ private:
     QString m_previous;
 };
 
+bool writeFile(const QString& name, const QByteArray& bytes)
+{
+    QFile file(name);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 } // namespace
 
 class TestForm1 : public QObject
@@ -432,10 +438,7 @@ void TestForm1::logo()
 void TestForm1::importByButton()
 {
     CurrentFolder folder;
-    QFile file(u"liste.txt"_s);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("a.de, b.de\r\n  c.de  \r\n\"d, e.de\"\r\n\r\n123\r\n");
-    file.close();
+    QVERIFY(writeFile(u"liste.txt"_s, "a.de, b.de\r\n  c.de  \r\n\"d, e.de\"\r\n\r\n123\r\n"));
 
     Window w;
     w.button("Command5")->click();
@@ -461,10 +464,7 @@ void TestForm1::importByButton()
 void TestForm1::importByDoubleClickDuringRun()
 {
     CurrentFolder folder;
-    QFile file(u"liste.txt"_s);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("neu.de\n");
-    file.close();
+    QVERIFY(writeFile(u"liste.txt"_s, "neu.de\n"));
 
     Window w;
     w.type(u"a.de\r\n"_s);
