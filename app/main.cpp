@@ -9,6 +9,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QTextStream>
 #include <QTranslator>
 
 namespace {
@@ -24,6 +25,8 @@ void loadQtTranslations(QApplication& app)
 
 int refuse(const QString& message)
 {
+    // Also for whoever started it from a terminal or a script.
+    QTextStream(stderr) << "avelin: " << message << '\n';
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Avelin"), message, QMessageBox::Ok);
     box.exec();
     return 2;
@@ -79,6 +82,11 @@ int main(int argc, char* argv[])
             return refuse(QStringLiteral("Der eingebaute Prüfdienst lässt sich nicht starten: %1")
                               .arg(builtIn->errorString()));
         server = QStringLiteral("127.0.0.1:%1").arg(builtIn->serverPort());
+    } else if (!config->registryFile.isEmpty() || !config->rdapOverrides.isEmpty()
+               || !config->whoisOverrides.isEmpty()) {
+        // Silently checking against live registries instead would give other answers.
+        return refuse(QStringLiteral("--registry, --rdap und --whois gelten nur für den eingebauten "
+                                     "Prüfdienst, nicht für den Prüfdienst \u201E%1\u201C.").arg(server));
     }
     const std::optional<CheckService> service = CheckService::fromServerAddress(server);
     if (!service)
