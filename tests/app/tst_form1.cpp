@@ -1,4 +1,5 @@
 #include "CheckRun.h"
+#include "CheckServer.h"
 #include "FakeBrowser.h"
 #include "FixedClock.h"
 #include "Form1.h"
@@ -102,6 +103,7 @@ private slots:
     void importByButton();
     void importByDoubleClickDuringRun();
     void wholeRunAgainstLocalServer();
+    void wholeRunThroughOurService();
 };
 
 void TestForm1::initialState()
@@ -528,6 +530,32 @@ void TestForm1::wholeRunAgainstLocalServer()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), (w.log() + u"\r\n"_s).toUtf8());
     QCOMPARE(w.control<QProgressBar>("ProgressBar1")->value(), 0);
+}
+
+void TestForm1::wholeRunThroughOurService()
+{
+    // The service the window starts inside itself, on an offline registry.
+    CurrentFolder folder;
+    QVERIFY(writeFile(u"vergeben.txt"_s, "vergeben.de\nfrei.net\nmüller.de\n"));
+    ServiceConfig config;
+    config.registryFile = u"vergeben.txt"_s;
+    CheckServer service(config);
+    QVERIFY2(service.listen(QHostAddress::LocalHost, 0), qPrintable(service.errorString()));
+
+    HttpBrowser browser;
+    Window w(&browser, u"127.0.0.1:%1"_s.arg(service.serverPort()));
+    w.type(u"vergeben.de\r\nfrei.*\r\nMÜLLER.de\r\nkein name.de\r\nname.xyz"_s);
+    w.button("Command1")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(w.button("Command1")->isEnabled(), 20000);
+
+    const QString log = w.log();
+    QVERIFY(log.contains(u"'vergeben.de'.....Ist schon vergeben...\r\n"_s));
+    QVERIFY(log.contains(u"'frei.de'.....Ist noch verfügbar!\r\n"_s));
+    QVERIFY(log.contains(u"'frei.net'.....Ist schon vergeben...\r\n"_s));
+    QVERIFY(log.contains(u"'MÜLLER.de'.....Ist schon vergeben...\r\n"_s));
+    QVERIFY(log.contains(u"'kein name.de'.....Ungültiger Domainname.\r\n"_s));
+    QVERIFY(log.contains(u"'name.xyz'.....Ungültiger Domainsuffix (nur DE/COM/NET/ORG/INFO/BIZ/WS/AG/US/AS)\r\n"_s));
+    QVERIFY(log.endsWith(u"beendet.  12 Domain(s) wurde(n) überprüft.\r\n"_s));
 }
 
 QTEST_MAIN(TestForm1)
