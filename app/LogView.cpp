@@ -4,6 +4,8 @@
 
 #include <QScrollBar>
 
+#include <utility>
+
 LogView::LogView(const ResultsLog& log, QWidget* parent)
     : QPlainTextEdit(parent)
 {
@@ -11,7 +13,7 @@ LogView::LogView(const ResultsLog& log, QWidget* parent)
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setTabChangesFocus(true);
     setUndoRedoEnabled(false);
-    connect(&log, &ResultsLog::cleared, this, &QPlainTextEdit::clear);
+    connect(&log, &ResultsLog::cleared, this, &LogView::clearLog);
     connect(&log, &ResultsLog::appended, this, &LogView::append);
 }
 
@@ -23,6 +25,26 @@ void LogView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void LogView::append(const QString& text)
 {
+    // What one event appends (an answer and the next check line) goes in as one
+    // insertion: every insertion lays its last line out anew, the costly part.
+    m_pending += text;
+    if (!m_flushQueued) {
+        m_flushQueued = true;
+        QMetaObject::invokeMethod(this, &LogView::flush, Qt::QueuedConnection);
+    }
+}
+
+void LogView::clearLog()
+{
+    m_pending.clear();
+    clear();
+}
+
+void LogView::flush()
+{
+    m_flushQueued = false;
+    if (m_pending.isEmpty())
+        return;
     const int horizontal = horizontalScrollBar()->value();
     const int vertical = verticalScrollBar()->value();
     const QTextCursor user = textCursor();
@@ -32,7 +54,7 @@ void LogView::append(const QString& text)
     // A cursor of our own appends; the user's one would drag the view along.
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
-    QString shown = text;
+    QString shown = std::exchange(m_pending, QString());
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     end.insertText(shown);
 

@@ -5,8 +5,9 @@
 class ResultsLog;
 
 // Shows the results log read-only. The log itself stays the store of the exact
-// text; this view follows it without ever moving the user's scroll position or
-// selection, so that reading or copying while a run appends is undisturbed.
+// text; this view follows it as soon as the event that appended is over, without
+// ever moving the user's scroll position or selection, so that reading or copying
+// while a run appends is undisturbed.
 class LogView : public QPlainTextEdit
 {
     Q_OBJECT
@@ -22,4 +23,9 @@ protected:
 
 private:
     void append(const QString& text);
+    void clearLog();
+    void flush();
+
+    QString m_pending;
+    bool m_flushQueued = false;
 };

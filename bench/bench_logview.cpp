@@ -1,6 +1,6 @@
-// The results box while a long run appends to it: 100,000 checks of two appends
-// each (the open check line, then its answer), in a shown window. Prints the time
-// per 10,000 lines as the log grows; it must stay flat.
+// The results box while a long run appends to it: 100,000 checks, each an event
+// that appends its answer and the next check line, in a shown window. Prints the
+// time per 10,000 lines as the log grows; it must stay flat.
 
 #include "LogView.h"
 #include "ResultsLog.h"
@@ -26,10 +26,9 @@ int main(int argc, char* argv[])
     block.start();
     std::printf("%-12s %12s\n", "lines", "ms/10,000");
     for (int i = 1; i <= 100'000; ++i) {
-        log.append(stamp + QStringLiteral("   Prüfe Domain 'name%1.de'.....").arg(i));
         log.append(QStringLiteral("Ist noch verfügbar!\r\n"));
-        if (i % 1000 == 0)
-            QApplication::processEvents(); // the window repaints between checks
+        log.append(stamp + QStringLiteral("   Prüfe Domain 'name%1.de'.....").arg(i));
+        QApplication::processEvents(); // one check's page completes in its own event
         if (i % 10'000 == 0) {
             std::printf("%-12d %12lld\n", i, static_cast<long long>(block.elapsed()));
             block.restart();

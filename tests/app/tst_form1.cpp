@@ -226,6 +226,9 @@ void TestForm1::resultsAreReadOnlyAndKeepTheView()
     w.button("Command1")->click();
     for (int i = 0; i < 100; ++i)
         w.browser.complete(u"http://check.test/avelin/free.htm"_s);
+    // The box shows exactly the log, with its own line breaks, once the events are over.
+    const auto shown = [&w] { return QString(w.log()).replace(u"\r\n"_s, u"\n"_s); };
+    QTRY_COMPARE(text2->toPlainText(), shown());
 
     QTextCursor selection(text2->document());
     selection.setPosition(5);
@@ -237,12 +240,11 @@ void TestForm1::resultsAreReadOnlyAndKeepTheView()
 
     for (int i = 0; i < 50; ++i)
         w.browser.complete(u"http://check.test/avelin/free.htm"_s);
+    QTRY_COMPARE(text2->toPlainText(), shown());
     QCOMPARE(text2->verticalScrollBar()->value(), 10);
     QCOMPARE(text2->textCursor().selectedText(), selected);
     QTest::keyClicks(text2, u"typed"_s);
     QVERIFY(!text2->toPlainText().contains(u"typed"_s));
-    // The widget shows exactly the log, with its own line breaks.
-    QCOMPARE(text2->toPlainText(), QString(w.log()).replace(u"\r\n"_s, u"\n"_s));
 }
 
 void TestForm1::accessKeys_data()
