@@ -31,13 +31,12 @@ mkdir -p "$tmp/www/avelin"
 printf '<html><head><title>Avelin</title></head><body>Die Domain ist noch frei.</body></html>\n' \
     >"$tmp/www/avelin/free.htm"
 
+# shellcheck source=bench/local-nginx.sh
+source "$root/bench/local-nginx.sh"
+
 write_config() {
     cat >"$tmp/nginx.conf" <<CONF
-daemon off;
-master_process off;
-worker_processes 1;
-pid $tmp/nginx.pid;
-error_log $tmp/error.log warn;
+$(nginx_own_files)
 events { worker_connections 64; }
 http {
     # Which connection served each request: how many connections a client needed and
@@ -45,11 +44,7 @@ http {
     log_format connection "\$connection";
     access_log $tmp/access.log connection;
     default_type text/html;
-    client_body_temp_path $tmp/client_body;
-    proxy_temp_path $tmp/proxy;
-    fastcgi_temp_path $tmp/fastcgi;
-    uwsgi_temp_path $tmp/uwsgi;
-    scgi_temp_path $tmp/scgi;
+$(nginx_http_files)
     # One connection for the whole series, for both clients alike.
     keepalive_requests 1000000;
     keepalive_timeout 60s;
@@ -62,8 +57,6 @@ http {
 CONF
 }
 
-# shellcheck source=bench/local-nginx.sh
-source "$root/bench/local-nginx.sh"
 start_nginx /avelin/free.htm
 server="127.0.0.1:$nginx_port"
 

@@ -2,6 +2,28 @@
 # port. The caller defines write_config PORT (writes $tmp/nginx.conf for PORT) and
 # calls start_nginx PROBE_PATH; afterwards nginx_port and nginx_pid are set.
 
+# The lines every such config has: in the foreground, and everything it writes in $tmp.
+nginx_own_files() {
+    cat <<CONF
+daemon off;
+master_process off;
+worker_processes 1;
+pid $tmp/nginx.pid;
+error_log $tmp/error.log warn;
+CONF
+}
+
+# The same inside the http block.
+nginx_http_files() {
+    cat <<CONF
+    client_body_temp_path $tmp/client_body;
+    proxy_temp_path $tmp/proxy;
+    fastcgi_temp_path $tmp/fastcgi;
+    uwsgi_temp_path $tmp/uwsgi;
+    scgi_temp_path $tmp/scgi;
+CONF
+}
+
 start_nginx() {
     local probe="$1" candidate
     nginx_port=""

@@ -47,22 +47,17 @@ done
 ours="$(sed -n 's|.*http://\(127\.0\.0\.1:[0-9]*\)/.*|\1|p' "$tmp/server.out")"
 [ -n "$ours" ] || { echo "avelin-server did not start:" >&2; cat "$tmp/server.out" >&2; exit 1; }
 
+# shellcheck source=bench/local-nginx.sh
+source "$root/bench/local-nginx.sh"
+
 write_config() {
     cat >"$tmp/nginx.conf" <<CONF
-daemon off;
-master_process off;
-worker_processes 1;
+$(nginx_own_files)
 worker_rlimit_nofile $(ulimit -Hn);
-pid $tmp/nginx.pid;
-error_log $tmp/error.log warn;
 events { worker_connections $(ulimit -Hn); }
 http {
     access_log off;
-    client_body_temp_path $tmp/client_body;
-    proxy_temp_path $tmp/proxy;
-    fastcgi_temp_path $tmp/fastcgi;
-    uwsgi_temp_path $tmp/uwsgi;
-    scgi_temp_path $tmp/scgi;
+$(nginx_http_files)
     keepalive_requests 1000000;
     # Idle connections stay as long as the benchmark holds them.
     keepalive_timeout 600s;
@@ -77,8 +72,6 @@ http {
 CONF
 }
 
-# shellcheck source=bench/local-nginx.sh
-source "$root/bench/local-nginx.sh"
 start_nginx "$check_path"
 pids+=("$nginx_pid")
 reference="127.0.0.1:$nginx_port"

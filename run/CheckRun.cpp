@@ -115,7 +115,7 @@ void CheckRun::ProcessNextEntry()
 
     if (Wildcard::isExpandable(entry)) {
         const QString name = Wildcard::namePart(entry).toString();
-        const QStringList suffixes = Wildcard::queuedSuffixes();
+        const QStringList& suffixes = Wildcard::queuedSuffixes();
         for (auto suffix = suffixes.crbegin(); suffix != suffixes.crend(); ++suffix)
             m_text3.prepend(QString(name + QLatin1Char('.') + *suffix + crlf));
         m_text4 = NumberText::write(NumberText::read(m_text4) + 9.0 * static_cast<double>(name.size()) + 46);

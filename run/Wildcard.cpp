@@ -2,11 +2,12 @@
 
 namespace Wildcard {
 
-QStringList queuedSuffixes()
+const QStringList& queuedSuffixes()
 {
-    return {QStringLiteral("com"), QStringLiteral("net"), QStringLiteral("org"),
-            QStringLiteral("info"), QStringLiteral("biz"), QStringLiteral("ws"),
-            QStringLiteral("us"), QStringLiteral("ag"), QStringLiteral("as")};
+    static const QStringList suffixes{QStringLiteral("com"), QStringLiteral("net"), QStringLiteral("org"),
+                                      QStringLiteral("info"), QStringLiteral("biz"), QStringLiteral("ws"),
+                                      QStringLiteral("us"), QStringLiteral("ag"), QStringLiteral("as")};
+    return suffixes;
 }
 
 bool isExpandable(QStringView entry)

@@ -10,7 +10,7 @@ namespace Wildcard {
 // The name is checked under this suffix in the step that takes the entry.
 inline constexpr QLatin1StringView firstSuffix{"de"};
 // The other nine, in the order in which they stand in the work list afterwards.
-QStringList queuedSuffixes();
+const QStringList& queuedSuffixes();
 
 // An entry is expanded only when it has a "*", a "." and no "*" before that ".":
 // without a dot there is no name part, and a "*" in the name part would expand
