@@ -1,4 +1,4 @@
-#include "DomainListEdit.h"
+#include "app/DomainListEdit.h"
 
 DomainListEdit::DomainListEdit(QWidget* parent)
     : QPlainTextEdit(parent)

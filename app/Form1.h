@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CheckService.h"
-#include "DomainListImport.h"
-#include "ImportView.h"
-#include "RunView.h"
+#include "files/DomainListImport.h"
+#include "files/ImportView.h"
+#include "platform/CheckAddress.h"
+#include "run/RunView.h"
 
 #include <QWidget>
 
@@ -36,7 +36,7 @@ public:
     // What the window works with. Left empty, the real ones are made.
     struct Environment
     {
-        CheckService service;
+        CheckAddress service;
         QString programDir; // folder of the help and the maker's page
         Browser* browser = nullptr;
         MessageDialog* dialog = nullptr;

@@ -1,6 +1,6 @@
-#include "LogView.h"
+#include "app/LogView.h"
 
-#include "ResultsLog.h"
+#include "run/ResultsLog.h"
 
 #include <QScrollBar>
 

@@ -1,4 +1,4 @@
-#include "LogoBox.h"
+#include "app/LogoBox.h"
 
 #include <QMouseEvent>
 

@@ -1,4 +1,4 @@
-#include "ProgramFiles.h"
+#include "app/ProgramFiles.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "CheckServer.h"
-#include "CheckService.h"
-#include "Form1.h"
-#include "ProgramFiles.h"
-#include "ServiceOptions.h"
+#include "app/Form1.h"
+#include "app/ProgramFiles.h"
+#include "platform/CheckAddress.h"
+#include "service/CheckServer.h"
+#include "service/ServiceOptions.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -88,7 +88,7 @@ int main(int argc, char* argv[])
         return refuse(QStringLiteral("--registry, --rdap und --whois gelten nur für den eingebauten "
                                      "Prüfdienst, nicht für den Prüfdienst \u201E%1\u201C.").arg(server));
     }
-    const std::optional<CheckService> service = CheckService::fromServerAddress(server);
+    const std::optional<CheckAddress> service = CheckAddress::fromServerAddress(server);
     if (!service)
         return refuse(QStringLiteral("Die Adresse des Prüfdienstes \u201E%1\u201C ist ungültig. "
                                      "Erwartet wird ein Host oder Host:Port.").arg(server));

@@ -2,11 +2,11 @@
 // once, over 10,000 and 100,000 entries (every tenth one a wildcard). Prints entries
 // per second, the ratio of the two times (linear would be 10) and peak memory.
 
-#include "Browser.h"
-#include "CheckRun.h"
-#include "Clock.h"
-#include "MessageDialog.h"
-#include "RunView.h"
+#include "platform/Browser.h"
+#include "platform/MessageDialog.h"
+#include "run/CheckRun.h"
+#include "run/Clock.h"
+#include "run/RunView.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -70,7 +70,7 @@ Figures runOnce(int entries)
     InstantBrowser browser;
     SilentDialog dialog;
     SystemClock clock;
-    CheckRun run(view, browser, dialog, *CheckService::fromServerAddress(QStringLiteral("127.0.0.1")), clock);
+    CheckRun run(view, browser, dialog, *CheckAddress::fromServerAddress(QStringLiteral("127.0.0.1")), clock);
 
     QElapsedTimer timer;
     timer.start();

@@ -6,8 +6,8 @@
 //
 // The second form prints the same check addresses, one a line, for a client to compare with.
 
-#include "CheckService.h"
-#include "HttpBrowser.h"
+#include "platform/CheckAddress.h"
+#include "platform/network/HttpBrowser.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -41,17 +41,17 @@ int main(int argc, char* argv[])
 
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const auto service = CheckService::fromServerAddress(parser.value(serverOption));
+    const auto checkAddress = CheckAddress::fromServerAddress(parser.value(serverOption));
     bool countValid = false;
     const int count = parser.value(countOption).toInt(&countValid);
-    if (!service || !countValid || count < 1) {
+    if (!checkAddress || !countValid || count < 1) {
         err << "bench_httpbrowser: --server host[:port] and --count n >= 1 are needed\n";
         return 2;
     }
 
     if (parser.isSet(printOption)) {
         for (int i = 0; i < count; ++i)
-            out << service->checkAddress(entry(i)) << '\n';
+            out << checkAddress->forEntry(entry(i)) << '\n';
         return 0;
     }
 
@@ -67,13 +67,13 @@ int main(int argc, char* argv[])
         else if (firstFailure.isEmpty())
             firstFailure = address;
         if (completed < count)
-            browser.Navigate(service->checkAddress(entry(completed)));
+            browser.Navigate(checkAddress->forEntry(entry(completed)));
         else
             app.quit();
     });
 
     timer.start();
-    browser.Navigate(service->checkAddress(entry(0)));
+    browser.Navigate(checkAddress->forEntry(entry(0)));
     app.exec();
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
 

@@ -4,11 +4,11 @@
 // list shows why larger ones are asked about first. Best of several runs; prints
 // milliseconds and the process's peak memory after each size.
 
-#include "DomainListFile.h"
-#include "DomainListImport.h"
-#include "ImportView.h"
-#include "MessageDialog.h"
-#include "SystemText.h"
+#include "files/DomainListFile.h"
+#include "files/DomainListImport.h"
+#include "files/ImportView.h"
+#include "files/SystemText.h"
+#include "platform/MessageDialog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,8 +2,8 @@
 // that appends its answer and the next check line, in a shown window. Prints the
 // time per 10,000 lines as the log grows; it must stay flat.
 
-#include "LogView.h"
-#include "ResultsLog.h"
+#include "app/LogView.h"
+#include "run/ResultsLog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
-#include "DomainListFile.h"
+#include "files/DomainListFile.h"
 
-#include "FieldReader.h"
-#include "SystemText.h"
+#include "files/FieldReader.h"
+#include "files/SystemText.h"
 
 #include <QFile>
 #include <QFileInfo>

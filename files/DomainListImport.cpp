@@ -1,8 +1,8 @@
-#include "DomainListImport.h"
+#include "files/DomainListImport.h"
 
-#include "DomainListFile.h"
-#include "ImportView.h"
-#include "MessageDialog.h"
+#include "files/DomainListFile.h"
+#include "files/ImportView.h"
+#include "platform/MessageDialog.h"
 
 void DomainListImport::Command5_Click()
 {

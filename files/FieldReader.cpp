@@ -1,4 +1,4 @@
-#include "FieldReader.h"
+#include "files/FieldReader.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "LogFile.h"
+#include "files/LogFile.h"
 
-#include "SystemText.h"
+#include "files/SystemText.h"
 
 #include <QDir>
 #include <QFile>

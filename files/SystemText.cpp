@@ -1,4 +1,4 @@
-#include "SystemText.h"
+#include "files/SystemText.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

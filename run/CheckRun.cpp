@@ -1,14 +1,14 @@
-#include "CheckRun.h"
+#include "run/CheckRun.h"
 
-#include "Browser.h"
-#include "Clock.h"
-#include "LogFile.h"
-#include "MessageDialog.h"
-#include "NumberText.h"
-#include "Progress.h"
-#include "ResultMarkers.h"
-#include "RunView.h"
-#include "Wildcard.h"
+#include "contract/ResultPage.h"
+#include "contract/Wildcard.h"
+#include "files/LogFile.h"
+#include "platform/Browser.h"
+#include "platform/MessageDialog.h"
+#include "run/Clock.h"
+#include "run/NumberText.h"
+#include "run/Progress.h"
+#include "run/RunView.h"
 
 namespace {
 
@@ -16,13 +16,13 @@ const QString crlf = QStringLiteral("\r\n");
 
 } // namespace
 
-CheckRun::CheckRun(RunView& view, Browser& browser, MessageDialog& dialog, CheckService service,
+CheckRun::CheckRun(RunView& view, Browser& browser, MessageDialog& dialog, CheckAddress checkAddress,
                    const Clock& clock, QObject* parent)
     : QObject(parent)
     , m_view(view)
     , m_browser(browser)
     , m_dialog(dialog)
-    , m_service(std::move(service))
+    , m_checkAddress(std::move(checkAddress))
     , m_clock(clock)
 {
     connect(&m_browser, &Browser::DocumentComplete, this, &CheckRun::WebBrowser1_DocumentComplete);
@@ -77,12 +77,12 @@ void CheckRun::WebBrowser1_DocumentComplete(const QString& address)
 {
     const QString stamp = timeStamp();
     bool found = false;
-    for (const ResultMarker& result : resultMarkers) {
-        if (!result.isIn(address))
+    for (const ResultPage& result : resultPages) {
+        if (!result.isMarkedIn(address))
             continue;
-        AppendLog(QString::fromUtf16(result.answer) + crlf);
+        AppendLog(QString::fromUtf16(result.heading) + crlf);
         found = true;
-        if (result.counted)
+        if (result.isDefinite())
             m_text6 = NumberText::write(NumberText::read(m_text6) + 1);
     }
     if (found) {
@@ -119,7 +119,7 @@ void CheckRun::ProcessNextEntry()
         for (auto suffix = suffixes.crbegin(); suffix != suffixes.crend(); ++suffix)
             m_text3.prepend(QString(name + QLatin1Char('.') + *suffix + crlf));
         m_text4 = NumberText::write(NumberText::read(m_text4) + 9.0 * static_cast<double>(name.size()) + 46);
-        entry = name + QLatin1Char('.') + Wildcard::firstSuffix;
+        entry = name + QLatin1Char('.') + Wildcard::firstSuffix();
         UpdateProgress();
         AppendLog(stamp + QStringLiteral("   Prüfe alle verfügbaren TLDs mit dem Domainnamen '") + name
                   + QStringLiteral("':") + crlf);
@@ -127,7 +127,7 @@ void CheckRun::ProcessNextEntry()
 
     AppendLog(stamp + QStringLiteral("   Prüfe Domain '") + entry + QStringLiteral("'....."));
     // Last: everything of this step is in place before the page can complete.
-    m_browser.Navigate(m_service.checkAddress(entry));
+    m_browser.Navigate(m_checkAddress.forEntry(entry));
 }
 
 void CheckRun::UpdateProgress()

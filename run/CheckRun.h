@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CheckService.h"
-#include "ResultsLog.h"
-#include "TimeStamp.h"
-#include "WorkList.h"
+#include "platform/CheckAddress.h"
+#include "run/ResultsLog.h"
+#include "run/TimeStamp.h"
+#include "run/WorkList.h"
 
 #include <QObject>
 
@@ -20,7 +20,7 @@ class CheckRun : public QObject
     Q_OBJECT
 
 public:
-    CheckRun(RunView& view, Browser& browser, MessageDialog& dialog, CheckService service,
+    CheckRun(RunView& view, Browser& browser, MessageDialog& dialog, CheckAddress checkAddress,
              const Clock& clock, QObject* parent = nullptr);
 
     // Start ("&Start").
@@ -36,7 +36,7 @@ public:
     const QString& Text6() const { return m_text6; }
     int Check1() const { return m_check1; }
     int Check2() const { return m_check2; }
-    const CheckService& service() const { return m_service; }
+    const CheckAddress& checkAddress() const { return m_checkAddress; }
 
 private:
     void WebBrowser1_DocumentComplete(const QString& address);
@@ -50,7 +50,7 @@ private:
     RunView& m_view;
     Browser& m_browser;
     MessageDialog& m_dialog;
-    const CheckService m_service;
+    const CheckAddress m_checkAddress;
     const Clock& m_clock;
     const TimeStamp m_timeStamp;
 

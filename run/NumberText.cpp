@@ -1,4 +1,4 @@
-#include "NumberText.h"
+#include "run/NumberText.h"
 
 #include <cmath>
 

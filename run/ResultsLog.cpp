@@ -1,4 +1,4 @@
-#include "ResultsLog.h"
+#include "run/ResultsLog.h"
 
 void ResultsLog::clear()
 {

@@ -1,4 +1,4 @@
-#include "TimeStamp.h"
+#include "run/TimeStamp.h"
 
 namespace {
 

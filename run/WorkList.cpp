@@ -1,4 +1,4 @@
-#include "WorkList.h"
+#include "run/WorkList.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "AccessLog.h"
+#include "service/AccessLog.h"
 
 #include <QHttpServerRequest>
 #include <QMetaEnum>

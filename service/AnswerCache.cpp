@@ -1,4 +1,4 @@
-#include "AnswerCache.h"
+#include "service/AnswerCache.h"
 
 namespace {
 

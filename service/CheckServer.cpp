@@ -1,9 +1,10 @@
-#include "CheckServer.h"
-#include "AccessLog.h"
-#include "DomainName.h"
-#include "LiveRegistry.h"
-#include "OfflineRegistry.h"
-#include "ResultPage.h"
+#include "service/CheckServer.h"
+#include "contract/CheckRequest.h"
+#include "contract/ResultPage.h"
+#include "service/AccessLog.h"
+#include "service/DomainName.h"
+#include "service/LiveRegistry.h"
+#include "service/OfflineRegistry.h"
 
 #include <QHttpServerResponder>
 #include <QPointer>
@@ -15,8 +16,6 @@
 namespace {
 
 using StatusCode = QHttpServerResponder::StatusCode;
-
-const QString checkPath = QStringLiteral("/cgi-bin/avelin/avelin.cgi");
 
 // Route patterns are regular expressions; ours are plain paths.
 QString exactly(const QString& path)
@@ -39,7 +38,7 @@ void redirect(QHttpServerResponder& responder, Answer answer)
 CheckServer::CheckServer(ServiceConfig config, QObject* parent)
     : QObject(parent), m_config(std::move(config))
 {
-    m_http.route(exactly(checkPath), QHttpServerRequest::Method::Get,
+    m_http.route(exactly(CheckRequest::path), QHttpServerRequest::Method::Get,
                  [this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
                      record(request);
                      check(request, std::move(responder));
@@ -102,7 +101,7 @@ quint16 CheckServer::serverPort() const
 DomainName CheckServer::requestedName(const QUrl& url)
 {
     const QUrlQuery query(url);
-    const QString key = QStringLiteral("domain");
+    const QString key = CheckRequest::queryKey;
     if (query.queryItemValue(key, QUrl::FullyEncoded).size() > longestQueryValue)
         return DomainName(QStringView()); // empty, so no name
     return DomainName(query.queryItemValue(key, QUrl::FullyDecoded));

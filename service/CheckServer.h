@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DomainName.h"
-#include "ServiceConfig.h"
+#include "service/DomainName.h"
+#include "service/ServiceConfig.h"
 
 #include <QHostAddress>
 #include <QHttpServer>

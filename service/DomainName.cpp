@@ -1,5 +1,5 @@
-#include "DomainName.h"
-#include "RegistryTable.h"
+#include "service/DomainName.h"
+#include "contract/Suffixes.h"
 
 #include <QUrl>
 
@@ -49,7 +49,7 @@ DomainName::DomainName(QStringView entry)
         m_rejection = Answer::Syntax;
         return;
     }
-    if (!RegistryTable::find(labels[1])) {
+    if (!Suffixes::isSupported(labels[1])) {
         m_rejection = Answer::UnsupportedSuffix;
         return;
     }

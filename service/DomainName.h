@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Answer.h"
+#include "contract/Answer.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
-#include "HostGate.h"
-#include "Lookup.h"
+#include "service/HostGate.h"
+#include "service/Lookup.h"
 
 HostGate::HostGate(const ServiceLimits& limits, QObject* parent) : QObject(parent), m_limits(limits)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ServiceLimits.h"
+#include "service/ServiceLimits.h"
 
 #include <QElapsedTimer>
 #include <QList>

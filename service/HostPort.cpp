@@ -1,4 +1,4 @@
-#include "HostPort.h"
+#include "service/HostPort.h"
 
 #include <QUrl>
 

@@ -1,5 +1,5 @@
-#include "LiveRegistry.h"
-#include "DomainName.h"
+#include "service/LiveRegistry.h"
+#include "service/DomainName.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AnswerCache.h"
-#include "Registry.h"
-#include "RegistryClient.h"
+#include "service/AnswerCache.h"
+#include "service/Registry.h"
+#include "service/RegistryClient.h"
 
 #include <QElapsedTimer>
 #include <QHash>

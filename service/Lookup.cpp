@@ -1,4 +1,4 @@
-#include "Lookup.h"
+#include "service/Lookup.h"
 
 Lookup::Lookup(QString name, std::chrono::milliseconds timeout, QObject* parent)
     : QObject(parent), m_name(std::move(name))

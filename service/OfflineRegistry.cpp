@@ -1,5 +1,5 @@
-#include "OfflineRegistry.h"
-#include "DomainName.h"
+#include "service/OfflineRegistry.h"
+#include "service/DomainName.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Registry.h"
+#include "service/Registry.h"
 
 #include <QSet>
 #include <QString>

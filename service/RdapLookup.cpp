@@ -1,4 +1,4 @@
-#include "RdapLookup.h"
+#include "service/RdapLookup.h"
 
 #include <QDateTime>
 #include <QJsonDocument>

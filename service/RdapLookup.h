@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Lookup.h"
+#include "service/Lookup.h"
 
 #include <QDateTime>
 #include <QPointer>

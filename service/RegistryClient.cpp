@@ -1,9 +1,9 @@
-#include "RegistryClient.h"
-#include "DomainName.h"
-#include "HostGate.h"
-#include "RdapLookup.h"
-#include "RegistryTable.h"
-#include "WhoisLookup.h"
+#include "service/RegistryClient.h"
+#include "service/DomainName.h"
+#include "service/HostGate.h"
+#include "service/RdapLookup.h"
+#include "service/RegistryTable.h"
+#include "service/WhoisLookup.h"
 
 RegistryClient::RegistryClient(ServiceConfig config, QObject* parent)
     : QObject(parent), m_config(std::move(config))

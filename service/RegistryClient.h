@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Answer.h"
-#include "HostPort.h"
-#include "ServiceConfig.h"
+#include "contract/Answer.h"
+#include "service/HostPort.h"
+#include "service/ServiceConfig.h"
 
 #include <QHash>
 #include <QNetworkAccessManager>

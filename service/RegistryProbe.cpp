@@ -1,6 +1,6 @@
-#include "RegistryProbe.h"
-#include "DomainName.h"
-#include "RegistryTable.h"
+#include "service/RegistryProbe.h"
+#include "service/DomainName.h"
+#include "service/RegistryTable.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Answer.h"
-#include "RegistryClient.h"
+#include "contract/Answer.h"
+#include "service/RegistryClient.h"
 
 #include <QList>
 #include <QObject>

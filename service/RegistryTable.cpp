@@ -1,4 +1,4 @@
-#include "RegistryTable.h"
+#include "service/RegistryTable.h"
 
 using L = QLatin1StringView;
 

@@ -39,7 +39,7 @@ namespace RegistryTable {
 
 inline constexpr quint16 whoisPort = 43;
 
-// The ten suffixes, in the order in which the window expands a wildcard entry.
+// One row for each supported suffix (contract/Suffixes.h).
 const QList<RegistryEntry>& entries();
 const RegistryEntry* find(QStringView suffix);
 

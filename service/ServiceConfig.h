@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HostPort.h"
-#include "ServiceLimits.h"
+#include "service/HostPort.h"
+#include "service/ServiceLimits.h"
 
 #include <QHash>
 #include <QString>

@@ -1,5 +1,5 @@
-#include "ServiceOptions.h"
-#include "RegistryTable.h"
+#include "service/ServiceOptions.h"
+#include "service/RegistryTable.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ServiceConfig.h"
+#include "service/ServiceConfig.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>

@@ -1,4 +1,4 @@
-#include "WhoisLookup.h"
+#include "service/WhoisLookup.h"
 
 #include <QTcpSocket>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "HostPort.h"
-#include "Lookup.h"
-#include "RegistryTable.h"
+#include "service/HostPort.h"
+#include "service/Lookup.h"
+#include "service/RegistryTable.h"
 
 #include <QByteArray>
 

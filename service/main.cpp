@@ -1,7 +1,7 @@
-#include "AccessLog.h"
-#include "CheckServer.h"
-#include "RegistryProbe.h"
-#include "ServiceOptions.h"
+#include "service/AccessLog.h"
+#include "service/CheckServer.h"
+#include "service/RegistryProbe.h"
+#include "service/ServiceOptions.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,12 +1,12 @@
-#include "CheckRun.h"
-#include "CheckServer.h"
-#include "FakeBrowser.h"
-#include "FixedClock.h"
-#include "Form1.h"
-#include "HttpBrowser.h"
-#include "RecordingLauncher.h"
-#include "ScriptedMessageDialog.h"
-#include "TimeStamp.h"
+#include "app/Form1.h"
+#include "platform/network/HttpBrowser.h"
+#include "run/CheckRun.h"
+#include "run/TimeStamp.h"
+#include "service/CheckServer.h"
+#include "tests/mock/FakeBrowser.h"
+#include "tests/mock/FixedClock.h"
+#include "tests/mock/RecordingLauncher.h"
+#include "tests/mock/ScriptedMessageDialog.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -34,7 +34,7 @@ namespace {
 struct Window
 {
     explicit Window(Browser* realBrowser = nullptr, const QString& server = u"check.test"_s)
-        : form({*CheckService::fromServerAddress(server), u"/opt/avelin tools"_s,
+        : form({*CheckAddress::fromServerAddress(server), u"/opt/avelin tools"_s,
                 realBrowser ? realBrowser : &browser, &dialog, &launcher, &clock})
     {
         form.show();

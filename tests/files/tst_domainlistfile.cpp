@@ -1,5 +1,5 @@
-#include "DomainListFile.h"
-#include "SystemText.h"
+#include "files/DomainListFile.h"
+#include "files/SystemText.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "DomainListImport.h"
-#include "ImportView.h"
-#include "ScriptedMessageDialog.h"
+#include "files/DomainListImport.h"
+#include "files/ImportView.h"
+#include "tests/mock/ScriptedMessageDialog.h"
 
 #include <QFile>
 #include <QTemporaryDir>

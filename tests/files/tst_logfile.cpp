@@ -1,4 +1,4 @@
-#include "LogFile.h"
+#include "files/LogFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // The check address the window navigates to, for any server setting and any entry.
-#include "CheckService.h"
-#include "FuzzCheck.h"
-#include "ResultMarkers.h"
+#include "contract/ResultPage.h"
+#include "platform/CheckAddress.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <QUrl>
 #include <QUrlQuery>
@@ -11,15 +11,15 @@
 namespace {
 
 // A setting that is refused leaves the window on a plain one.
-CheckService serviceFor(const QString& setting)
+CheckAddress addressFor(const QString& setting)
 {
-    const std::optional<CheckService> service = CheckService::fromServerAddress(setting);
-    if (!service)
-        return *CheckService::fromServerAddress(QStringLiteral("127.0.0.1:8080"));
+    const std::optional<CheckAddress> address = CheckAddress::fromServerAddress(setting);
+    if (!address)
+        return *CheckAddress::fromServerAddress(QStringLiteral("127.0.0.1:8080"));
     // Normalised once, the server address reads back as itself.
-    const std::optional<CheckService> again = CheckService::fromServerAddress(service->serverAddress());
-    FUZZ_CHECK(again && again->serverAddress() == service->serverAddress());
-    return *service;
+    const std::optional<CheckAddress> again = CheckAddress::fromServerAddress(address->serverAddress());
+    FUZZ_CHECK(again && again->serverAddress() == address->serverAddress());
+    return *address;
 }
 
 // RFC 3986's unreserved characters and percent signs: all a query value encoded in
@@ -46,17 +46,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The first line is the server setting, the rest the entry.
     const QString input = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     const qsizetype lineEnd = input.indexOf(u'\n');
-    const CheckService service = serviceFor(lineEnd < 0 ? QString() : input.first(lineEnd));
+    const CheckAddress checkAddress = addressFor(lineEnd < 0 ? QString() : input.first(lineEnd));
     const QString entry = lineEnd < 0 ? input : input.sliced(lineEnd + 1);
 
-    const QString address = service.checkAddress(entry);
-    FUZZ_CHECK(address.startsWith(service.baseAddress()));
-    const QStringView value = QStringView(address).sliced(service.baseAddress().size());
+    const QString address = checkAddress.forEntry(entry);
+    FUZZ_CHECK(address.startsWith(checkAddress.baseAddress()));
+    const QStringView value = QStringView(address).sliced(checkAddress.baseAddress().size());
     FUZZ_CHECK(std::all_of(value.begin(), value.end(), isEncodedValueCharacter));
 
     const QUrl url(address, QUrl::StrictMode);
     FUZZ_CHECK(url.isValid() && url.scheme() == u"http" && !url.hasFragment());
-    FUZZ_CHECK(url.authority(QUrl::FullyEncoded) == service.serverAddress());
+    FUZZ_CHECK(url.authority(QUrl::FullyEncoded) == checkAddress.serverAddress());
     FUZZ_CHECK(url.path() == u"/cgi-bin/avelin/avelin.cgi");
     const QList<std::pair<QString, QString>> items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
     FUZZ_CHECK(items.size() == 1 && items[0].first == u"domain");
@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A result marker the run would find outside the query can only come from the
     // server setting, never from the entry.
     const QStringView beforeQuery = QStringView(address).first(address.indexOf(u'?'));
-    const QString server = QStringLiteral("http://") + service.serverAddress();
-    for (const ResultMarker& result : resultMarkers)
-        FUZZ_CHECK(result.isIn(beforeQuery) == result.isIn(server));
+    const QString server = QStringLiteral("http://") + checkAddress.serverAddress();
+    for (const ResultPage& result : resultPages)
+        FUZZ_CHECK(result.isMarkedIn(beforeQuery) == result.isMarkedIn(server));
     return 0;
 }

@@ -1,9 +1,9 @@
 // The service's reading of a check request: the query decoded, the entry validated.
-#include "CheckServer.h"
-#include "CheckService.h"
-#include "DomainName.h"
-#include "FuzzCheck.h"
-#include "RegistryTable.h"
+#include "platform/CheckAddress.h"
+#include "service/CheckServer.h"
+#include "service/DomainName.h"
+#include "service/RegistryTable.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <QUrl>
 
@@ -45,7 +45,7 @@ void checkAccepted(const DomainName& name)
     FUZZ_CHECK(sameVerdict(DomainName(QUrl::fromAce(ace.toLatin1(), QUrl::IgnoreIDNWhitelist)), name));
 }
 
-const CheckService window = *CheckService::fromServerAddress(QStringLiteral("127.0.0.1"));
+const CheckAddress window = *CheckAddress::fromServerAddress(QStringLiteral("127.0.0.1"));
 
 } // namespace
 
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The bytes as an entry the window sends: the service reads the very entry, or
     // refuses a value too long for any name.
     const QString entry = QString::fromUtf8(bytes);
-    const QUrl sent(window.checkAddress(entry));
+    const QUrl sent(window.forEntry(entry));
     const DomainName received = CheckServer::requestedName(requestUrl(sent.query(QUrl::FullyEncoded).toUtf8()));
     const bool tooLong = QUrl::toPercentEncoding(entry).size() > CheckServer::longestQueryValue;
     FUZZ_CHECK(sameVerdict(received, tooLong ? DomainName(QStringView()) : DomainName(entry)));

@@ -1,7 +1,7 @@
 // The import's field reader on any text, and what a domain-list file of any bytes becomes.
-#include "DomainListFile.h"
-#include "FieldReader.h"
-#include "FuzzCheck.h"
+#include "files/DomainListFile.h"
+#include "files/FieldReader.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <QStringList>
 

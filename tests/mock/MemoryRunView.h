@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RunView.h"
+#include "run/RunView.h"
 
 #include <QMap>
 #include <QList>

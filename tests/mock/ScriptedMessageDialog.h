@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MessageDialog.h"
+#include "platform/MessageDialog.h"
 
 #include <QList>
 #include <QString>

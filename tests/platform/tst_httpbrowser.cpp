@@ -1,5 +1,5 @@
-#include "CheckService.h"
-#include "HttpBrowser.h"
+#include "platform/CheckAddress.h"
+#include "platform/network/HttpBrowser.h"
 
 #include <QDir>
 #include <QFile>
@@ -193,13 +193,13 @@ void tst_HttpBrowser::completesWith()
 
 void tst_HttpBrowser::checkAddressArrivesUnchanged()
 {
-    const auto service = CheckService::fromServerAddress(m_server.base().mid(7));
-    QVERIFY(service);
+    const auto address = CheckAddress::fromServerAddress(m_server.base().mid(7));
+    QVERIFY(address);
     HttpBrowser browser;
     QSignalSpy spy(&browser, &Browser::DocumentComplete);
     m_server.targets.clear();
 
-    browser.Navigate(service->checkAddress(QStringLiteral("a&b=c#d%e f\u00FC.de")));
+    browser.Navigate(address->forEntry(QStringLiteral("a&b=c#d%e f\u00FC.de")));
 
     QVERIFY(spy.wait(10000));
     QCOMPARE(spy.at(0).at(0).toString(), m_server.base() + u"/avelin/free.htm"_s);
@@ -309,20 +309,20 @@ void tst_HttpBrowser::longChainOfBlankPagesDoesNotRecurse()
 void tst_HttpBrowser::sequentialLoadsShareOneConnection()
 {
     constexpr int checks = 200;
-    const auto service = CheckService::fromServerAddress(m_server.base().mid(7));
-    QVERIFY(service);
+    const auto checkAddress = CheckAddress::fromServerAddress(m_server.base().mid(7));
+    QVERIFY(checkAddress);
     HttpBrowser browser;
     QSignalSpy spy(&browser, &Browser::DocumentComplete);
     QStringList completed;
     connect(&browser, &Browser::DocumentComplete, this, [&](const QString& address) {
         completed.append(address);
         if (completed.size() < checks)
-            browser.Navigate(service->checkAddress(QStringLiteral("name%1.de").arg(completed.size())));
+            browser.Navigate(checkAddress->forEntry(QStringLiteral("name%1.de").arg(completed.size())));
     });
     const int connectionsBefore = m_server.connections;
     m_server.targets.clear();
 
-    browser.Navigate(service->checkAddress(QStringLiteral("name0.de")));
+    browser.Navigate(checkAddress->forEntry(QStringLiteral("name0.de")));
 
     // The server shares this thread: a real event loop, not the sleeps of QTRY_COMPARE.
     while (completed.size() < checks && spy.wait(10000)) {

@@ -1,8 +1,8 @@
-#include "DirectoryList.h"
-#include "DriveList.h"
-#include "FileList.h"
-#include "ImportLists.h"
-#include "ScriptedMessageDialog.h"
+#include "platform/widgets/DirectoryList.h"
+#include "platform/widgets/DriveList.h"
+#include "platform/widgets/FileList.h"
+#include "platform/widgets/ImportLists.h"
+#include "tests/mock/ScriptedMessageDialog.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "CheckRun.h"
-#include "FakeBrowser.h"
-#include "FixedClock.h"
-#include "MemoryRunView.h"
-#include "ScriptedMessageDialog.h"
-#include "TimeStamp.h"
+#include "run/CheckRun.h"
+#include "run/TimeStamp.h"
+#include "tests/mock/FakeBrowser.h"
+#include "tests/mock/FixedClock.h"
+#include "tests/mock/MemoryRunView.h"
+#include "tests/mock/ScriptedMessageDialog.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,12 +24,12 @@ struct Rig
     FakeBrowser browser;
     ScriptedMessageDialog dialog;
     FixedClock clock;
-    CheckRun run{view, browser, dialog, *CheckService::fromServerAddress(QStringLiteral("check.test")),
+    CheckRun run{view, browser, dialog, *CheckAddress::fromServerAddress(QStringLiteral("check.test")),
                  clock};
 
     QString stamp() const { return TimeStamp().text(clock.now()); }
     QString log() const { return run.Text2().text(); }
-    QString address(const QString& entry) const { return run.service().checkAddress(entry); }
+    QString address(const QString& entry) const { return run.checkAddress().forEntry(entry); }
     void start(const QString& list)
     {
         view.text1 = list;

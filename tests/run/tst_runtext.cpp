@@ -1,7 +1,7 @@
-#include "NumberText.h"
-#include "Progress.h"
-#include "TimeStamp.h"
-#include "WorkList.h"
+#include "run/NumberText.h"
+#include "run/Progress.h"
+#include "run/TimeStamp.h"
+#include "run/WorkList.h"
 
 #include <QTest>
 

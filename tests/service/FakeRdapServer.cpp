@@ -1,4 +1,4 @@
-#include "FakeRdapServer.h"
+#include "tests/service/FakeRdapServer.h"
 
 #include <QHttpServerRequest>
 #include <QTcpSocket>

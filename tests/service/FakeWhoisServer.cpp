@@ -1,4 +1,4 @@
-#include "FakeWhoisServer.h"
+#include "tests/service/FakeWhoisServer.h"
 
 #include <QTcpSocket>
 

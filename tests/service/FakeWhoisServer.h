@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HostPort.h"
+#include "service/HostPort.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "ServiceClient.h"
+#include "tests/service/ServiceClient.h"
 
 #include <QSignalSpy>
 

@@ -1,7 +1,7 @@
-#include "AccessLog.h"
-#include "CheckServer.h"
-#include "ResultPage.h"
-#include "ServiceClient.h"
+#include "contract/ResultPage.h"
+#include "service/AccessLog.h"
+#include "service/CheckServer.h"
+#include "tests/service/ServiceClient.h"
 
 #include <QSignalSpy>
 #include <QTcpSocket>
@@ -49,7 +49,6 @@ private slots:
     void rawQueryLeadsToPage();
     void routes_data();
     void routes();
-    void eachPageCarriesOnlyItsMarker();
     void registryFileErrors_data();
     void registryFileErrors();
     void busyPortIsReported();
@@ -206,19 +205,6 @@ void TestCheckServer::routes()
 }
 
 // The window decides by the markers in the final address alone.
-void TestCheckServer::eachPageCarriesOnlyItsMarker()
-{
-    const QList<QLatin1StringView> markers{QLatin1StringView("syntax.htm"), QLatin1StringView("typ.htm"),
-                                           QLatin1StringView("free.htm"),
-                                           QLatin1StringView("registered.htm")};
-    for (const ResultPage& page : resultPages) {
-        const QString path = QString::fromLatin1(page.path());
-        const qsizetype found = std::count_if(markers.cbegin(), markers.cend(),
-                                              [&](QLatin1StringView marker) { return path.contains(marker); });
-        QCOMPARE(found, page.answer == Answer::Unknown ? 0 : 1);
-    }
-}
-
 void TestCheckServer::registryFileErrors_data()
 {
     QTest::addColumn<QByteArray>("content"); // empty: the file does not exist

@@ -1,12 +1,12 @@
-#include "AnswerCache.h"
-#include "CheckServer.h"
-#include "DomainName.h"
-#include "FakeRdapServer.h"
-#include "FakeWhoisServer.h"
-#include "LiveRegistry.h"
-#include "RdapLookup.h"
-#include "RegistryTable.h"
-#include "ServiceClient.h"
+#include "service/AnswerCache.h"
+#include "service/CheckServer.h"
+#include "service/DomainName.h"
+#include "service/LiveRegistry.h"
+#include "service/RdapLookup.h"
+#include "service/RegistryTable.h"
+#include "tests/service/FakeRdapServer.h"
+#include "tests/service/FakeWhoisServer.h"
+#include "tests/service/ServiceClient.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -1,11 +1,11 @@
-#include "CheckService.h"
+#include "platform/CheckAddress.h"
 
 #include <QTest>
 #include <QUrlQuery>
 
 using namespace Qt::StringLiterals;
 
-class TestCheckService : public QObject
+class TestCheckAddress : public QObject
 {
     Q_OBJECT
 
@@ -16,7 +16,7 @@ private slots:
     void entryCannotChangeTheRequest();
 };
 
-void TestCheckService::serverAddress_data()
+void TestCheckAddress::serverAddress_data()
 {
     QTest::addColumn<QString>("setting");
     QTest::addColumn<QString>("base"); // empty: refused
@@ -34,17 +34,17 @@ void TestCheckService::serverAddress_data()
     QTest::newRow("blank") << u"check example"_s << u""_s;
 }
 
-void TestCheckService::serverAddress()
+void TestCheckAddress::serverAddress()
 {
     QFETCH(QString, setting);
     QFETCH(QString, base);
-    const auto service = CheckService::fromServerAddress(setting);
-    QCOMPARE(service.has_value(), !base.isEmpty());
-    if (service)
-        QCOMPARE(service->baseAddress(), base);
+    const auto address = CheckAddress::fromServerAddress(setting);
+    QCOMPARE(address.has_value(), !base.isEmpty());
+    if (address)
+        QCOMPARE(address->baseAddress(), base);
 }
 
-void TestCheckService::entryCannotChangeTheRequest_data()
+void TestCheckAddress::entryCannotChangeTheRequest_data()
 {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("encoded");
@@ -58,14 +58,14 @@ void TestCheckService::entryCannotChangeTheRequest_data()
     QTest::newRow("line break") << u"a\nb"_s << u"a%0Ab"_s;
 }
 
-void TestCheckService::entryCannotChangeTheRequest()
+void TestCheckAddress::entryCannotChangeTheRequest()
 {
     QFETCH(QString, entry);
     QFETCH(QString, encoded);
 
-    const auto service = CheckService::fromServerAddress(u"check.example"_s);
-    const QString address = service->checkAddress(entry);
-    QCOMPARE(address, service->baseAddress() + encoded);
+    const auto checkAddress = CheckAddress::fromServerAddress(u"check.example"_s);
+    const QString address = checkAddress->forEntry(entry);
+    QCOMPARE(address, checkAddress->baseAddress() + encoded);
 
     // What the server decodes is the very entry, and nothing else arrives.
     const QUrl url(address, QUrl::StrictMode);
@@ -77,5 +77,5 @@ void TestCheckService::entryCannotChangeTheRequest()
     QCOMPARE(query.queryItemValue(u"domain"_s, QUrl::FullyDecoded), entry);
 }
 
-QTEST_APPLESS_MAIN(TestCheckService)
-#include "tst_checkservice.moc"
+QTEST_APPLESS_MAIN(TestCheckAddress)
+#include "tst_checkaddress.moc"

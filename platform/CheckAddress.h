@@ -6,22 +6,22 @@
 
 // The check service's address: "http://", the server address, the CGI path and the
 // entry as the value of the query key "domain".
-class CheckService
+class CheckAddress
 {
 public:
     // serverAddress is a host name or address, optionally with ":port"; anything else
     // (a path, user info, a scheme) is refused, so a setting cannot redirect the checks.
-    static std::optional<CheckService> fromServerAddress(const QString& serverAddress);
+    static std::optional<CheckAddress> fromServerAddress(const QString& serverAddress);
 
     QString serverAddress() const { return m_serverAddress; }
     QString baseAddress() const;
     // The entry is percent-encoded as a query value (RFC 3986), so "&", "#", "%",
     // blanks or non-ASCII letters in it cannot change the request; the CGI decodes
     // it back to the very same entry.
-    QString checkAddress(const QString& entry) const;
+    QString forEntry(const QString& entry) const;
 
 private:
-    explicit CheckService(QString serverAddress) : m_serverAddress(std::move(serverAddress)) {}
+    explicit CheckAddress(QString serverAddress) : m_serverAddress(std::move(serverAddress)) {}
 
     QString m_serverAddress;
 };

@@ -1,4 +1,4 @@
-#include "FileList.h"
+#include "platform/widgets/FileList.h"
 
 #include <QDir>
 #include <QFileInfo>

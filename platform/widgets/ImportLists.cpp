@@ -1,10 +1,10 @@
-#include "ImportLists.h"
+#include "platform/widgets/ImportLists.h"
 
-#include "DirectoryList.h"
-#include "DriveList.h"
-#include "FileList.h"
-#include "MessageDialog.h"
-#include "NativePath.h"
+#include "platform/MessageDialog.h"
+#include "platform/NativePath.h"
+#include "platform/widgets/DirectoryList.h"
+#include "platform/widgets/DriveList.h"
+#include "platform/widgets/FileList.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "WidgetMessageDialog.h"
+#include "platform/widgets/WidgetMessageDialog.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>

@@ -1,8 +1,9 @@
-#include "CheckService.h"
+#include "platform/CheckAddress.h"
+#include "contract/CheckRequest.h"
 
 #include <QUrl>
 
-std::optional<CheckService> CheckService::fromServerAddress(const QString& serverAddress)
+std::optional<CheckAddress> CheckAddress::fromServerAddress(const QString& serverAddress)
 {
     if (serverAddress.isEmpty())
         return std::nullopt;
@@ -11,16 +12,16 @@ std::optional<CheckService> CheckService::fromServerAddress(const QString& serve
         || url.path() != QLatin1String("/") || url.hasQuery() || url.hasFragment())
         return std::nullopt;
     // Normalised by QUrl: lower-case host, IPv6 in brackets, port only when given.
-    return CheckService(url.authority(QUrl::FullyEncoded));
+    return CheckAddress(url.authority(QUrl::FullyEncoded));
 }
 
-QString CheckService::baseAddress() const
+QString CheckAddress::baseAddress() const
 {
-    return QStringLiteral("http://") + m_serverAddress
-        + QStringLiteral("/cgi-bin/avelin/avelin.cgi?domain=");
+    return QStringLiteral("http://") + m_serverAddress + CheckRequest::path + u'?'
+        + CheckRequest::queryKey + u'=';
 }
 
-QString CheckService::checkAddress(const QString& entry) const
+QString CheckAddress::forEntry(const QString& entry) const
 {
     return baseAddress() + QString::fromLatin1(QUrl::toPercentEncoding(entry));
 }

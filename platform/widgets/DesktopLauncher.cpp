@@ -1,4 +1,4 @@
-#include "DesktopLauncher.h"
+#include "platform/widgets/DesktopLauncher.h"
 
 #ifdef Q_OS_WIN
 #include <windows.h>

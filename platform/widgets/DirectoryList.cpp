@@ -1,4 +1,4 @@
-#include "DirectoryList.h"
+#include "platform/widgets/DirectoryList.h"
 
 #include <QDir>
 #include <QFileInfo>

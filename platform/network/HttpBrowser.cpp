@@ -1,4 +1,4 @@
-#include "HttpBrowser.h"
+#include "platform/network/HttpBrowser.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "DriveList.h"
+#include "platform/widgets/DriveList.h"
 
 #include <QDir>
 #include <QFileInfo>

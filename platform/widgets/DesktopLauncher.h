@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProgramLauncher.h"
+#include "platform/ProgramLauncher.h"
 
 // The real launcher. On Windows the command line goes to the system unchanged.
 // Elsewhere there is no help viewer or Notepad to start, so the two programs the

@@ -1,21 +1,32 @@
 #pragma once
 
-#include "Answer.h"
+#include "contract/Answer.h"
 
 #include <QByteArray>
 #include <QLatin1StringView>
+#include <QStringView>
 
 #include <array>
 
 // The page the check address redirects to. The window reads nothing but the
 // file name in the final address, so each file name is one of its markers,
-// except the one for Unknown, which deliberately carries none.
+// except the one for Unknown, which deliberately carries none: a check the
+// service cannot answer ends, for the window, on a page without a marker.
 struct ResultPage
 {
     Answer answer;
     QLatin1StringView file;
+    // Also the answer the window writes into its log when the marker is found.
     const char16_t* heading;
     const char16_t* text;
+
+    bool hasMarker() const { return answer != Answer::Unknown; }
+    bool isMarkedIn(QStringView address) const
+    {
+        return hasMarker() && address.contains(file, Qt::CaseSensitive);
+    }
+    // A definite answer about the name, which the window counts.
+    bool isDefinite() const { return answer == Answer::Free || answer == Answer::Registered; }
 
     // "/avelin/free.htm"
     QByteArray path() const;
@@ -24,7 +35,8 @@ struct ResultPage
     static const ResultPage& of(Answer answer);
 };
 
-// In the order of Answer.
+// In the order of Answer, which is also the order in which the window looks for
+// the markers, each on its own.
 inline constexpr std::array<ResultPage, 5> resultPages{{
     {Answer::Syntax, QLatin1StringView("syntax.htm"), u"Ungültiger Domainname.",
      u"Ein Domainname besteht aus einem Namen aus Buchstaben, Ziffern und Bindestrichen "

@@ -1,14 +1,7 @@
-#include "Wildcard.h"
+#include "contract/Wildcard.h"
+#include "contract/Suffixes.h"
 
 namespace Wildcard {
-
-const QStringList& queuedSuffixes()
-{
-    static const QStringList suffixes{QStringLiteral("com"), QStringLiteral("net"), QStringLiteral("org"),
-                                      QStringLiteral("info"), QStringLiteral("biz"), QStringLiteral("ws"),
-                                      QStringLiteral("us"), QStringLiteral("ag"), QStringLiteral("as")};
-    return suffixes;
-}
 
 bool isExpandable(QStringView entry)
 {
@@ -21,6 +14,18 @@ QStringView namePart(QStringView entry)
 {
     const qsizetype dot = entry.indexOf(QLatin1Char('.'));
     return dot < 0 ? entry.first(0) : entry.first(dot);
+}
+
+const QString& firstSuffix()
+{
+    return Suffixes::all().first();
+}
+
+const QStringList& queuedSuffixes()
+{
+    // Built once: a long run expands many entries.
+    static const QStringList queued = Suffixes::all().mid(1);
+    return queued;
 }
 
 } // namespace Wildcard

@@ -1,4 +1,4 @@
-#include "ResultPage.h"
+#include "contract/ResultPage.h"
 
 #include <QString>
 

@@ -1,0 +1,75 @@
+// What the window and the service must agree on, read from the tables both use.
+#include "contract/CheckRequest.h"
+#include "contract/ResultPage.h"
+#include "contract/Suffixes.h"
+#include "platform/CheckAddress.h"
+#include "service/CheckServer.h"
+#include "service/DomainName.h"
+#include "service/RegistryTable.h"
+
+#include <QTest>
+#include <QUrl>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+class TestContract : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void eachPageCarriesOnlyItsMarker();
+    void everySupportedSuffixHasItsRegistry();
+    void serviceReadsTheEntryTheWindowSends_data();
+    void serviceReadsTheEntryTheWindowSends();
+};
+
+// The window looks for every marker in the address it ends on: a page whose path
+// held a second marker would give two answers.
+void TestContract::eachPageCarriesOnlyItsMarker()
+{
+    for (const ResultPage& page : resultPages) {
+        const QString path = QString::fromLatin1(page.path());
+        for (const ResultPage& other : resultPages)
+            QCOMPARE(other.isMarkedIn(path), &other == &page && page.hasMarker());
+    }
+}
+
+void TestContract::everySupportedSuffixHasItsRegistry()
+{
+    QStringList tableSuffixes;
+    for (const RegistryEntry& entry : RegistryTable::entries())
+        tableSuffixes.append(QString(entry.suffix));
+    QStringList supported = Suffixes::all();
+    QCOMPARE(supported.size(), 10);
+    supported.sort();
+    tableSuffixes.sort();
+    QCOMPARE(tableSuffixes, supported);
+}
+
+void TestContract::serviceReadsTheEntryTheWindowSends_data()
+{
+    QTest::addColumn<QString>("entry");
+
+    QTest::newRow("plain") << u"example.de"_s;
+    QTest::newRow("umlaut, capitals") << u"MÜLLER.de"_s;
+    QTest::newRow("query characters") << u"a&domain=b.de#c"_s;
+    QTest::newRow("percent and blank") << u"a%41 b.de"_s;
+    QTest::newRow("unknown suffix") << u"example.fr"_s;
+}
+
+void TestContract::serviceReadsTheEntryTheWindowSends()
+{
+    QFETCH(QString, entry);
+
+    const QUrl sent(CheckAddress::fromServerAddress(u"127.0.0.1"_s)->forEntry(entry), QUrl::StrictMode);
+    QCOMPARE(sent.path(), QString(CheckRequest::path));
+    const DomainName read = CheckServer::requestedName(sent);
+    const DomainName typed(entry);
+    QCOMPARE(read.rejection(), typed.rejection());
+    QCOMPARE(read.ace(), typed.ace());
+}
+
+QTEST_APPLESS_MAIN(TestContract)
+#include "tst_contract.moc"
