@@ -75,11 +75,11 @@ private:
     void orderTabs();
     void connectEvents();
 
-    void Command3_Click();
-    void Command4_Click();
-    void Command5_Click();
-    void Picture1_Click();
-    void Text2_DblClick();
+    void Command3_Click(); // "B&eenden": quits after asking
+    void Command4_Click(); // "&Hilfe": opens the help
+    void Command5_Click(); // "&Importieren": imports the file named in Text7
+    void Picture1_Click(); // the logo: opens the maker's page in the browser
+    void Text2_DblClick(); // the results: opens them in the text editor
     void OfferTempFileDeletion();
     void endProgram();
     QString programFile(const QString& name) const;
@@ -92,27 +92,31 @@ private:
     std::unique_ptr<CheckRun> m_run;
     std::unique_ptr<DomainListImport> m_import;
 
-    QGroupBox* m_frame1 = nullptr;
-    DomainListEdit* m_text1 = nullptr;
-    QPushButton* m_command1 = nullptr;
-    QPushButton* m_command2 = nullptr;
-    QGroupBox* m_frame2 = nullptr;
-    QLineEdit* m_text7 = nullptr;
-    FileList* m_file1 = nullptr;
-    QPushButton* m_command5 = nullptr;
-    DriveList* m_drive1 = nullptr;
-    DirectoryList* m_dir1 = nullptr;
-    QGroupBox* m_frame3 = nullptr;
-    LogView* m_text2 = nullptr;
-    QProgressBar* m_progressBar1 = nullptr;
-    QCheckBox* m_check3 = nullptr;
-    QLineEdit* m_text5 = nullptr;
-    QPushButton* m_command6 = nullptr;
-    QGroupBox* m_frame4 = nullptr;
-    LogoBox* m_picture1 = nullptr;
-    QPushButton* m_command4 = nullptr;
-    QPushButton* m_command3 = nullptr;
+    // The controls keep the names the window has always had; README ("The window's
+    // controls") lists each with its caption and role.
+    QGroupBox* m_frame1 = nullptr;         // "Zu prüfende Domains"
+    DomainListEdit* m_text1 = nullptr;     // the domain list
+    QPushButton* m_command1 = nullptr;     // "&Start"
+    QPushButton* m_command2 = nullptr;     // "&Abbruch"
+    QGroupBox* m_frame2 = nullptr;         // "Domains importieren"
+    QLineEdit* m_text7 = nullptr;          // the path of the file to import
+    FileList* m_file1 = nullptr;           // the files of Dir1's folder
+    QPushButton* m_command5 = nullptr;     // "&Importieren"
+    DriveList* m_drive1 = nullptr;         // the drives
+    DirectoryList* m_dir1 = nullptr;       // the folders of Drive1's drive
+    QGroupBox* m_frame3 = nullptr;         // "Ergebnisse des Avelins"
+    LogView* m_text2 = nullptr;            // the results log, read-only
+    QProgressBar* m_progressBar1 = nullptr; // progress of the run, 0 to 100
+    QCheckBox* m_check3 = nullptr;         // "Logdatei speichern als:"
+    QLineEdit* m_text5 = nullptr;          // the log file's name, "avelin.log"
+    QPushButton* m_command6 = nullptr;     // "&Jetzt speichern"
+    QGroupBox* m_frame4 = nullptr;         // "Programm"
+    LogoBox* m_picture1 = nullptr;         // the maker's logo
+    QPushButton* m_command4 = nullptr;     // "&Hilfe"
+    QPushButton* m_command3 = nullptr;     // "B&eenden"
 
-    int m_check5 = 0; // the temporary results file has been written
+    // Check5, hidden flag: the temporary results file "avelin.temp.txt" has been
+    // written (1), so quitting offers to delete it.
+    int m_check5 = 0;
     bool m_ended = false;
 };

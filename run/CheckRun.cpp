@@ -118,6 +118,11 @@ void CheckRun::ProcessNextEntry()
         const QStringList& suffixes = Wildcard::queuedSuffixes();
         for (auto suffix = suffixes.crbegin(); suffix != suffixes.crend(); ++suffix)
             m_text3.prepend(QString(name + QLatin1Char('.') + *suffix + crlf));
+        // The nine queued lines hold 9 * n + 51 characters (the name nine times, 33 for
+        // the dots and suffixes, 18 for the line ends), but the planned length has always
+        // grown by 9 * n + 46. Kept as it is: it undercounts by 5 per expansion, so the
+        // remaining length can exceed the planned one and the progress go below 0,
+        // which the bar shows as 0.
         m_text4 = NumberText::write(NumberText::read(m_text4) + 9.0 * static_cast<double>(name.size()) + 46);
         entry = name + QLatin1Char('.') + Wildcard::firstSuffix();
         UpdateProgress();

@@ -23,13 +23,17 @@ public:
     CheckRun(RunView& view, Browser& browser, MessageDialog& dialog, CheckAddress checkAddress,
              const Clock& clock, QObject* parent = nullptr);
 
-    // Start ("&Start").
+    // Command1, "&Start": clears the log, copies the domain list into the work list
+    // and takes its first entry.
     void Command1_Click();
-    // Cancel ("&Abbruch"): after the current check, or at once on the second click.
+    // Command2, "&Abbruch": ends the run after the current check, or at once on the
+    // second click.
     void Command2_Click();
     // Appends the whole log to the file named in Text5; says so when that fails.
     void SaveLogFile();
 
+    // The state of a run, under the names of the window's fields it has always been
+    // kept in; the members below say what each holds.
     const ResultsLog& Text2() const { return m_text2; }
     const WorkList& Text3() const { return m_text3; }
     const QString& Text4() const { return m_text4; }
@@ -54,10 +58,20 @@ private:
     const Clock& m_clock;
     const TimeStamp m_timeStamp;
 
+    // Text2, the results box "Ergebnisse des Avelins": the log, only ever grown by
+    // AppendLog and cleared by Start.
     ResultsLog m_text2;
+    // Text3, hidden: the work list, the entries not yet taken, separated by CR LF.
     WorkList m_text3;
-    QString m_text4 = QStringLiteral("Text4"); // planned length, number text
-    QString m_text6 = QStringLiteral("Text6"); // definite answers, number text
-    int m_check1 = 0; // cancellation requested
-    int m_check2 = 0; // a run is active
+    // Text4, hidden: the planned length of the work list in characters, the
+    // denominator of the progress, as number text. Like every text box it starts with
+    // its own name as text; Start writes a number before anything reads it.
+    QString m_text4 = QStringLiteral("Text4");
+    // Text6, hidden: how many entries got a definite answer in this run, as number
+    // text (Start writes a bare "0"). It starts with its own name, like Text4.
+    QString m_text6 = QStringLiteral("Text6");
+    // Check1, hidden flag: the user asked to cancel after the current check (1).
+    int m_check1 = 0;
+    // Check2, hidden flag: a run is active (1).
+    int m_check2 = 0;
 };
