@@ -4,16 +4,15 @@
 #include "app/LogView.h"
 #include "app/LogoBox.h"
 #include "files/LogFile.h"
+#include "platform/Browser.h"
+#include "platform/MessageDialog.h"
 #include "platform/Module1.h"
-#include "platform/network/HttpBrowser.h"
-#include "platform/widgets/DesktopLauncher.h"
+#include "platform/ProgramLauncher.h"
 #include "platform/widgets/DirectoryList.h"
 #include "platform/widgets/DriveList.h"
 #include "platform/widgets/FileList.h"
 #include "platform/widgets/ImportLists.h"
-#include "platform/widgets/WidgetMessageDialog.h"
 #include "run/CheckRun.h"
-#include "run/Clock.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -57,25 +56,9 @@ Form1::Form1(Environment environment, QWidget* parent)
     : QWidget(parent)
     , m_environment(std::move(environment))
 {
-    if (!m_environment.browser) {
-        m_ownBrowser = std::make_unique<HttpBrowser>();
-        m_environment.browser = m_ownBrowser.get();
-    }
-    if (!m_environment.dialog) {
-        m_ownDialog = std::make_unique<WidgetMessageDialog>(this);
-        m_environment.dialog = m_ownDialog.get();
-    }
-    if (!m_environment.launcher) {
-        m_ownLauncher = std::make_unique<DesktopLauncher>();
-        m_environment.launcher = m_ownLauncher.get();
-    }
-    if (!m_environment.clock) {
-        m_ownClock = std::make_unique<SystemClock>();
-        m_environment.clock = m_ownClock.get();
-    }
-    m_run = std::make_unique<CheckRun>(*this, *m_environment.browser, *m_environment.dialog,
-                                       m_environment.service, *m_environment.clock);
-    m_import = std::make_unique<DomainListImport>(*this, *m_environment.dialog);
+    m_run = std::make_unique<CheckRun>(*this, m_environment.browser, m_environment.dialog,
+                                       m_environment.checkAddress, m_environment.clock);
+    m_import = std::make_unique<DomainListImport>(*this, m_environment.dialog);
 
     setWindowTitle(QStringLiteral("Tarvel Webhosting Avelin v1.1"));
     setWindowIcon(QIcon(QStringLiteral(":/avelin-256.png")));
@@ -144,10 +127,10 @@ void Form1::connectEvents()
     connect(m_picture1, &LogoBox::Click, this, &Form1::Picture1_Click);
     connect(m_text2, &LogView::DblClick, this, &Form1::Text2_DblClick);
 
-    auto* lists = new ImportLists(*m_drive1, *m_dir1, *m_file1, *m_environment.dialog, this);
-    connect(lists, &ImportLists::fileChosen, m_text7, &QLineEdit::setText);
+    m_importLists = std::make_unique<ImportLists>(*m_drive1, *m_dir1, *m_file1, m_environment.dialog);
+    connect(m_importLists.get(), &ImportLists::fileChosen, m_text7, &QLineEdit::setText);
     // Not through the button: it is disabled during a run, and a double-click still imports.
-    connect(lists, &ImportLists::importRequested, this, &Form1::Command5_Click);
+    connect(m_importLists.get(), &ImportLists::importRequested, this, &Form1::Command5_Click);
 }
 
 QString Form1::Text1() const
@@ -195,7 +178,7 @@ void Form1::closeEvent(QCloseEvent* event)
 {
     if (!m_ended) {
         // A run in progress is dropped where it is: no page may complete it now.
-        m_environment.browser->Stop();
+        m_environment.browser.Stop();
         OfferTempFileDeletion();
     }
     event->accept();
@@ -203,10 +186,10 @@ void Form1::closeEvent(QCloseEvent* event)
 
 void Form1::Command3_Click()
 {
-    if (!m_environment.dialog->ask(QStringLiteral("Avelin beenden"),
+    if (!m_environment.dialog.ask(QStringLiteral("Avelin beenden"),
                                    QStringLiteral("Möchten Sie das Programm wirklich beenden?")))
         return;
-    m_environment.browser->Stop();
+    m_environment.browser.Stop();
     OfferTempFileDeletion();
     endProgram();
 }
@@ -215,8 +198,8 @@ void Form1::Command4_Click()
 {
     const QString commandLine = Module1::GetWindowsDir() + QStringLiteral("hh.exe ")
         + programFile(helpFileName);
-    if (!m_environment.launcher->start(commandLine))
-        m_environment.dialog->inform(
+    if (!m_environment.launcher.start(commandLine))
+        m_environment.dialog.inform(
             QStringLiteral("Hilfe"),
             QStringLiteral("Die Hilfe \u201E%1\u201C konnte nicht geöffnet werden.")
                 .arg(programFile(helpFileName)));
@@ -229,7 +212,7 @@ void Form1::Command5_Click()
 
 void Form1::Picture1_Click()
 {
-    m_environment.browser->Navigate(programFile(QStringLiteral("Tarvel.htm")));
+    m_environment.browser.Navigate(programFile(QStringLiteral("Tarvel.htm")));
 }
 
 void Form1::Text2_DblClick()
@@ -239,14 +222,14 @@ void Form1::Text2_DblClick()
         return;
     const LogFile::Outcome outcome = LogFile::replace(tempFileName, log);
     if (!outcome.saved) {
-        m_environment.dialog->inform(
+        m_environment.dialog.inform(
             QStringLiteral("Prüfergebnisse anzeigen"),
             QStringLiteral("Die temporäre Datei \u201E%1\u201C konnte nicht geschrieben werden.\n\n%2")
                 .arg(QDir::current().absoluteFilePath(tempFileName), outcome.reason));
         return;
     }
-    if (!m_environment.launcher->start(Module1::GetWindowsDir() + QStringLiteral("notepad.exe ") + tempFileName))
-        m_environment.dialog->inform(
+    if (!m_environment.launcher.start(Module1::GetWindowsDir() + QStringLiteral("notepad.exe ") + tempFileName))
+        m_environment.dialog.inform(
             QStringLiteral("Prüfergebnisse anzeigen"),
             QStringLiteral("Der Texteditor konnte nicht gestartet werden. Die Ergebnisse stehen in \u201E%1\u201C.")
                 .arg(QDir::current().absoluteFilePath(tempFileName)));
@@ -257,13 +240,13 @@ void Form1::OfferTempFileDeletion()
 {
     if (m_check5 != 1)
         return;
-    if (!m_environment.dialog->ask(
+    if (!m_environment.dialog.ask(
             QStringLiteral("Temporäre Datei löschen"),
             QStringLiteral("Die Prüfergebnisse wurden temporär gespeichert. Soll die temporäre Datei gelöscht werden?")))
         return;
     QFile file(tempFileName);
     if (!file.remove() && file.exists())
-        m_environment.dialog->inform(
+        m_environment.dialog.inform(
             QStringLiteral("Temporäre Datei löschen"),
             QStringLiteral("Die Datei \u201E%1\u201C konnte nicht gelöscht werden (%2).")
                 .arg(QDir::current().absoluteFilePath(tempFileName), file.errorString()));

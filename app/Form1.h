@@ -15,6 +15,7 @@ class Clock;
 class DirectoryList;
 class DriveList;
 class FileList;
+class ImportLists;
 class DomainListEdit;
 class LogView;
 class LogoBox;
@@ -33,15 +34,15 @@ class Form1 : public QWidget, public RunView, public ImportView
     Q_OBJECT
 
 public:
-    // What the window works with. Left empty, the real ones are made.
+    // What the window works with; whoever makes the window owns it all.
     struct Environment
     {
-        CheckAddress service;
+        CheckAddress checkAddress;
         QString programDir; // folder of the help and the maker's page
-        Browser* browser = nullptr;
-        MessageDialog* dialog = nullptr;
-        ProgramLauncher* launcher = nullptr;
-        const Clock* clock = nullptr;
+        Browser& browser;
+        MessageDialog& dialog;
+        ProgramLauncher& launcher;
+        const Clock& clock;
     };
 
     explicit Form1(Environment environment, QWidget* parent = nullptr);
@@ -85,12 +86,10 @@ private:
     QString programFile(const QString& name) const;
 
     Environment m_environment;
-    std::unique_ptr<Browser> m_ownBrowser;
-    std::unique_ptr<MessageDialog> m_ownDialog;
-    std::unique_ptr<ProgramLauncher> m_ownLauncher;
-    std::unique_ptr<Clock> m_ownClock;
     std::unique_ptr<CheckRun> m_run;
     std::unique_ptr<DomainListImport> m_import;
+    // Made once the lists it links are there.
+    std::unique_ptr<ImportLists> m_importLists;
 
     // The controls keep the names the window has always had; README ("The window's
     // controls") lists each with its caption and role.

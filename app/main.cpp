@@ -1,6 +1,11 @@
 #include "app/Form1.h"
 #include "app/ProgramFiles.h"
-#include "platform/CheckAddress.h"
+#include "app/ServiceChoice.h"
+#include "core/ExitCode.h"
+#include "platform/network/HttpBrowser.h"
+#include "platform/widgets/DesktopLauncher.h"
+#include "platform/widgets/WidgetMessageDialog.h"
+#include "run/Clock.h"
 #include "service/CheckServer.h"
 #include "service/ServiceOptions.h"
 
@@ -29,7 +34,17 @@ int refuse(const QString& message)
     QTextStream(stderr) << "avelin: " << message << '\n';
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Avelin"), message, QMessageBox::Ok);
     box.exec();
-    return 2;
+    return ExitCode::badStart;
+}
+
+// Our own service, inside the program, on a free port of this machine only.
+Result<CheckAddress> startBuiltInService(std::unique_ptr<CheckServer>& service, const ServiceConfig& config)
+{
+    service = std::make_unique<CheckServer>(config);
+    if (const Result<void> listening = service->listen(QHostAddress::LocalHost, 0); !listening)
+        return Failure{QStringLiteral("Der eingebaute Prüfdienst lässt sich nicht starten: %1")
+                           .arg(listening.reason())};
+    return CheckAddress::fromServerAddress(QStringLiteral("127.0.0.1:%1").arg(service->serverPort()));
 }
 
 } // namespace
@@ -66,37 +81,29 @@ int main(int argc, char* argv[])
     serviceOptions.addTo(parser);
     parser.process(app);
 
-    QString errorText;
-    const std::optional<ServiceConfig> config = serviceOptions.read(parser, &errorText);
+    const Result<ServiceConfig> config = serviceOptions.read(parser);
     if (!config)
-        return refuse(errorText);
-
-    QString server = parser.value(serverOption);
-    if (server.isEmpty())
-        server = qEnvironmentVariable("AVELIN_SERVER");
-    // Without a server of its own choosing the user gets ours, inside the program.
+        return refuse(config.reason());
+    const Result<ServiceChoice> choice = ServiceChoice::choose(
+        parser.value(serverOption), qEnvironmentVariable("AVELIN_SERVER"), *config);
+    if (!choice)
+        return refuse(choice.reason());
     std::unique_ptr<CheckServer> builtIn;
-    if (server.isEmpty()) {
-        builtIn = std::make_unique<CheckServer>(*config);
-        if (!builtIn->listen(QHostAddress::LocalHost, 0))
-            return refuse(QStringLiteral("Der eingebaute Prüfdienst lässt sich nicht starten: %1")
-                              .arg(builtIn->errorString()));
-        server = QStringLiteral("127.0.0.1:%1").arg(builtIn->serverPort());
-    } else if (!config->registryFile.isEmpty() || !config->rdapOverrides.isEmpty()
-               || !config->whoisOverrides.isEmpty()) {
-        // Silently checking against live registries instead would give other answers.
-        return refuse(QStringLiteral("--registry, --rdap und --whois gelten nur für den eingebauten "
-                                     "Prüfdienst, nicht für den Prüfdienst \u201E%1\u201C.").arg(server));
-    }
-    const std::optional<CheckAddress> service = CheckAddress::fromServerAddress(server);
-    if (!service)
-        return refuse(QStringLiteral("Die Adresse des Prüfdienstes \u201E%1\u201C ist ungültig. "
-                                     "Erwartet wird ein Host oder Host:Port.").arg(server));
+    const Result<CheckAddress> checkAddress
+        = choice->named ? Result<CheckAddress>(*choice->named) : startBuiltInService(builtIn, *config);
+    if (!checkAddress)
+        return refuse(checkAddress.reason());
 
+    HttpBrowser browser;
+    WidgetMessageDialog dialog;
+    DesktopLauncher launcher;
+    const SystemClock clock;
     // The page has one name on every system, unlike the help, so it tells where both are.
-    Form1 window({*service, ProgramFiles::folder(QApplication::applicationDirPath(),
-                                                 QStringLiteral("Tarvel.htm"))});
-    QObject::connect(&window, &Form1::programEnded, &app, [] { QCoreApplication::exit(0); });
+    Form1 window({*checkAddress,
+                  ProgramFiles::folder(QApplication::applicationDirPath(), QStringLiteral("Tarvel.htm")),
+                  browser, dialog, launcher, clock});
+    dialog.setParentWidget(&window);
+    QObject::connect(&window, &Form1::programEnded, &app, [] { QCoreApplication::exit(ExitCode::success); });
     window.show();
     return app.exec();
 }

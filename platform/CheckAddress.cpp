@@ -3,14 +3,14 @@
 
 #include <QUrl>
 
-std::optional<CheckAddress> CheckAddress::fromServerAddress(const QString& serverAddress)
+Result<CheckAddress> CheckAddress::fromServerAddress(const QString& serverAddress)
 {
-    if (serverAddress.isEmpty())
-        return std::nullopt;
     const QUrl url(QStringLiteral("http://") + serverAddress + QLatin1Char('/'), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty()
+    if (serverAddress.isEmpty() || !url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty()
         || url.path() != QLatin1String("/") || url.hasQuery() || url.hasFragment())
-        return std::nullopt;
+        return Failure{QStringLiteral("Die Adresse des Prüfdienstes \u201E%1\u201C ist ungültig. "
+                                      "Erwartet wird ein Host oder Host:Port.")
+                           .arg(serverAddress)};
     // Normalised by QUrl: lower-case host, IPv6 in brackets, port only when given.
     return CheckAddress(url.authority(QUrl::FullyEncoded));
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "core/Result.h"
 
-#include <optional>
+#include <QString>
 
 // The check service's address: "http://", the server address, the CGI path and the
 // entry as the value of the query key "domain".
@@ -10,8 +10,9 @@ class CheckAddress
 {
 public:
     // serverAddress is a host name or address, optionally with ":port"; anything else
-    // (a path, user info, a scheme) is refused, so a setting cannot redirect the checks.
-    static std::optional<CheckAddress> fromServerAddress(const QString& serverAddress);
+    // (a path, user info, a scheme) is refused, in German, so that a setting cannot
+    // redirect the checks.
+    static Result<CheckAddress> fromServerAddress(const QString& serverAddress);
 
     QString serverAddress() const { return m_serverAddress; }
     QString baseAddress() const;

@@ -24,15 +24,13 @@ QByteArray requestLine(const QHttpServerRequest& request)
 
 } // namespace
 
-std::unique_ptr<AccessLog> AccessLog::open(const QString& path, QString* errorText)
+Result<std::unique_ptr<AccessLog>> AccessLog::open(const QString& path)
 {
     std::unique_ptr<AccessLog> log(new AccessLog);
     log->m_file.setFileName(path);
-    if (!log->m_file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        *errorText = QStringLiteral("Das Anfrageprotokoll „%1“ kann nicht geöffnet werden: %2")
-                         .arg(path, log->m_file.errorString());
-        return nullptr;
-    }
+    if (!log->m_file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return Failure{QStringLiteral("Das Anfrageprotokoll „%1“ kann nicht geöffnet werden: %2")
+                           .arg(path, log->m_file.errorString())};
     return log;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Result.h"
+
 #include <QFile>
 #include <QString>
 
@@ -12,8 +14,8 @@ class QHttpServerRequest;
 class AccessLog
 {
 public:
-    // Null, with a German errorText, when the file cannot be opened for appending.
-    static std::unique_ptr<AccessLog> open(const QString& path, QString* errorText);
+    // Fails, in German, when the file cannot be opened for appending.
+    static Result<std::unique_ptr<AccessLog>> open(const QString& path);
 
     // "GET /cgi-bin/avelin/avelin.cgi?domain=m%C3%BCller.de" and a line end.
     void record(const QHttpServerRequest& request);

@@ -66,26 +66,25 @@ CheckServer::CheckServer(ServiceConfig config, QObject* parent)
 
 CheckServer::~CheckServer() = default;
 
-bool CheckServer::listen(const QHostAddress& address, quint16 port)
+Result<void> CheckServer::listen(const QHostAddress& address, quint16 port)
 {
     if (!m_registry) {
         if (m_config.registryFile.isEmpty()) {
             m_registry = std::make_unique<LiveRegistry>(m_config);
         } else {
-            m_registry = OfflineRegistry::load(m_config.registryFile, &m_errorString);
-            if (!m_registry)
-                return false;
+            Result<std::unique_ptr<OfflineRegistry>> offline = OfflineRegistry::load(m_config.registryFile);
+            if (!offline)
+                return Failure{offline.reason()};
+            m_registry = std::move(*offline);
         }
     }
     auto tcpServer = std::make_unique<QTcpServer>();
-    if (!tcpServer->listen(address, port)) {
-        m_errorString = QStringLiteral("Der Prüfdienst kann nicht auf %1 hören: %2")
-                            .arg(HostPort{address.toString(), port}.text(), tcpServer->errorString());
-        return false;
-    }
+    if (!tcpServer->listen(address, port))
+        return Failure{QStringLiteral("Der Prüfdienst kann nicht auf %1 hören: %2")
+                           .arg(HostPort{address.toString(), port}.text(), tcpServer->errorString())};
     m_tcpServer = tcpServer.release();
     m_http.bind(m_tcpServer);
-    return true;
+    return {};
 }
 
 void CheckServer::setAccessLog(std::unique_ptr<AccessLog> log)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Result.h"
 #include "service/DomainName.h"
 #include "service/ServiceConfig.h"
 
@@ -28,10 +29,9 @@ public:
     ~CheckServer() override;
 
     // Reads the registry file, if one is configured, then listens; port 0 picks
-    // a free one. False, with a German errorString, when either fails.
-    bool listen(const QHostAddress& address, quint16 port);
+    // a free one. Fails, in German, when either fails.
+    Result<void> listen(const QHostAddress& address, quint16 port);
     quint16 serverPort() const;
-    QString errorString() const { return m_errorString; }
     // From now on every request is recorded there.
     void setAccessLog(std::unique_ptr<AccessLog> log);
 
@@ -49,5 +49,4 @@ private:
     QTcpServer* m_tcpServer = nullptr;
     std::unique_ptr<Registry> m_registry;
     std::unique_ptr<AccessLog> m_accessLog;
-    QString m_errorString;
 };

@@ -3,14 +3,12 @@
 
 #include <QFile>
 
-std::unique_ptr<OfflineRegistry> OfflineRegistry::load(const QString& path, QString* errorText)
+Result<std::unique_ptr<OfflineRegistry>> OfflineRegistry::load(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        *errorText = QStringLiteral("Die Registerdatei „%1“ kann nicht gelesen werden: %2")
-                         .arg(path, file.errorString());
-        return nullptr;
-    }
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return Failure{QStringLiteral("Die Registerdatei „%1“ kann nicht gelesen werden: %2")
+                           .arg(path, file.errorString())};
     QSet<QString> registered;
     int lineNumber = 0;
     while (!file.atEnd()) {
@@ -20,13 +18,11 @@ std::unique_ptr<OfflineRegistry> OfflineRegistry::load(const QString& path, QStr
             continue;
         // Read like a checked entry, so "Müller.de" here matches "müller.de" there.
         const DomainName name(line);
-        if (name.rejection()) {
-            *errorText = QStringLiteral("Die Registerdatei „%1“ enthält in Zeile %2 keinen gültigen "
-                                        "Domainnamen.")
-                             .arg(path)
-                             .arg(lineNumber);
-            return nullptr;
-        }
+        if (name.rejection())
+            return Failure{QStringLiteral("Die Registerdatei „%1“ enthält in Zeile %2 keinen "
+                                          "gültigen Domainnamen.")
+                               .arg(path)
+                               .arg(lineNumber)};
         registered.insert(name.ace());
     }
     return std::unique_ptr<OfflineRegistry>(new OfflineRegistry(std::move(registered)));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Result.h"
 #include "service/Registry.h"
 
 #include <QSet>
@@ -12,9 +13,8 @@
 class OfflineRegistry : public Registry
 {
 public:
-    // Null, with a German errorText, when the file cannot be read or a line
-    // holds no valid name.
-    static std::unique_ptr<OfflineRegistry> load(const QString& path, QString* errorText);
+    // Fails, in German, when the file cannot be read or a line holds no valid name.
+    static Result<std::unique_ptr<OfflineRegistry>> load(const QString& path);
 
     void ask(const DomainName& name, std::function<void(Answer)> done) override;
 

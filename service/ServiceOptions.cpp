@@ -61,20 +61,17 @@ void ServiceOptions::addTo(QCommandLineParser& parser) const
     parser.addOptions({m_registry, m_rdap, m_whois});
 }
 
-std::optional<ServiceConfig> ServiceOptions::read(const QCommandLineParser& parser,
-                                                  QString* errorText) const
+Result<ServiceConfig> ServiceOptions::read(const QCommandLineParser& parser) const
 {
     ServiceConfig config;
     config.registryFile = parser.value(m_registry);
     for (const QString& value : parser.values(m_rdap)) {
         const auto pair = splitOverride(value);
         const auto url = pair ? rdapBase(pair->second) : std::nullopt;
-        if (!url) {
-            *errorText = QStringLiteral("--rdap erwartet <endung>=<url> mit einer der zehn Endungen "
-                                        "und einer http- oder https-Adresse, nicht „%1“.")
-                             .arg(value);
-            return std::nullopt;
-        }
+        if (!url)
+            return Failure{QStringLiteral("--rdap erwartet <endung>=<url> mit einer der zehn "
+                                          "Endungen und einer http- oder https-Adresse, nicht „%1“.")
+                               .arg(value)};
         config.rdapOverrides.insert(pair->first, *url);
     }
     for (const QString& value : parser.values(m_whois)) {
@@ -82,12 +79,10 @@ std::optional<ServiceConfig> ServiceOptions::read(const QCommandLineParser& pars
         // Only a server that speaks like the registry's own can be read.
         const bool hasWhois = pair && RegistryTable::find(pair->first)->whois;
         const auto server = hasWhois ? whoisServer(pair->second) : std::nullopt;
-        if (!server) {
-            *errorText = QStringLiteral("--whois erwartet <endung>=<host:port> mit einer Endung, "
-                                        "deren Registrierungsstelle WHOIS anbietet, nicht „%1“.")
-                             .arg(value);
-            return std::nullopt;
-        }
+        if (!server)
+            return Failure{QStringLiteral("--whois erwartet <endung>=<host:port> mit einer Endung, "
+                                          "deren Registrierungsstelle WHOIS anbietet, nicht „%1“.")
+                               .arg(value)};
         config.whoisOverrides.insert(pair->first, *server);
     }
     return config;

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "core/Result.h"
 #include "service/ServiceConfig.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
-
-#include <optional>
 
 // The options that configure a check server, shared by avelin-server and the
 // window, which starts one inside itself.
@@ -15,8 +14,8 @@ public:
     ServiceOptions();
 
     void addTo(QCommandLineParser& parser) const;
-    // Null, with a German errorText, when a value cannot be used.
-    std::optional<ServiceConfig> read(const QCommandLineParser& parser, QString* errorText) const;
+    // Fails, in German, when a value cannot be used.
+    Result<ServiceConfig> read(const QCommandLineParser& parser) const;
 
 private:
     QCommandLineOption m_registry;

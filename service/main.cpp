@@ -1,3 +1,4 @@
+#include "core/ExitCode.h"
 #include "service/AccessLog.h"
 #include "service/CheckServer.h"
 #include "service/RegistryProbe.h"
@@ -9,10 +10,10 @@
 
 namespace {
 
-int fail(const QString& message)
+int refuse(const QString& message)
 {
     QTextStream(stderr) << "avelin-server: " << message << '\n';
-    return 1;
+    return ExitCode::badStart;
 }
 
 } // namespace
@@ -48,10 +49,9 @@ int main(int argc, char* argv[])
     serviceOptions.addTo(parser);
     parser.process(app);
 
-    QString error;
-    const std::optional<ServiceConfig> config = serviceOptions.read(parser, &error);
+    const Result<ServiceConfig> config = serviceOptions.read(parser);
     if (!config)
-        return fail(error);
+        return refuse(config.reason());
 
     QTextStream out(stdout);
     if (parser.isSet(probeOption)) {
@@ -65,18 +65,18 @@ int main(int argc, char* argv[])
     const std::optional<HostPort> listen = HostPort::parse(parser.value(listenOption), std::nullopt);
     const QHostAddress address(listen ? listen->host : QString());
     if (address.isNull())
-        return fail(QStringLiteral("--listen erwartet eine IP-Adresse und einen Port, etwa "
+        return refuse(QStringLiteral("--listen erwartet eine IP-Adresse und einen Port, etwa "
                                    "127.0.0.1:8080, nicht „%1“.")
                         .arg(parser.value(listenOption)));
     CheckServer server(*config);
     if (parser.isSet(accessLogOption)) {
-        std::unique_ptr<AccessLog> accessLog = AccessLog::open(parser.value(accessLogOption), &error);
+        Result<std::unique_ptr<AccessLog>> accessLog = AccessLog::open(parser.value(accessLogOption));
         if (!accessLog)
-            return fail(error);
-        server.setAccessLog(std::move(accessLog));
+            return refuse(accessLog.reason());
+        server.setAccessLog(std::move(*accessLog));
     }
-    if (!server.listen(address, listen->port))
-        return fail(server.errorString());
+    if (const Result<void> listening = server.listen(address, listen->port); !listening)
+        return refuse(listening.reason());
     out << "Avelin-Prüfdienst bereit: http://" << HostPort{address.toString(), server.serverPort()}.text()
         << "/cgi-bin/avelin/avelin.cgi?domain=" << Qt::endl;
     return app.exec();

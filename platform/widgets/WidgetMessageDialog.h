@@ -8,11 +8,13 @@ class QWidget;
 class WidgetMessageDialog : public MessageDialog
 {
 public:
-    explicit WidgetMessageDialog(QWidget* parent) : m_parent(parent) {}
+    // The window is made with its dialog already there, so it is named afterwards;
+    // until then the boxes have no parent.
+    void setParentWidget(QWidget* parent) { m_parent = parent; }
 
     void inform(const QString& title, const QString& prompt) override;
     bool ask(const QString& title, const QString& prompt) override;
 
 private:
-    QWidget* m_parent;
+    QWidget* m_parent = nullptr;
 };

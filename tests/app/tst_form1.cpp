@@ -35,7 +35,7 @@ struct Window
 {
     explicit Window(Browser* realBrowser = nullptr, const QString& server = u"check.test"_s)
         : form({*CheckAddress::fromServerAddress(server), u"/opt/avelin tools"_s,
-                realBrowser ? realBrowser : &browser, &dialog, &launcher, &clock})
+                realBrowser ? *realBrowser : browser, dialog, launcher, clock})
     {
         form.show();
     }
@@ -542,7 +542,8 @@ void TestForm1::wholeRunThroughOurService()
     ServiceConfig config;
     config.registryFile = u"vergeben.txt"_s;
     CheckServer service(config);
-    QVERIFY2(service.listen(QHostAddress::LocalHost, 0), qPrintable(service.errorString()));
+    const Result<void> listening = service.listen(QHostAddress::LocalHost, 0);
+    QVERIFY2(listening, qPrintable(listening.reason()));
 
     HttpBrowser browser;
     Window w(&browser, u"127.0.0.1:%1"_s.arg(service.serverPort()));

@@ -13,11 +13,11 @@ namespace {
 // A setting that is refused leaves the window on a plain one.
 CheckAddress addressFor(const QString& setting)
 {
-    const std::optional<CheckAddress> address = CheckAddress::fromServerAddress(setting);
+    const Result<CheckAddress> address = CheckAddress::fromServerAddress(setting);
     if (!address)
         return *CheckAddress::fromServerAddress(QStringLiteral("127.0.0.1:8080"));
     // Normalised once, the server address reads back as itself.
-    const std::optional<CheckAddress> again = CheckAddress::fromServerAddress(address->serverAddress());
+    const Result<CheckAddress> again = CheckAddress::fromServerAddress(address->serverAddress());
     FUZZ_CHECK(again && again->serverAddress() == address->serverAddress());
     return *address;
 }

@@ -39,7 +39,7 @@ void TestCheckAddress::serverAddress()
     QFETCH(QString, setting);
     QFETCH(QString, base);
     const auto address = CheckAddress::fromServerAddress(setting);
-    QCOMPARE(address.has_value(), !base.isEmpty());
+    QCOMPARE(address.isOk(), !base.isEmpty());
     if (address)
         QCOMPARE(address->baseAddress(), base);
 }

@@ -1,3 +1,4 @@
+#include "core/ExitCode.h"
 #include "tests/service/ServiceClient.h"
 
 #include <QProcess>
@@ -42,7 +43,7 @@ void TestAvelinServer::refusesBadArguments()
     QProcess server;
     server.start(QStringLiteral(AVELIN_SERVER), arguments);
     QVERIFY(server.waitForFinished());
-    QCOMPARE(server.exitCode(), 1);
+    QCOMPARE(server.exitCode(), ExitCode::badStart);
     const QString stderrText = QString::fromUtf8(server.readAllStandardError());
     QVERIFY2(stderrText.startsWith(QStringLiteral("avelin-server: ") + error), qPrintable(stderrText));
 }

@@ -16,7 +16,7 @@ struct Rig
     explicit Rig(const QString& registryFile) : server(ServiceConfig{registryFile, {}, {}, {}}) {}
 
     CheckServer server;
-    bool listening = server.listen(QHostAddress::LocalHost, 0);
+    Result<void> listening = server.listen(QHostAddress::LocalHost, 0);
     ServiceClient client{server.serverPort()};
 };
 
@@ -117,7 +117,7 @@ void TestCheckServer::entryLeadsToPage()
     QFETCH(QString, entry);
     QFETCH(QString, page);
     Rig rig(registryFixture());
-    QVERIFY2(rig.listening, qPrintable(rig.server.errorString()));
+    QVERIFY2(rig.listening, qPrintable(rig.listening.reason()));
     QCOMPARE(rig.client.pageFor(entry), page);
 }
 
@@ -229,9 +229,10 @@ void TestCheckServer::registryFileErrors()
         file.write(content);
     }
     CheckServer server(ServiceConfig{path, {}, {}, {}});
-    QVERIFY(!server.listen(QHostAddress::LocalHost, 0));
-    QVERIFY2(server.errorString().contains(error), qPrintable(server.errorString()));
-    QVERIFY(server.errorString().contains(path));
+    const Result<void> listening = server.listen(QHostAddress::LocalHost, 0);
+    QVERIFY(!listening);
+    QVERIFY2(listening.reason().contains(error), qPrintable(listening.reason()));
+    QVERIFY(listening.reason().contains(path));
 }
 
 void TestCheckServer::busyPortIsReported()
@@ -239,9 +240,10 @@ void TestCheckServer::busyPortIsReported()
     Rig first(registryFixture());
     QVERIFY(first.listening);
     CheckServer second(ServiceConfig{registryFixture(), {}, {}, {}});
-    QVERIFY(!second.listen(QHostAddress::LocalHost, first.server.serverPort()));
-    QVERIFY2(second.errorString().startsWith(QStringLiteral("Der Prüfdienst kann nicht auf 127.0.0.1:")),
-             qPrintable(second.errorString()));
+    const Result<void> listening = second.listen(QHostAddress::LocalHost, first.server.serverPort());
+    QVERIFY(!listening);
+    QVERIFY2(listening.reason().startsWith(QStringLiteral("Der Prüfdienst kann nicht auf 127.0.0.1:")),
+             qPrintable(listening.reason()));
 }
 
 void TestCheckServer::accessLogKeepsMethodAndTarget_data()
@@ -274,10 +276,9 @@ void TestCheckServer::accessLogKeepsMethodAndTarget()
     const QString path = dir.filePath(QStringLiteral("anfragen.log"));
     Rig rig(registryFixture());
     QVERIFY(rig.listening);
-    QString error;
-    std::unique_ptr<AccessLog> log = AccessLog::open(path, &error);
-    QVERIFY2(log, qPrintable(error));
-    rig.server.setAccessLog(std::move(log));
+    Result<std::unique_ptr<AccessLog>> log = AccessLog::open(path);
+    QVERIFY2(log, qPrintable(log.reason()));
+    rig.server.setAccessLog(std::move(*log));
     QVERIFY(sendRaw(rig.server.serverPort(), requestLine));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));

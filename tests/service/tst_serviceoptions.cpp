@@ -76,9 +76,9 @@ void TestServiceOptions::optionsAreRead()
     const ServiceOptions options;
     options.addTo(parser);
     QVERIFY(parser.parse(QStringList{u"avelin-server"_s} + arguments));
-    QString error;
-    const std::optional<ServiceConfig> read = options.read(parser, &error);
-    QCOMPARE(read ? summary(*read) : error.first(std::min(error.size(), config.size())), config);
+    const Result<ServiceConfig> read = options.read(parser);
+    QCOMPARE(read ? summary(*read) : read.reason().first(std::min(read.reason().size(), config.size())),
+             config);
 }
 
 QTEST_APPLESS_MAIN(TestServiceOptions)

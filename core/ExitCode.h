@@ -1,0 +1,11 @@
+#pragma once
+
+// What the programs end with, the same in each of them.
+namespace ExitCode {
+
+inline constexpr int success = 0;
+// The program cannot start as told: an option, or a file or address an option names,
+// cannot be used. The reason has gone to stderr (and, in the window, to a box).
+inline constexpr int badStart = 2;
+
+} // namespace ExitCode
