@@ -1,16 +1,21 @@
 #include "platform/widgets/FileList.h"
 
+#include "platform/widgets/FilesOnlyFilter.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemModel>
 
-FileList::FileList(QWidget* parent) : QListView(parent), m_model(new QFileSystemModel(this))
+FileList::FileList(QWidget* parent)
+    : QListView(parent)
+    , m_model(new QFileSystemModel(this))
+    , m_files(new FilesOnlyFilter(*m_model, this))
 {
     // Without QDir::Hidden and QDir::System the model leaves out hidden files, and
     // on Unix also pipes, sockets and devices, which no import could read.
     m_model->setFilter(QDir::Files);
     m_model->sort(0);
-    setModel(m_model);
+    setModel(m_files);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
@@ -27,7 +32,9 @@ QString FileList::Path() const
 void FileList::setPath(const QString& path)
 {
     m_path = QDir::cleanPath(QFileInfo(QDir::fromNativeSeparators(path)).absoluteFilePath());
-    setRootIndex(m_model->setRootPath(m_path));
+    const QModelIndex directory = m_model->setRootPath(m_path);
+    m_files->setDirectory(directory);
+    setRootIndex(m_files->mapFromSource(directory));
     selectionModel()->clear();
 }
 
@@ -36,7 +43,7 @@ QString FileList::FileName() const
     const QModelIndex current = currentIndex();
     if (!current.isValid() || current.parent() != rootIndex() || !selectionModel()->isSelected(current))
         return {};
-    return m_model->fileName(current);
+    return m_model->fileName(m_files->mapToSource(current));
 }
 
 void FileList::keyPressEvent(QKeyEvent* event)

@@ -2,6 +2,7 @@
 
 #include <QListView>
 
+class FilesOnlyFilter;
 class QFileSystemModel;
 
 // The file list: every file in its directory, by name; no directories, no hidden or
@@ -31,5 +32,6 @@ protected:
 
 private:
     QFileSystemModel* m_model;
+    FilesOnlyFilter* m_files; // what the list shows
     QString m_path; // separators as Qt writes them
 };

@@ -127,6 +127,7 @@ private slots:
     void startOnCurrentDirectory();
     void fileListShowsVisibleFilesByName();
     void fileListFollowsTheDirectory();
+    void fileListAfterGoingDownAndUp();
     void directoryListShowsAboveAndInside();
     void directoryListRefuses_data();
     void directoryListRefuses();
@@ -171,6 +172,21 @@ void TestImportLists::fileListFollowsTheDirectory()
     QFile(tree / u"neu.txt"_s).open(QIODevice::WriteOnly);
     QFile::remove(tree / u"b.txt"_s);
     QTRY_COMPARE(shownFiles(file1), (QStringList{u"A.txt"_s, u"c.list"_s, u"neu.txt"_s}));
+}
+
+void TestImportLists::fileListAfterGoingDownAndUp()
+{
+    Rig rig;
+    QVERIFY(rig.dir1->setPath(rig.tree.path));
+    QTRY_COMPARE(shownFiles(*rig.file1), topFiles);
+    QVERIFY(rig.dir1->setPath(rig.tree / u"sub"_s));
+    QTRY_COMPARE(shownFiles(*rig.file1), QStringList{u"inner.txt"_s});
+
+    // Back up, by the user's double-click as by the program; the folder just left is no file.
+    doubleClick(*rig.dir1, rig.dir1->visualItemRect(directoryItem(*rig.dir1, rig.tree.path)));
+    QCOMPARE(rig.file1->Path(), native(rig.tree.path));
+    QVERIFY(!fileIndex(*rig.file1, u"sub"_s).isValid());
+    QTRY_COMPARE(shownFiles(*rig.file1), topFiles);
 }
 
 void TestImportLists::directoryListShowsAboveAndInside()
