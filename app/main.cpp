@@ -1,5 +1,6 @@
 #include "app/Form1.h"
 #include "app/ProgramFiles.h"
+#include "app/QtTranslation.h"
 #include "app/ServiceChoice.h"
 #include "core/ExitCode.h"
 #include "platform/network/HttpBrowser.h"
@@ -11,22 +12,10 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QMessageBox>
 #include <QTextStream>
-#include <QTranslator>
 
 namespace {
-
-// Qt's own texts (the "Ja" and "Nein" of the message boxes) in the user's language.
-void loadQtTranslations(QApplication& app)
-{
-    auto* translator = new QTranslator(&app);
-    if (translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(translator);
-}
 
 int refuse(const QString& message)
 {
@@ -56,7 +45,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral(AVELIN_VERSION));
     // Lets Wayland desktops match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("de.tarvel.Avelin"));
-    loadQtTranslations(app);
+    if (const Result<void> translated = QtTranslation::installGerman(app); !translated)
+        QTextStream(stderr) << "avelin: " << translated.reason() << '\n';
 #ifndef Q_OS_WIN
     // The window's fixed layout is made for the narrow 8-point dialog font of Windows,
     // and the wider desktop fonts elsewhere would cut its captions off. Liberation Sans
