@@ -8,10 +8,11 @@ DomainListEdit::DomainListEdit(QWidget* parent)
 
 QString DomainListEdit::crlfText() const
 {
-    QString text = toPlainText();
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    // Not toPlainText(): that also makes blanks of no-break spaces and line breaks of
+    // U+2028, but the entries go to the run as they are. In the raw text the box's own
+    // line breaks are U+2029, and every CR or LF that came in became one of them.
+    QString text = document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1String("\r\n"));
     return text;
 }
 

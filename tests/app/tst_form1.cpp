@@ -90,6 +90,8 @@ private slots:
     void geometry();
     void tabOrder();
     void keysInTheDomainList();
+    void domainListTakenUnchanged_data();
+    void domainListTakenUnchanged();
     void resultsAreReadOnlyAndKeepTheView();
     void accessKeys_data();
     void accessKeys();
@@ -205,10 +207,35 @@ void TestForm1::keysInTheDomainList()
     QCOMPARE(w.form.Text1(), u"a.de\r\nb.*"_s);
     QCOMPARE(w.log(), QString()); // no button was pressed
     QCOMPARE(QApplication::focusWidget(), text1);
+}
+
+void TestForm1::domainListTakenUnchanged_data()
+{
+    QTest::addColumn<QString>("typed"); // put into the box as by paste
+    QTest::addColumn<QString>("list"); // what Start takes
 
     // Import and paste may bring other line ends: the run sees CR LF only.
-    w.control<QPlainTextEdit>("Text1")->setPlainText(u"x.de\r\ny.de\rz.de\n"_s);
-    QCOMPARE(w.form.Text1(), u"x.de\r\ny.de\r\nz.de\r\n"_s);
+    QTest::newRow("line ends") << u"x.de\r\ny.de\rz.de\n"_s << u"x.de\r\ny.de\r\nz.de\r\n"_s;
+    QTest::newRow("no-break space") << u"a\u00A0b.de"_s << u"a\u00A0b.de"_s;
+    QTest::newRow("line separator") << u"a.de\u2028b.de"_s << u"a.de\u2028b.de"_s;
+    QTest::newRow("tab and blanks") << u" a.de\t \r\nb.de"_s << u" a.de\t \r\nb.de"_s;
+    // The box itself starts a new line there, so that is what the user sees.
+    QTest::newRow("paragraph separator") << u"a.de\u2029b.de"_s << u"a.de\r\nb.de"_s;
+}
+
+void TestForm1::domainListTakenUnchanged()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, list);
+
+    Window w;
+    w.control<QPlainTextEdit>("Text1")->insertPlainText(typed);
+    QCOMPARE(w.form.Text1(), list);
+
+    w.button("Command1")->click();
+    const QString first = list.section(u"\r\n"_s, 0, 0);
+    QCOMPARE(w.browser.navigated, QStringList{w.form.run().checkAddress().forEntry(first)});
+    QVERIFY(w.log().endsWith(u"   Prüfe Domain '"_s + first + u"'....."_s));
 }
 
 void TestForm1::resultsAreReadOnlyAndKeepTheView()
