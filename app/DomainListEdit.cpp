@@ -4,6 +4,8 @@ DomainListEdit::DomainListEdit(QWidget* parent)
     : QPlainTextEdit(parent)
 {
     setTabChangesFocus(true);
+    // There from the start, as the layout's text boxes have it; greyed while nothing overflows.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }
 
 QString DomainListEdit::crlfText() const

@@ -13,6 +13,8 @@ LogView::LogView(const ResultsLog& log, QWidget* parent)
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setTabChangesFocus(true);
     setUndoRedoEnabled(false);
+    // Always shown, like the domain list's: greyed while nothing overflows.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     connect(&log, &ResultsLog::cleared, this, &LogView::clearLog);
     connect(&log, &ResultsLog::appended, this, &LogView::append);
 }

@@ -118,6 +118,9 @@ void TestForm1::initialState()
         QVERIFY2(w.button(name)->isEnabled(), name);
     QVERIFY(!w.button("Command2")->isEnabled());
     QCOMPARE(w.control<QPlainTextEdit>("Text2")->toPlainText(), QString());
+    // Shown while nothing overflows too, as on the system the layout comes from.
+    for (const char* name : {"Text1", "Text2"})
+        QVERIFY2(w.control<QPlainTextEdit>(name)->verticalScrollBar()->isVisible(), name);
     QCOMPARE(w.control<QProgressBar>("ProgressBar1")->value(), 0);
     QCOMPARE(w.control<QProgressBar>("ProgressBar1")->maximum(), 100);
     QVERIFY(!w.control<QCheckBox>("Check3")->isChecked());
