@@ -5,7 +5,8 @@
 #include <QString>
 
 // The time stamp that starts a log entry: the locale's short date with a four-digit
-// year, one blank, the time of day with seconds ("18.12.2026 12:57:18" in German).
+// year, one blank, the locale's short time with seconds added in its own style
+// ("18.12.2026 12:57:18" in German, "18.12.2026 12.57.18" in Finnish).
 class TimeStamp
 {
 public:

@@ -22,6 +22,7 @@ private slots:
     void workListStaysLinear();
     void timeStamp_data();
     void timeStamp();
+    void timeStampInEveryLocale();
 };
 
 void TestRunText::numberTextWrite_data()
@@ -143,6 +144,9 @@ void TestRunText::timeStamp_data()
     QTest::newRow("German") << "de_DE" << "18.12.2026 09:05:07";
     QTest::newRow("US") << "en_US" << "12/18/2026 9:05:07 AM";
     QTest::newRow("British") << "en_GB" << "18/12/2026 09:05:07";
+    QTest::newRow("Finnish: a dot before the seconds too") << "fi_FI" << "18.12.2026 9.05.07";
+    QTest::newRow("Yoruba: short time without seconds") << "yo_NG" << "18/12/2026 9:05:07";
+    QTest::newRow("Canadian French: words between") << "fr_CA" << "2026-12-18 09 h 05 min 07";
 }
 
 void TestRunText::timeStamp()
@@ -151,6 +155,36 @@ void TestRunText::timeStamp()
     QFETCH(QString, text);
     const QDateTime when(QDate(2026, 12, 18), QTime(9, 5, 7));
     QCOMPARE(TimeStamp(QLocale(locale)).text(when), text);
+}
+
+void TestRunText::timeStampInEveryLocale()
+{
+    const QDate day(2026, 12, 18);
+    const QTime time(10, 5, 7);
+    for (const QLocale& locale : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript,
+                                                          QLocale::AnyTerritory)) {
+        const QString name = locale.name();
+        const QString text = TimeStamp(locale).text(QDateTime(day, time));
+        // Hours, minutes and seconds each show: one more of any gives another text.
+        for (const QTime other : {time.addSecs(3600), time.addSecs(60), time.addSecs(1)})
+            QVERIFY2(TimeStamp(locale).text(QDateTime(day, other)) != text, qPrintable(name + u' ' + text));
+
+        // The seconds follow the minutes; where the locale separates hours and minutes
+        // by one sign, by the same sign.
+        const QString hours = locale.toString(time, u"HH");
+        const QString minutes = locale.toString(time, u"mm");
+        const QString seconds = locale.toString(time, u"ss");
+        const qsizetype secondsAt = text.lastIndexOf(seconds);
+        const qsizetype minutesAt = text.lastIndexOf(minutes, secondsAt);
+        QVERIFY2(minutesAt >= 0 && secondsAt > minutesAt + minutes.size(), qPrintable(name + u' ' + text));
+        const QString shortTime = locale.toString(time, QLocale::ShortFormat);
+        const qsizetype hoursEnd = shortTime.indexOf(hours) + hours.size();
+        const QString shortSign = shortTime.mid(hoursEnd, 1);
+        const bool oneSign = shortSign.size() == 1 && !shortSign[0].isLetterOrNumber() && !shortSign[0].isSpace()
+            && shortTime.mid(hoursEnd + 1).startsWith(minutes);
+        if (oneSign)
+            QCOMPARE(text.mid(minutesAt + minutes.size(), secondsAt - minutesAt - minutes.size()), shortSign);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestRunText)
