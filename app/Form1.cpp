@@ -3,6 +3,7 @@
 #include "app/DomainListEdit.h"
 #include "app/LogView.h"
 #include "app/LogoBox.h"
+#include "files/FileFault.h"
 #include "files/LogFile.h"
 #include "platform/Browser.h"
 #include "platform/MessageDialog.h"
@@ -220,12 +221,12 @@ void Form1::Text2_DblClick()
     const QString& log = m_run->Text2().text();
     if (log.isEmpty())
         return;
-    const LogFile::Outcome outcome = LogFile::replace(tempFileName, log);
-    if (!outcome.saved) {
+    const Result<void> written = LogFile::replace(tempFileName, log);
+    if (!written) {
         m_environment.dialog.inform(
             QStringLiteral("Prüfergebnisse anzeigen"),
             QStringLiteral("Die temporäre Datei \u201E%1\u201C konnte nicht geschrieben werden.\n\n%2")
-                .arg(QDir::current().absoluteFilePath(tempFileName), outcome.reason));
+                .arg(QDir::current().absoluteFilePath(tempFileName), written.reason()));
         return;
     }
     if (!m_environment.launcher.start(Module1::GetWindowsDir() + QStringLiteral("notepad.exe ") + tempFileName))
@@ -244,12 +245,17 @@ void Form1::OfferTempFileDeletion()
             QStringLiteral("Temporäre Datei löschen"),
             QStringLiteral("Die Prüfergebnisse wurden temporär gespeichert. Soll die temporäre Datei gelöscht werden?")))
         return;
-    QFile file(tempFileName);
-    if (!file.remove() && file.exists())
-        m_environment.dialog.inform(
-            QStringLiteral("Temporäre Datei löschen"),
-            QStringLiteral("Die Datei \u201E%1\u201C konnte nicht gelöscht werden (%2).")
-                .arg(QDir::current().absoluteFilePath(tempFileName), file.errorString()));
+    if (QFile::remove(tempFileName))
+        return;
+    const FileFault fault = lastFileFault();
+    if (!QFile::exists(tempFileName)) // gone already
+        return;
+    m_environment.dialog.inform(
+        QStringLiteral("Temporäre Datei löschen"),
+        QStringLiteral("Die Datei \u201E%1\u201C konnte nicht gelöscht werden.%2")
+            .arg(QDir::current().absoluteFilePath(tempFileName),
+                 fault == FileFault::NoPermission ? QStringLiteral(" Es fehlt die Berechtigung dazu.")
+                                                  : QString()));
 }
 
 void Form1::endProgram()

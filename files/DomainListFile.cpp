@@ -1,6 +1,7 @@
 #include "files/DomainListFile.h"
 
 #include "files/FieldReader.h"
+#include "files/FileFault.h"
 #include "files/SystemText.h"
 
 #include <QFile>
@@ -19,21 +20,25 @@ Outcome failed(const QString& message)
     return {Outcome::State::Failed, {}, 0, message};
 }
 
-Outcome openFailure(const QString& path, const QFile& file)
+// Why the file cannot be read, in German from start to end.
+Outcome unreadable(const QString& path, FileFault fault, bool opened)
 {
-    const QFileInfo info(path);
-    // A drive without a medium looks like a missing file, so the message names both.
-    if (!info.exists())
+    switch (fault) {
+    case FileFault::Missing:
+        // A drive without a medium looks like a missing file, so the message names both.
         return failed(QStringLiteral("Die Datei \u201E%1\u201C wurde nicht gefunden. Bitte prüfen Sie "
                                      "den Pfad und ob das Laufwerk bereit ist.").arg(path));
-    if (info.isDir())
+    case FileFault::Folder:
         return failed(QStringLiteral("\u201E%1\u201C ist ein Ordner, keine Datei.").arg(path));
-    if (!info.isFile())
-        return failed(QStringLiteral("\u201E%1\u201C ist keine gewöhnliche Datei.").arg(path));
-    if (file.error() == QFileDevice::PermissionsError)
+    case FileFault::NoPermission:
         return failed(QStringLiteral("Keine Berechtigung, die Datei \u201E%1\u201C zu lesen.").arg(path));
-    return failed(QStringLiteral("Die Datei \u201E%1\u201C lässt sich nicht öffnen (%2).")
-                      .arg(path, file.errorString()));
+    case FileFault::DiskFull: // reading fills no disk
+    case FileFault::Other:
+        break;
+    }
+    return failed((opened ? QStringLiteral("Die Datei \u201E%1\u201C lässt sich nicht lesen.")
+                          : QStringLiteral("Die Datei \u201E%1\u201C lässt sich nicht öffnen."))
+                      .arg(path));
 }
 
 Outcome tooLarge(const QString& path)
@@ -57,20 +62,27 @@ QString decode(const QByteArray& bytes)
 
 DomainListFile::Outcome DomainListFile::read(const QString& path)
 {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return unreadable(path, FileFault::Missing, false);
+    if (info.isDir())
+        return unreadable(path, FileFault::Folder, false);
+    // Devices and pipes are refused before opening: one may never end, the other
+    // blocks the open until someone writes to it.
+    if (!info.isFile())
+        return failed(QStringLiteral("\u201E%1\u201C ist keine gewöhnliche Datei.").arg(path));
+
     QByteArray bytes;
     { // the file is open only in here
         QFile file(path);
-        // Devices and pipes are refused before opening: one may never end, the other
-        // blocks the open until someone writes to it.
-        if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-            return openFailure(path, file);
+        if (!file.open(QIODevice::ReadOnly))
+            return unreadable(path, lastFileFault(), false);
         if (file.size() > maxBytes)
             return tooLarge(path);
         // One byte more than allowed shows a file that grew after its size was taken.
         bytes = file.read(maxBytes + 1);
         if (file.error() != QFileDevice::NoError)
-            return failed(QStringLiteral("Die Datei \u201E%1\u201C lässt sich nicht lesen (%2).")
-                              .arg(path, file.errorString()));
+            return unreadable(path, lastFileFault(), true);
         if (bytes.size() > maxBytes)
             return tooLarge(path);
     }

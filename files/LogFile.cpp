@@ -1,5 +1,6 @@
 #include "files/LogFile.h"
 
+#include "files/FileFault.h"
 #include "files/SystemText.h"
 
 #include <QDir>
@@ -8,48 +9,53 @@
 
 namespace {
 
-QString openFailure(const QString& fileName, const QFile& file)
+// Why the log could not be saved, in German from start to end.
+Failure unwritable(const QString& fileName, FileFault fault, bool opened)
 {
-    if (fileName.isEmpty())
-        return QStringLiteral("Es wurde kein Dateiname angegeben.");
-    const QFileInfo info(fileName);
-    if (info.isDir())
-        return QStringLiteral("Der Name bezeichnet einen Ordner, keine Datei.");
-    if (!info.absoluteDir().exists())
-        return QStringLiteral("Der Ordner \u201E%1\u201C existiert nicht.")
-            .arg(info.absolutePath());
-    if (file.error() == QFileDevice::PermissionsError)
-        return QStringLiteral("Keine Berechtigung, in diese Datei zu schreiben.");
-    return QStringLiteral("Die Datei lässt sich nicht öffnen (%1).").arg(file.errorString());
+    switch (fault) {
+    case FileFault::Missing:
+        return {QStringLiteral("Der Ordner \u201E%1\u201C existiert nicht.")
+                    .arg(QDir::toNativeSeparators(QFileInfo(fileName).absolutePath()))};
+    case FileFault::Folder:
+        return {QStringLiteral("Der Name bezeichnet einen Ordner, keine Datei.")};
+    case FileFault::NoPermission:
+        return {QStringLiteral("Keine Berechtigung, in diese Datei zu schreiben.")};
+    case FileFault::DiskFull:
+        return {QStringLiteral("Der Datenträger ist voll.")};
+    case FileFault::Other:
+        break;
+    }
+    return {opened ? QStringLiteral("Die Datei konnte nicht vollständig geschrieben werden.")
+                   : QStringLiteral("Die Datei lässt sich nicht öffnen.")};
 }
 
-LogFile::Outcome write(const QString& fileName, QStringView logText, QIODevice::OpenMode mode)
+Result<void> write(const QString& fileName, QStringView logText, QIODevice::OpenMode mode)
 {
+    // Exactly as typed: an empty name must not fall back to anything.
+    if (fileName.isEmpty())
+        return Failure{QStringLiteral("Es wurde kein Dateiname angegeben.")};
+    if (QFileInfo(fileName).isDir())
+        return unwritable(fileName, FileFault::Folder, false);
+
     QByteArray bytes = SystemText::encode(logText);
     bytes.append("\r\n");
-
     QFile file(fileName);
-    // Exactly as typed: an empty name must not fall back to anything.
-    if (fileName.isEmpty() || QFileInfo(fileName).isDir() || !file.open(mode))
-        return {false, openFailure(fileName, file)};
-    // One write, and the close is checked too: a full disk may only show when flushing.
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    const QString error = file.errorString();
-    file.close();
-    if (!written)
-        return {false, QStringLiteral("Die Datei konnte nicht vollständig geschrieben werden, "
-                                      "vielleicht ist der Datenträger voll (%1).").arg(error)};
-    return {true, {}};
+    if (!file.open(mode))
+        return unwritable(fileName, lastFileFault(), false);
+    // One write, and the flush is checked too: a full disk may only show then.
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        return unwritable(fileName, lastFileFault(), true);
+    return {};
 }
 
 } // namespace
 
-LogFile::Outcome LogFile::append(const QString& fileName, QStringView logText)
+Result<void> LogFile::append(const QString& fileName, QStringView logText)
 {
     return write(fileName, logText, QIODevice::WriteOnly | QIODevice::Append);
 }
 
-LogFile::Outcome LogFile::replace(const QString& fileName, QStringView logText)
+Result<void> LogFile::replace(const QString& fileName, QStringView logText)
 {
     return write(fileName, logText, QIODevice::WriteOnly | QIODevice::Truncate);
 }

@@ -65,12 +65,12 @@ void CheckRun::Command2_Click()
 void CheckRun::SaveLogFile()
 {
     const QString fileName = m_view.Text5();
-    const LogFile::Outcome outcome = LogFile::append(fileName, m_text2.text());
-    if (!outcome.saved)
+    const Result<void> saved = LogFile::append(fileName, m_text2.text());
+    if (!saved)
         m_dialog.inform(QStringLiteral("Logdatei speichern"),
                         QStringLiteral("Die Logdatei \u201E%1\u201C konnte nicht gespeichert werden.\n\n%2\n\n"
                                        "Die Ergebnisse bleiben im Fenster erhalten.")
-                            .arg(fileName, outcome.reason));
+                            .arg(fileName, saved.reason()));
 }
 
 void CheckRun::WebBrowser1_DocumentComplete(const QString& address)

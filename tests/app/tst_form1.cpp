@@ -98,6 +98,7 @@ private slots:
     void quit_data();
     void quit();
     void closeDuringRunDropsIt();
+    void tempFileThatCannotBeDeleted();
     void editorView();
     void editorViewFailures();
     void help();
@@ -380,6 +381,25 @@ void TestForm1::closeDuringRunDropsIt()
     QVERIFY(!QFile::exists(u"avelin.log"_s));
     QCOMPARE(w.browser.stops, 1);
     QVERIFY(!w.log().contains(u"beendet"_s));
+}
+
+void TestForm1::tempFileThatCannotBeDeleted()
+{
+    CurrentFolder folder;
+    Window w;
+    w.type(u"a.de"_s);
+    w.button("Command1")->click();
+    QMetaObject::invokeMethod(w.control("Text2"), "DblClick");
+    // Something in its place that even root cannot delete as a file.
+    QVERIFY(QFile::remove(u"avelin.temp.txt"_s));
+    QVERIFY(QDir(folder.path()).mkpath(u"avelin.temp.txt/inhalt"_s));
+
+    w.dialog.answers = {true};
+    QVERIFY(w.form.close());
+    QCOMPARE(w.dialog.shown.size(), 2);
+    QCOMPARE(w.dialog.shown[1].title, u"Temporäre Datei löschen"_s);
+    QCOMPARE(w.dialog.shown[1].prompt, u"Die Datei \u201E"_s + QDir(folder.path()).filePath(u"avelin.temp.txt"_s)
+                                           + u"\u201C konnte nicht gelöscht werden."_s);
 }
 
 void TestForm1::editorView()

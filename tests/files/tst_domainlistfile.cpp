@@ -80,21 +80,29 @@ void TestDomainListFile::unreadableFilesFail_data()
     QTest::addColumn<QString>("path"); // "<dir>" stands for a fresh temporary folder
     QTest::addColumn<qint64>("size"); // of <dir>/liste.txt, made sparse; -1: none
     QTest::addColumn<bool>("readable");
-    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("message"); // "<path>" stands for the path, quoted
 
-    QTest::newRow("missing") << u"<dir>/fehlt.txt"_s << qint64(-1) << true << u"wurde nicht gefunden"_s;
-    QTest::newRow("missing folder") << u"<dir>/nirgends/liste.txt"_s << qint64(-1) << true
-                                    << u"wurde nicht gefunden"_s;
-    QTest::newRow("a folder") << u"<dir>"_s << qint64(-1) << true << u"ist ein Ordner, keine Datei"_s;
+    const QString missing = u"Die Datei <path> wurde nicht gefunden. Bitte prüfen Sie den Pfad und ob das "
+                            "Laufwerk bereit ist."_s;
+    QTest::newRow("missing") << u"<dir>/fehlt.txt"_s << qint64(-1) << true << missing;
+    QTest::newRow("missing folder") << u"<dir>/nirgends/liste.txt"_s << qint64(-1) << true << missing;
+    QTest::newRow("a folder") << u"<dir>"_s << qint64(-1) << true << u"<path> ist ein Ordner, keine Datei."_s;
     QTest::newRow("a device without end") << u"/dev/zero"_s << qint64(-1) << true
-                                          << u"ist keine gewöhnliche Datei"_s;
+                                          << u"<path> ist keine gewöhnliche Datei."_s;
     QTest::newRow("100 MB") << u"<dir>/liste.txt"_s << qint64(100) * 1024 * 1024 << true
-                            << u"ist größer als 16 MB und damit zu groß für eine Domainliste"_s;
+                            << u"Die Datei <path> ist größer als 16 MB und damit zu groß für eine Domainliste."_s;
     QTest::newRow("one byte too many") << u"<dir>/liste.txt"_s << DomainListFile::maxBytes + 1 << true
-                                       << u"ist größer als 16 MB"_s;
-    QTest::newRow("no permission") << u"<dir>/liste.txt"_s << qint64(10) << false << u"Keine Berechtigung"_s;
-    QTest::newRow("blank after the name") << u"<dir>/liste.txt "_s << qint64(10) << true
-                                          << u"wurde nicht gefunden"_s;
+                                       << u"Die Datei <path> ist größer als 16 MB und damit zu groß für eine "
+                                          "Domainliste."_s;
+    const QString noPermission = u"Keine Berechtigung, die Datei <path> zu lesen."_s;
+    QTest::newRow("no permission") << u"<dir>/liste.txt"_s << qint64(10) << false << noPermission;
+    // A kernel file that only takes writing: not even root may open it for reading.
+    QTest::newRow("no permission, for root too") << u"/sys/bus/platform/uevent"_s << qint64(-1) << true
+                                                 << noPermission;
+    // Opens, but reading its start fails: nothing is mapped at address 0.
+    QTest::newRow("reading fails") << u"/proc/self/mem"_s << qint64(-1) << true
+                                   << u"Die Datei <path> lässt sich nicht lesen."_s;
+    QTest::newRow("blank after the name") << u"<dir>/liste.txt "_s << qint64(10) << true << missing;
 }
 
 void TestDomainListFile::unreadableFilesFail()
@@ -102,12 +110,12 @@ void TestDomainListFile::unreadableFilesFail()
     QFETCH(QString, path);
     QFETCH(qint64, size);
     QFETCH(bool, readable);
-    QFETCH(QString, reason);
+    QFETCH(QString, message);
 
     if (!readable && geteuid() == 0)
         QSKIP("root reads every file");
-    if (path.startsWith(u"/dev/"_s) && !QFile::exists(path))
-        QSKIP("no such device here");
+    if (!path.startsWith(u"<dir>"_s) && !QFile::exists(path))
+        QSKIP("no such system file here");
     QTemporaryDir dir;
     path.replace(u"<dir>"_s, dir.path());
     if (size >= 0) {
@@ -121,8 +129,8 @@ void TestDomainListFile::unreadableFilesFail()
     const qsizetype openBefore = openFiles();
     const DomainListFile::Outcome outcome = DomainListFile::read(path);
     QCOMPARE(outcome.state, State::Failed);
-    QVERIFY2(outcome.message.contains(u"\u201E"_s + path + u"\u201C"_s), qPrintable(outcome.message));
-    QVERIFY2(outcome.message.contains(reason), qPrintable(outcome.message));
+    // German from start to end: no system text in it.
+    QCOMPARE(outcome.message, message.replace(u"<path>"_s, u"\u201E"_s + path + u"\u201C"_s));
     QVERIFY(outcome.lines.isEmpty());
     QCOMPARE(openFiles(), openBefore);
 }

@@ -25,9 +25,9 @@ void TestLogFile::appendsBlocksByteExact()
     const QString name = dir.filePath(u"avelin.log"_s);
     const QString first = u"18.12.2026 12:57:18   Prüfe Domain 'müller.de'.....Ist noch verfügbar!\r\n"_s;
 
-    QVERIFY(LogFile::append(name, QString()).saved); // the empty log before any run
-    QVERIFY(LogFile::append(name, first).saved);
-    QVERIFY(LogFile::append(name, first).saved);
+    QVERIFY(LogFile::append(name, QString())); // the empty log before any run
+    QVERIFY(LogFile::append(name, first));
+    QVERIFY(LogFile::append(name, first));
 
     QFile file(name);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -40,8 +40,8 @@ void TestLogFile::replaceStartsAfresh()
 {
     QTemporaryDir dir;
     const QString name = dir.filePath(u"avelin.temp.txt"_s);
-    QVERIFY(LogFile::replace(name, u"old, longer text\r\n"_s).saved);
-    QVERIFY(LogFile::replace(name, u"new\r\n"_s).saved);
+    QVERIFY(LogFile::replace(name, u"old, longer text\r\n"_s));
+    QVERIFY(LogFile::replace(name, u"new\r\n"_s));
     QFile file(name);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("new\r\n\r\n"));
@@ -52,11 +52,16 @@ void TestLogFile::failures_data()
     QTest::addColumn<QString>("name"); // "<dir>" stands for a fresh temporary folder
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("empty name") << u""_s << u"kein Dateiname"_s;
-    QTest::newRow("a folder") << u"<dir>"_s << u"Ordner, keine Datei"_s;
-    QTest::newRow("missing folder") << u"<dir>/nirgends/avelin.log"_s << u"existiert nicht"_s;
-    QTest::newRow("disk full") << u"/dev/full"_s << u"Datenträger voll"_s;
-    QTest::newRow("no permission") << u"<dir>/readonly/avelin.log"_s << u"Berechtigung"_s;
+    const QString noPermission = u"Keine Berechtigung, in diese Datei zu schreiben."_s;
+    QTest::newRow("empty name") << u""_s << u"Es wurde kein Dateiname angegeben."_s;
+    QTest::newRow("a folder") << u"<dir>"_s << u"Der Name bezeichnet einen Ordner, keine Datei."_s;
+    QTest::newRow("missing folder") << u"<dir>/nirgends/avelin.log"_s
+                                    << u"Der Ordner \u201E<dir>/nirgends\u201C existiert nicht."_s;
+    QTest::newRow("disk full") << u"/dev/full"_s << u"Der Datenträger ist voll."_s;
+    QTest::newRow("no permission") << u"<dir>/readonly/avelin.log"_s << noPermission;
+    // A kernel file that can only be read: not even root may open it for writing.
+    QTest::newRow("no permission, for root too") << u"/sys/devices/system/cpu/online"_s << noPermission;
+    QTest::newRow("name too long") << u"<dir>/"_s + QString(300, u'x') << u"Die Datei lässt sich nicht öffnen."_s;
 }
 
 void TestLogFile::failures()
@@ -64,6 +69,8 @@ void TestLogFile::failures()
     QFETCH(QString, name);
     QFETCH(QString, reason);
 
+    if (name.startsWith(u"/sys/"_s) && !QFile::exists(name))
+        QSKIP("no such system file here");
     QTemporaryDir dir;
     name.replace(u"<dir>"_s, dir.path());
     if (name.contains(u"readonly"_s)) {
@@ -73,9 +80,10 @@ void TestLogFile::failures()
         QFile::setPermissions(dir.filePath(u"readonly"_s), QFile::ReadOwner | QFile::ExeOwner);
     }
 
-    const LogFile::Outcome outcome = LogFile::append(name, u"log\r\n"_s);
-    QVERIFY(!outcome.saved);
-    QVERIFY2(outcome.reason.contains(reason), qPrintable(outcome.reason));
+    const Result<void> saved = LogFile::append(name, u"log\r\n"_s);
+    QVERIFY(!saved);
+    // German from start to end: no system text in it.
+    QCOMPARE(saved.reason(), reason.replace(u"<dir>"_s, dir.path()));
 }
 
 QTEST_APPLESS_MAIN(TestLogFile)
