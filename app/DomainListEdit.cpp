@@ -1,11 +1,12 @@
 #include "app/DomainListEdit.h"
 
+#include "app/VerticalScrollBar.h"
+
 DomainListEdit::DomainListEdit(QWidget* parent)
     : QPlainTextEdit(parent)
 {
     setTabChangesFocus(true);
-    // There from the start, as the layout's text boxes have it; greyed while nothing overflows.
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    VerticalScrollBar::showAlways(*this);
 }
 
 QString DomainListEdit::crlfText() const

@@ -1,5 +1,6 @@
 #include "app/LogView.h"
 
+#include "app/VerticalScrollBar.h"
 #include "run/ResultsLog.h"
 
 #include <QScrollBar>
@@ -13,8 +14,7 @@ LogView::LogView(const ResultsLog& log, QWidget* parent)
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setTabChangesFocus(true);
     setUndoRedoEnabled(false);
-    // Always shown, like the domain list's: greyed while nothing overflows.
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    VerticalScrollBar::showAlways(*this);
     connect(&log, &ResultsLog::cleared, this, &LogView::clearLog);
     connect(&log, &ResultsLog::appended, this, &LogView::append);
 }

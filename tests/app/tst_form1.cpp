@@ -119,9 +119,12 @@ void TestForm1::initialState()
         QVERIFY2(w.button(name)->isEnabled(), name);
     QVERIFY(!w.button("Command2")->isEnabled());
     QCOMPARE(w.control<QPlainTextEdit>("Text2")->toPlainText(), QString());
-    // Shown while nothing overflows too, as on the system the layout comes from.
-    for (const char* name : {"Text1", "Text2"})
-        QVERIFY2(w.control<QPlainTextEdit>(name)->verticalScrollBar()->isVisible(), name);
+    // Shown while nothing overflows too, greyed, as on the system the layout comes from.
+    for (const char* name : {"Text1", "Text2"}) {
+        const QScrollBar* bar = w.control<QPlainTextEdit>(name)->verticalScrollBar();
+        QVERIFY2(bar->isVisible(), name);
+        QVERIFY2(!bar->isEnabled(), name);
+    }
     QCOMPARE(w.control<QProgressBar>("ProgressBar1")->value(), 0);
     QCOMPARE(w.control<QProgressBar>("ProgressBar1")->maximum(), 100);
     QVERIFY(!w.control<QCheckBox>("Check3")->isChecked());
@@ -266,6 +269,7 @@ void TestForm1::resultsAreReadOnlyAndKeepTheView()
     selection.setPosition(40, QTextCursor::KeepAnchor);
     text2->setTextCursor(selection);
     QTRY_VERIFY(text2->verticalScrollBar()->maximum() > 10);
+    QVERIFY(text2->verticalScrollBar()->isEnabled());
     text2->verticalScrollBar()->setValue(10);
     const QString selected = text2->textCursor().selectedText();
 
