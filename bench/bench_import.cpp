@@ -93,10 +93,10 @@ void measure(const QTemporaryDir& dir, int lines, int runs)
 {
     const QString path = writeList(dir, lines);
     qsizetype fields = 0;
-    const double readMs = bestMilliseconds(runs, [&] { fields = DomainListFile::read(path).fieldCount; });
+    const double readMs = bestMilliseconds(runs, [&] { fields = DomainListFile::read(path)->fieldCount; });
 
     const QString lines100 = QStringLiteral("vorher.de\r\n").repeated(100);
-    const QString imported = DomainListFile::read(path).lines;
+    const QString imported = DomainListFile::read(path)->lines;
     const double appendMs = bestMilliseconds(runs, [&] {
         QString text1 = lines100;
         text1 += imported;

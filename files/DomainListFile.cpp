@@ -11,17 +11,15 @@
 
 namespace {
 
-using Outcome = DomainListFile::Outcome;
-
 const QLocale german(QLocale::German, QLocale::Germany);
 
-Outcome failed(const QString& message)
+Failure failed(const QString& message)
 {
-    return {Outcome::State::Failed, {}, 0, message};
+    return {message};
 }
 
 // Why the file cannot be read, in German from start to end.
-Outcome unreadable(const QString& path, FileFault fault, bool opened)
+Failure unreadable(const QString& path, FileFault fault, bool opened)
 {
     switch (fault) {
     case FileFault::Missing:
@@ -41,7 +39,7 @@ Outcome unreadable(const QString& path, FileFault fault, bool opened)
                       .arg(path));
 }
 
-Outcome tooLarge(const QString& path)
+Failure tooLarge(const QString& path)
 {
     return failed(QStringLiteral("Die Datei \u201E%1\u201C ist größer als %2 und damit zu groß für eine "
                                  "Domainliste.")
@@ -60,7 +58,7 @@ QString decode(const QByteArray& bytes)
 
 } // namespace
 
-DomainListFile::Outcome DomainListFile::read(const QString& path)
+Result<DomainListFile::Lines> DomainListFile::read(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -89,7 +87,7 @@ DomainListFile::Outcome DomainListFile::read(const QString& path)
     return fromBytes(std::move(bytes), path);
 }
 
-DomainListFile::Outcome DomainListFile::fromBytes(QByteArray bytes, const QString& path)
+DomainListFile::Lines DomainListFile::fromBytes(QByteArray bytes, const QString& path)
 {
     QString text = decode(bytes);
     bytes.clear();
@@ -99,10 +97,10 @@ DomainListFile::Outcome DomainListFile::fromBytes(QByteArray bytes, const QStrin
     if (hasNul)
         text.remove(QChar(0));
 
-    Outcome outcome{Outcome::State::Ready, {}, 0, {}};
-    for (FieldReader reader(text); !reader.atEnd(); ++outcome.fieldCount) {
-        outcome.lines += reader.next();
-        outcome.lines += u"\r\n";
+    Lines list;
+    for (FieldReader reader(text); !reader.atEnd(); ++list.fieldCount) {
+        list.lines += reader.next();
+        list.lines += u"\r\n";
     }
 
     QStringList concerns;
@@ -110,15 +108,13 @@ DomainListFile::Outcome DomainListFile::fromBytes(QByteArray bytes, const QStrin
         concerns.append(QStringLiteral("Die Datei \u201E%1\u201C enthält Nullzeichen und ist wohl keine "
                                        "Textdatei. Die Nullzeichen werden beim Import weggelassen.")
                             .arg(path));
-    if (outcome.fieldCount > maxFieldsWithoutAsking)
+    if (list.fieldCount > maxFieldsWithoutAsking)
         concerns.append(QStringLiteral("%1 enthält %2 Einträge. Sie in die Domainliste zu übernehmen, "
                                        "kann einige Zeit dauern, in der das Fenster nicht reagiert.")
                             .arg(hasNul ? QStringLiteral("Sie")
                                         : QStringLiteral("Die Datei \u201E%1\u201C").arg(path),
-                                 german.toString(qlonglong(outcome.fieldCount))));
-    if (!concerns.isEmpty()) {
-        outcome.state = Outcome::State::NeedsConfirmation;
-        outcome.message = concerns.join(u"\n\n") + QStringLiteral("\n\nTrotzdem importieren?");
-    }
-    return outcome;
+                                 german.toString(qlonglong(list.fieldCount))));
+    if (!concerns.isEmpty())
+        list.question = concerns.join(u"\n\n") + QStringLiteral("\n\nTrotzdem importieren?");
+    return list;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Result.h"
+
 #include <QString>
 
 // A domain-list file read in one go: opened at the path exactly as given, read,
@@ -15,20 +17,19 @@ public:
     // million lines), so the user decides.
     static constexpr qsizetype maxFieldsWithoutAsking = 1'000'000;
 
-    struct Outcome
+    struct Lines
     {
-        enum class State { Ready, NeedsConfirmation, Failed };
-
-        State state = State::Failed;
-        // Every field followed by CR LF, to append as it is (Ready, NeedsConfirmation).
+        // Every field followed by CR LF, to append as it is.
         QString lines;
         qsizetype fieldCount = 0;
-        // German, naming the file: why it failed, or the question to ask first.
-        QString message;
+        // German, naming the file: what to ask the user before appending; empty when
+        // there is nothing to ask.
+        QString question;
     };
 
-    static Outcome read(const QString& path);
+    // Fails, in German and naming the file, when it cannot be a domain list.
+    static Result<Lines> read(const QString& path);
     // What read makes of the file's bytes once they are in; path only names the
-    // file in the messages.
-    static Outcome fromBytes(QByteArray bytes, const QString& path);
+    // file in the question.
+    static Lines fromBytes(QByteArray bytes, const QString& path);
 };

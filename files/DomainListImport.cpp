@@ -15,18 +15,13 @@ void DomainListImport::Command5_Click()
     }
 
     // The file is closed again before any box shows.
-    const DomainListFile::Outcome outcome = DomainListFile::read(path);
-    switch (outcome.state) {
-    case DomainListFile::Outcome::State::Failed:
-        m_dialog.inform(title, outcome.message + QStringLiteral("\n\nDie Domainliste bleibt unverändert."));
+    const Result<DomainListFile::Lines> list = DomainListFile::read(path);
+    if (!list) {
+        m_dialog.inform(title, list.reason() + QStringLiteral("\n\nDie Domainliste bleibt unverändert."));
         return;
-    case DomainListFile::Outcome::State::NeedsConfirmation:
-        if (!m_dialog.ask(title, outcome.message))
-            return;
-        break;
-    case DomainListFile::Outcome::State::Ready:
-        break;
     }
-    if (!outcome.lines.isEmpty())
-        m_view.appendToText1(outcome.lines);
+    if (!list->question.isEmpty() && !m_dialog.ask(title, list->question))
+        return;
+    if (!list->lines.isEmpty())
+        m_view.appendToText1(list->lines);
 }

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
-using State = DomainListFile::Outcome::State;
 
 namespace {
 
@@ -68,11 +67,11 @@ void TestDomainListFile::readsLines()
     QFETCH(qsizetype, fieldCount);
 
     QTemporaryDir dir;
-    const DomainListFile::Outcome outcome = DomainListFile::read(write(dir, bytes));
-    QCOMPARE(outcome.state, State::Ready);
-    QCOMPARE(outcome.lines, lines);
-    QCOMPARE(outcome.fieldCount, fieldCount);
-    QVERIFY(outcome.message.isEmpty());
+    const Result<DomainListFile::Lines> list = DomainListFile::read(write(dir, bytes));
+    QVERIFY2(list, qPrintable(list.reason()));
+    QCOMPARE(list->lines, lines);
+    QCOMPARE(list->fieldCount, fieldCount);
+    QVERIFY(list->question.isEmpty());
 }
 
 void TestDomainListFile::unreadableFilesFail_data()
@@ -127,11 +126,10 @@ void TestDomainListFile::unreadableFilesFail()
     }
 
     const qsizetype openBefore = openFiles();
-    const DomainListFile::Outcome outcome = DomainListFile::read(path);
-    QCOMPARE(outcome.state, State::Failed);
+    const Result<DomainListFile::Lines> list = DomainListFile::read(path);
+    QVERIFY(!list);
     // German from start to end: no system text in it.
-    QCOMPARE(outcome.message, message.replace(u"<path>"_s, u"\u201E"_s + path + u"\u201C"_s));
-    QVERIFY(outcome.lines.isEmpty());
+    QCOMPARE(list.reason(), message.replace(u"<path>"_s, u"\u201E"_s + path + u"\u201C"_s));
     QCOMPARE(openFiles(), openBefore);
 }
 
@@ -155,28 +153,27 @@ void TestDomainListFile::nulBytesAsk()
     QTemporaryDir dir;
     const QString path = write(dir, bytes);
     const qsizetype openBefore = openFiles();
-    const DomainListFile::Outcome outcome = DomainListFile::read(path);
+    const Result<DomainListFile::Lines> list = DomainListFile::read(path);
     QCOMPARE(openFiles(), openBefore);
-    QCOMPARE(outcome.state, State::NeedsConfirmation);
-    QCOMPARE(outcome.message, u"Die Datei \u201E"_s + path + u"\u201C enthält Nullzeichen und ist wohl keine "
+    QVERIFY(list);
+    QCOMPARE(list->question, u"Die Datei \u201E"_s + path + u"\u201C enthält Nullzeichen und ist wohl keine "
                                  "Textdatei. Die Nullzeichen werden beim Import weggelassen.\n\n"
                                  "Trotzdem importieren?"_s);
-    QCOMPARE(outcome.lines, lines);
+    QCOMPARE(list->lines, lines);
 }
 
 void TestDomainListFile::manyFieldsAsk_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<State>("state");
-    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("question"); // empty: none is asked
 
     const qsizetype limit = DomainListFile::maxFieldsWithoutAsking;
-    QTest::newRow("at the limit") << QByteArray(limit - 1, ',') << State::Ready << u""_s;
-    QTest::newRow("one more") << QByteArray(limit, ',') << State::NeedsConfirmation
+    QTest::newRow("at the limit") << QByteArray(limit - 1, ',') << u""_s;
+    QTest::newRow("one more") << QByteArray(limit, ',')
                               << u"Die Datei \u201E<file>\u201C enthält 1.000.001 Einträge. Sie in die "
                                  "Domainliste zu übernehmen, kann einige Zeit dauern, in der das Fenster "
                                  "nicht reagiert.\n\nTrotzdem importieren?"_s;
-    QTest::newRow("and a NUL") << QByteArray(limit, ',') + '\0' << State::NeedsConfirmation
+    QTest::newRow("and a NUL") << QByteArray(limit, ',') + '\0'
                                << u"Die Datei \u201E<file>\u201C enthält Nullzeichen und ist wohl keine "
                                   "Textdatei. Die Nullzeichen werden beim Import weggelassen.\n\nSie enthält "
                                   "1.000.001 Einträge. Sie in die Domainliste zu übernehmen, kann einige Zeit "
@@ -186,16 +183,15 @@ void TestDomainListFile::manyFieldsAsk_data()
 void TestDomainListFile::manyFieldsAsk()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(State, state);
     QFETCH(QString, question);
 
     QTemporaryDir dir;
     const QString path = write(dir, bytes);
-    const DomainListFile::Outcome outcome = DomainListFile::read(path);
-    QCOMPARE(outcome.state, state);
-    QCOMPARE(outcome.message, question.replace(u"<file>"_s, path));
-    QCOMPARE(outcome.fieldCount, bytes.count(',') + 1);
-    QCOMPARE(outcome.lines, u"\r\n"_s.repeated(outcome.fieldCount));
+    const Result<DomainListFile::Lines> list = DomainListFile::read(path);
+    QVERIFY(list);
+    QCOMPARE(list->question, question.replace(u"<file>"_s, path));
+    QCOMPARE(list->fieldCount, bytes.count(',') + 1);
+    QCOMPARE(list->lines, u"\r\n"_s.repeated(list->fieldCount));
 }
 
 QTEST_APPLESS_MAIN(TestDomainListFile)

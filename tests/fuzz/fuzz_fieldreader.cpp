@@ -57,13 +57,10 @@ void readFields(QStringView text)
 
 void readList(const QByteArray& bytes)
 {
-    using State = DomainListFile::Outcome::State;
-    const DomainListFile::Outcome outcome = DomainListFile::fromBytes(bytes, QStringLiteral("liste.txt"));
-    FUZZ_CHECK(outcome.state != State::Failed);
-    FUZZ_CHECK(outcome.message.isEmpty() == (outcome.state == State::Ready));
+    const DomainListFile::Lines list = DomainListFile::fromBytes(bytes, QStringLiteral("liste.txt"));
     // Every field followed by CR LF, none holding a line end or a NUL.
-    const QStringList lines = outcome.lines.split(QStringLiteral("\r\n"));
-    FUZZ_CHECK(lines.size() == outcome.fieldCount + 1 && lines.last().isEmpty());
+    const QStringList lines = list.lines.split(QStringLiteral("\r\n"));
+    FUZZ_CHECK(lines.size() == list.fieldCount + 1 && lines.last().isEmpty());
     for (const QString& line : lines)
         FUZZ_CHECK(!hasLineEnd(line) && !line.contains(QChar(0)));
 }
