@@ -81,6 +81,8 @@ class TestRegistryLookups : public QObject
 private slots:
     void lookupLeadsToPage_data();
     void lookupLeadsToPage();
+    void whoisReplyNamesTheDomain_data();
+    void whoisReplyNamesTheDomain();
     void rdapRequestForm();
     void whoisQueryForm_data();
     void whoisQueryForm();
@@ -166,6 +168,14 @@ void TestRegistryLookups::lookupLeadsToPage_data()
                                          << 0 << 1;
     QTest::newRow("PIR free") << "org" << Rdap::Absent << Whois::Reply << QByteArray("NOT FOUND\n") << free
                               << 0 << 1;
+    QTest::newRow("PIR free, Domain not found.")
+        << "org" << Rdap::Absent << Whois::Reply
+        << QByteArray("Domain not found.\n>>> Last update of WHOIS database: 2030-01-01T00:00:00Z <<<\n")
+        << free << 0 << 1;
+    QTest::newRow("PIR registered, no blank after the colon")
+        << "org" << Rdap::Absent << Whois::Reply
+        << QByteArray("Domain ID:D1-LROR\r\nDomain Name:BEISPIEL.ORG\r\nCreated On:01-Jan-2001\r\n")
+        << registered << 0 << 1;
     QTest::newRow("PIR throttled") << "org" << Rdap::Absent << Whois::Reply
                                    << QByteArray("WHOIS LIMIT EXCEEDED - SEE WWW.PIR.ORG/WHOIS FOR DETAILS\n")
                                    << unknown << 0 << 1;
@@ -173,7 +183,12 @@ void TestRegistryLookups::lookupLeadsToPage_data()
                               << QByteArray("No Data Found\r\n") << free << 0 << 1;
     QTest::newRow("biz registered") << "biz" << Rdap::Absent << Whois::Reply << domainName << registered
                                     << 0 << 1;
-    QTest::newRow("ws free") << "ws" << Rdap::Absent << Whois::Reply << noMatch << free << 0 << 1;
+    QTest::newRow("ws free, No match") << "ws" << Rdap::Absent << Whois::Reply << noMatch << free << 0 << 1;
+    QTest::newRow("ws free, does not exist")
+        << "ws" << Rdap::Absent << Whois::Reply
+        << QByteArray("The queried object does not exist: %1.\nURL of the ICANN WHOIS Data Problem "
+                      "Reporting System: http://wdprs.internic.net/\n")
+        << free << 0 << 1;
     QTest::newRow("ws registered") << "ws" << Rdap::Absent << Whois::Reply << domainName << registered
                                    << 0 << 1;
     QTest::newRow("us free, No Data Found") << "us" << Rdap::Absent << Whois::Reply
@@ -182,10 +197,17 @@ void TestRegistryLookups::lookupLeadsToPage_data()
                                         << QByteArray("Not found: %1\r\n") << free << 0 << 1;
     QTest::newRow("us registered") << "us" << Rdap::Absent << Whois::Reply << domainName << registered
                                    << 0 << 1;
+    QTest::newRow("us registered, value in a column")
+        << "us" << Rdap::Absent << Whois::Reply
+        << QByteArray("Domain Name:                                 BEISPIEL.US\nDomain ID:  D1-US\n")
+        << registered << 0 << 1;
     QTest::newRow("ag free") << "ag" << Rdap::Absent << Whois::Reply << QByteArray("NOT FOUND\n") << free
                              << 0 << 1;
     QTest::newRow("ag registered") << "ag" << Rdap::Absent << Whois::Reply << domainName << registered
                                    << 0 << 1;
+    QTest::newRow("ag registered, blanks before the colon")
+        << "ag" << Rdap::Absent << Whois::Reply << QByteArray("domain name  :  %1\n") << registered << 0
+        << 1;
     QTest::newRow("as free") << "as" << Rdap::Absent << Whois::Reply << QByteArray("NOT FOUND\n") << free
                              << 0 << 1;
     QTest::newRow("as registered, name on its own line")
@@ -198,6 +220,26 @@ void TestRegistryLookups::lookupLeadsToPage_data()
     QTest::newRow("registered text of another name")
         << "com" << Rdap::Absent << Whois::Reply << QByteArray("Domain Name: other-%1\r\n") << unknown << 0
         << 1;
+    QTest::newRow("registered text of a longer name")
+        << "com" << Rdap::Absent << Whois::Reply << QByteArray("Domain Name: %1.au\r\n") << unknown << 0
+        << 1;
+    QTest::newRow("DENIC free about another name")
+        << "de" << Rdap::Absent << Whois::Reply << QByteArray("Domain: jemand-anders.de\nStatus: free\n")
+        << unknown << 0 << 1;
+    QTest::newRow("DENIC free without the name")
+        << "de" << Rdap::Absent << Whois::Reply << QByteArray("Status: free\n") << unknown << 0 << 1;
+    QTest::newRow("Verisign free about another name")
+        << "com" << Rdap::Absent << Whois::Reply << QByteArray("No match for \"JEMAND-ANDERS.COM\".\r\n")
+        << unknown << 0 << 1;
+    QTest::newRow("PIR free about another name")
+        << "org" << Rdap::Absent << Whois::Reply << QByteArray("Domain Name: jemand-anders.org NOT FOUND\n")
+        << unknown << 0 << 1;
+    QTest::newRow("PIR free, another name in a field")
+        << "org" << Rdap::Absent << Whois::Reply << QByteArray("Domain Name: jemand-anders.org\nNOT FOUND\n")
+        << unknown << 0 << 1;
+    QTest::newRow("free text inside a longer line")
+        << "ag" << Rdap::Absent << Whois::Reply << QByteArray("Status: NOT FOUND IN CACHE\n") << unknown
+        << 0 << 1;
     QTest::newRow("empty reply") << "com" << Rdap::Absent << Whois::Reply << QByteArray() << unknown << 0
                                  << 1;
     QTest::newRow("WHOIS timeout") << "com" << Rdap::Absent << Whois::Silent << QByteArray() << unknown
@@ -229,6 +271,40 @@ void TestRegistryLookups::lookupLeadsToPage()
     if (rdapAsked >= 0)
         QCOMPARE(rig.rdap.requests().size(), rdapAsked);
     QCOMPARE(rig.whois.queries().size(), whoisAsked);
+}
+
+// Whether the name a reply gives is the one asked, however the registry spells it.
+void TestRegistryLookups::whoisReplyNamesTheDomain_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("registered");
+
+    QTest::newRow("same name") << "beispiel.de" << QByteArray("Domain: beispiel.de\nStatus: connect\n") << true;
+    QTest::newRow("upper case") << "beispiel.de" << QByteArray("Domain: BEISPIEL.DE\nStatus: connect\n")
+                                << true;
+    QTest::newRow("as spelt and in ACE form")
+        << "müller.de" << QByteArray("Domain: müller.de\nDomain-Ace: xn--mller-kva.de\nStatus: connect\n")
+        << true;
+    QTest::newRow("ACE form only") << "müller.de" << QByteArray("Domain: xn--mller-kva.de\nStatus: connect\n")
+                                   << true;
+    QTest::newRow("with the root's dot") << "beispiel.de" << QByteArray("Domain: beispiel.de.\nStatus: connect\n")
+                                         << true;
+    QTest::newRow("another name") << "beispiel.de" << QByteArray("Domain: beispiel2.de\nStatus: connect\n")
+                                  << false;
+    QTest::newRow("as spelt, another name")
+        << "müller.de" << QByteArray("Domain: möller.de\nDomain-Ace: xn--mller-kva.de\nStatus: connect\n")
+        << false;
+}
+
+void TestRegistryLookups::whoisReplyNamesTheDomain()
+{
+    QFETCH(QString, entry);
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, registered);
+    const DomainName name(entry);
+    const WhoisServer& denic = *RegistryTable::find(name.suffix())->whois;
+    QCOMPARE(denic.read(reply, name.ace()) == WhoisServer::Reading::Registered, registered);
 }
 
 void TestRegistryLookups::rdapRequestForm()
