@@ -36,6 +36,32 @@ Answer RdapLookup::judge(int status, const QByteArray& body, const QString& name
     return isThisDomain ? Answer::Registered : Answer::Unknown;
 }
 
+bool RdapLookup::arrivedWhole(const QNetworkReply& reply, qint64 bodySize)
+{
+    const QNetworkReply::NetworkError error = reply.error();
+    if (error != QNetworkReply::NoError && error != QNetworkReply::ContentNotFoundError)
+        return false;
+    const QByteArray encoding = reply.rawHeader(QByteArrayLiteral("Content-Encoding")).trimmed();
+    if (!encoding.isEmpty() && encoding.compare("identity", Qt::CaseInsensitive) != 0)
+        return false;
+    const QByteArray length = reply.rawHeader(QByteArrayLiteral("Content-Length")).trimmed();
+    const QByteArray transfer = reply.rawHeader(QByteArrayLiteral("Transfer-Encoding")).trimmed();
+    if (!transfer.isEmpty()) {
+        // A chunk size that is no number reads as the last chunk and leaves no
+        // body, so a chunked reply without one is not taken as whole either.
+        return length.isEmpty() && transfer.compare("chunked", Qt::CaseInsensitive) == 0 && bodySize > 0;
+    }
+    if (!length.isEmpty()) {
+        // Two Content-Lengths arrive joined by a comma, and fail here.
+        const bool isNumber = std::all_of(length.cbegin(), length.cend(),
+                                          [](char c) { return c >= '0' && c <= '9'; });
+        return isNumber && length.toLongLong() == bodySize;
+    }
+    // Without either, an HTTP/1.1 body ends where the connection does, and a cut
+    // looks the same; HTTP/2 ends each stream in a frame of its own.
+    return reply.attribute(QNetworkRequest::Http2WasUsedAttribute).toBool();
+}
+
 std::optional<std::chrono::seconds> RdapLookup::retryAfter(const QByteArray& value,
                                                            const QDateTime& now)
 {
@@ -55,6 +81,8 @@ void RdapLookup::send()
 {
     QNetworkRequest request(m_url);
     request.setRawHeader(QByteArrayLiteral("Accept"), QByteArrayLiteral("application/rdap+json"));
+    // Bodies are small; a compressed one could expand without bound.
+    request.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity"));
     request.setHeader(QNetworkRequest::UserAgentHeader,
                       QByteArrayLiteral("Avelin/" AVELIN_VERSION));
     // A 404 only counts from the registry's own server; a redirect elsewhere
@@ -89,5 +117,6 @@ void RdapLookup::replyFinished()
         finish(Answer::Unknown);
         return;
     }
-    finish(judge(status, m_reply->readAll(), name()));
+    const QByteArray body = m_reply->readAll();
+    finish(arrivedWhole(*m_reply, body.size()) ? judge(status, body, name()) : Answer::Unknown);
 }

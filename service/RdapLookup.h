@@ -21,6 +21,10 @@ public:
     // A 404 from the registry's own server is the only evidence of a free name;
     // a 200 is a registered one only when it is the domain object for this name.
     static Answer judge(int status, const QByteArray& body, const QString& name);
+    // Whether the reply came whole: no network error, framing that adds up, no
+    // compression we did not ask for. Qt reads past some broken framing without
+    // a word, and what it then hands over can be any part of the reply.
+    static bool arrivedWhole(const QNetworkReply& reply, qint64 bodySize);
     // Retry-After as delay-seconds or as an HTTP date (RFC 9110).
     static std::optional<std::chrono::seconds> retryAfter(const QByteArray& value,
                                                            const QDateTime& now);

@@ -2,6 +2,9 @@
 
 #include <QHttpServerRequest>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <sys/socket.h>
 
 using StatusCode = QHttpServerResponder::StatusCode;
 
@@ -15,6 +18,27 @@ QByteArray domainObject(const QString& name)
     // Registries write the name as they like; RFC 9083 lets them use upper case.
     return QByteArrayLiteral(R"({"objectClassName":"domain","ldhName":")") + name.toUpper().toLatin1()
         + QByteArrayLiteral(R"(","status":["active"],"rdapConformance":["rdap_level_0"]})");
+}
+
+const QByteArray notFoundHead("HTTP/1.1 404 Not Found\r\nContent-Type: application/rdap+json\r\n");
+
+// A close with SO_LINGER 0 sends a reset instead of an orderly end.
+void reset(QTcpSocket* socket)
+{
+    socket->flush();
+    const linger hard{1, 0};
+    ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    socket->abort();
+}
+
+// A gzip member whose deflate data expands to far more than any answer could be;
+// its trailer is never reached by a reader that keeps to a limit.
+QByteArray gzipBomb()
+{
+    const QByteArray zlib = qCompress(QByteArray(64 * 1024 * 1024, '\0'), 9);
+    // qCompress: 4 bytes of length, 2 of zlib header, the deflate data, 4 of Adler-32.
+    const QByteArray deflate = zlib.sliced(6, zlib.size() - 10);
+    return QByteArray::fromHex("1f8b0800000000000003") + deflate + QByteArray(8, '\0');
 }
 
 } // namespace
@@ -52,6 +76,10 @@ bool FakeRdapServer::handleRequest(const QHttpServerRequest& request, QTcpSocket
     m_acceptHeaders.append(request.value(QByteArrayLiteral("Accept")));
     if (behaviour == Behaviour::Drop) {
         socket->abort();
+        return true;
+    }
+    if (behaviour >= Behaviour::ResetMidBody) { // the 404s that do not arrive whole
+        answerRaw(behaviour, socket);
         return true;
     }
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
@@ -104,11 +132,63 @@ void FakeRdapServer::answer(const QString& name, QHttpServerResponder& responder
     case Behaviour::Drop:
         socket->abort();
         break;
+    default: // the broken ones never get a responder
+        break;
     case Behaviour::Redirect:
         responder.write(QByteArray(),
                         {{QByteArrayLiteral("Location"),
                           QStringLiteral("http://127.0.0.1:%1%2%3").arg(m_otherPort).arg(elsewherePath, name).toLatin1()}},
                         StatusCode::Found);
+        break;
+    }
+}
+
+void FakeRdapServer::answerRaw(Behaviour behaviour, QTcpSocket* socket)
+{
+    const QByteArray body(R"({"errorCode":404,"title":"Not Found"})");
+    switch (behaviour) {
+    case Behaviour::ResetMidBody:
+        socket->write(notFoundHead + "Content-Length: 100\r\n\r\n" + body.first(12));
+        reset(socket);
+        break;
+    case Behaviour::ShortBody:
+        socket->write(notFoundHead + "Content-Length: 100\r\nConnection: close\r\n\r\n" + body);
+        socket->disconnectFromHost();
+        break;
+    case Behaviour::TwoLengths:
+        socket->write(notFoundHead + "Content-Length: " + QByteArray::number(body.size())
+                      + "\r\nContent-Length: 5\r\n\r\n" + body);
+        break;
+    case Behaviour::LengthAndChunked:
+        socket->write(notFoundHead + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n"
+                      + QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n\r\n");
+        break;
+    case Behaviour::BadChunk:
+        socket->write(notFoundHead + "Transfer-Encoding: chunked\r\n\r\nzz\r\n" + body + "\r\n0\r\n\r\n");
+        break;
+    case Behaviour::UnfinishedChunks:
+        socket->write(notFoundHead + "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                      + QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n");
+        socket->disconnectFromHost();
+        break;
+    case Behaviour::CompressedBomb: {
+        const QByteArray bomb = gzipBomb();
+        socket->write(notFoundHead + "Content-Encoding: gzip\r\nContent-Length: "
+                      + QByteArray::number(bomb.size()) + "\r\n\r\n" + bomb);
+        break;
+    }
+    case Behaviour::EndlessBody: {
+        socket->write(notFoundHead + "Transfer-Encoding: chunked\r\n\r\n");
+        auto* more = new QTimer(socket);
+        connect(more, &QTimer::timeout, socket, [socket] {
+            const QByteArray chunk(64 * 1024, ' ');
+            if (socket->bytesToWrite() < 4 * chunk.size())
+                socket->write(QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n");
+        });
+        more->start(1);
+        break;
+    }
+    default:
         break;
     }
 }

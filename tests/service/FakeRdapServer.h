@@ -27,6 +27,15 @@ public:
         Silent,          // never answers
         Drop,            // closes the connection without a word
         Redirect,        // 302 to another server, whose answer is 404
+        // 404s that do not arrive whole:
+        ResetMidBody,      // the connection is reset inside the body
+        ShortBody,         // closed with less body than Content-Length says
+        TwoLengths,        // two Content-Length fields that disagree
+        LengthAndChunked,  // Content-Length beside Transfer-Encoding: chunked
+        BadChunk,          // a chunk size that is no number
+        UnfinishedChunks,  // closed before the last chunk
+        CompressedBomb,    // gzip, expanding to 64 MiB
+        EndlessBody,       // chunks that never end
     };
     Q_ENUM(Behaviour)
 
@@ -55,6 +64,8 @@ private:
         std::shared_ptr<QHttpServerResponder> responder;
     };
     void answer(const QString& name, QHttpServerResponder& responder, QTcpSocket* socket);
+    // Misbehaviours beyond what the responder would send.
+    static void answerRaw(Behaviour behaviour, QTcpSocket* socket);
 
     quint16 m_port = 0;
     quint16 m_otherPort = 0;

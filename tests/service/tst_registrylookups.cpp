@@ -130,6 +130,22 @@ void TestRegistryLookups::lookupLeadsToPage_data()
                                                      << QByteArray() << unknown << 1 << 0;
     QTest::newRow("RDAP 500") << "info" << Rdap::ServerError << Whois::Absent << QByteArray() << unknown
                               << 1 << 0;
+    // A 404 counts only when the whole reply arrived as its framing says. Qt may
+    // send a request again when its connection broke, so the asks are not counted.
+    const std::pair<const char*, Rdap> brokenNotFound[] = {
+        {"RDAP 404 reset inside the body", Rdap::ResetMidBody},
+        {"RDAP 404 shorter than its Content-Length", Rdap::ShortBody},
+        {"RDAP 404 with two Content-Lengths", Rdap::TwoLengths},
+        {"RDAP 404 with Content-Length and chunks", Rdap::LengthAndChunked},
+        {"RDAP 404 with a bad chunk size", Rdap::BadChunk},
+        {"RDAP 404 ending before its last chunk", Rdap::UnfinishedChunks},
+        {"RDAP 404 gzip bomb", Rdap::CompressedBomb},
+        {"RDAP 404 without end", Rdap::EndlessBody},
+    };
+    for (const auto& [row, behaviour] : brokenNotFound)
+        QTest::newRow(row) << "info" << behaviour << Whois::Absent << QByteArray() << unknown << -1 << 0;
+    QTest::newRow("RDAP 404 cut short, WHOIS registered")
+        << "com" << Rdap::ShortBody << Whois::Reply << domainName << registered << -1 << 1;
     QTest::newRow("RDAP 429, WHOIS free") << "com" << Rdap::TooManyRequests << Whois::Reply << noMatch
                                           << free << 1 << 1;
     QTest::newRow("RDAP 500, WHOIS registered") << "org" << Rdap::ServerError << Whois::Reply << domainName
