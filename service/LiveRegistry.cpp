@@ -1,17 +1,10 @@
 #include "service/LiveRegistry.h"
 #include "service/DomainName.h"
 
-namespace {
-
-bool isDefinite(Answer answer)
-{
-    return answer == Answer::Free || answer == Answer::Registered;
-}
-
-} // namespace
-
 LiveRegistry::LiveRegistry(const ServiceConfig& config)
-    : m_client(config), m_cache(config.limits.freeCacheTime, config.limits.registeredCacheTime)
+    : m_client(config),
+      m_canary(m_client, config.limits.canaryTime),
+      m_cache(config.limits.freeCacheTime, config.limits.registeredCacheTime)
 {
     m_clock.start();
 }
@@ -27,10 +20,18 @@ void LiveRegistry::ask(const DomainName& name, std::function<void(Answer)> done)
     if (waiting.size() > 1)
         return;
     const bool asked = m_client.ask(RegistryClient::Service::Rdap, name, [this, name](Answer answer) {
-        if (isDefinite(answer))
+        if (answer == Answer::Registered) {
             settle(name.ace(), answer);
-        else
+        } else if (answer == Answer::Free) {
+            m_canary.trust(name.suffix(), [this, name](bool trusted) {
+                if (trusted)
+                    settle(name.ace(), Answer::Free);
+                else
+                    askWhois(name);
+            });
+        } else {
             askWhois(name);
+        }
     });
     if (!asked)
         askWhois(name);

@@ -36,6 +36,9 @@ struct RegistryEntry
 {
     QLatin1StringView suffix;
     QLatin1StringView rdapBase;       // empty: the registry has no RDAP server
+    // A name certainly registered (nic.<suffix>, or the registry's own): its RDAP
+    // server must know it before its 404s count.
+    QLatin1StringView canary;
     std::optional<WhoisServer> whois; // none: the registry has no WHOIS server
 };
 

@@ -1,4 +1,5 @@
 #include "tests/service/FakeRdapServer.h"
+#include "service/RegistryTable.h"
 
 #include <QHttpServerRequest>
 #include <QTcpSocket>
@@ -41,6 +42,13 @@ QByteArray gzipBomb()
     return QByteArray::fromHex("1f8b0800000000000003") + deflate + QByteArray(8, '\0');
 }
 
+bool isCanary(const QString& name)
+{
+    const QList<RegistryEntry>& entries = RegistryTable::entries();
+    return std::any_of(entries.cbegin(), entries.cend(),
+                       [&name](const RegistryEntry& entry) { return entry.canary == name; });
+}
+
 } // namespace
 
 FakeRdapServer::FakeRdapServer()
@@ -58,7 +66,7 @@ void FakeRdapServer::release()
 {
     const QList<Held> held = std::exchange(m_held, {});
     for (const Held& request : held)
-        answer(request.name, *request.responder, request.responder->socket());
+        answer(behaviour, request.name, *request.responder, request.responder->socket());
 }
 
 bool FakeRdapServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
@@ -72,6 +80,15 @@ bool FakeRdapServer::handleRequest(const QHttpServerRequest& request, QTcpSocket
     if (!path.startsWith(domainPath))
         return false;
     const QString name = path.sliced(domainPath.size());
+    if (isCanary(name)) {
+        m_canaryRequests.append(name);
+        auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+        if (canaryBehaviour == Behaviour::Silent)
+            m_unanswered.append(responder);
+        else
+            answer(canaryBehaviour, name, *responder, socket);
+        return true;
+    }
     m_requests.append(name);
     m_acceptHeaders.append(request.value(QByteArrayLiteral("Accept")));
     if (behaviour == Behaviour::Drop) {
@@ -88,7 +105,7 @@ bool FakeRdapServer::handleRequest(const QHttpServerRequest& request, QTcpSocket
         m_mostInFlight = std::max(m_mostInFlight, inFlight());
         return true;
     }
-    answer(name, *responder, socket);
+    answer(behaviour, name, *responder, socket);
     return true;
 }
 
@@ -99,10 +116,11 @@ void FakeRdapServer::missingHandler(const QHttpServerRequest& request, QTcpSocke
     makeResponder(request, socket).write(StatusCode::InternalServerError);
 }
 
-void FakeRdapServer::answer(const QString& name, QHttpServerResponder& responder, QTcpSocket* socket)
+void FakeRdapServer::answer(Behaviour how, const QString& name, QHttpServerResponder& responder,
+                            QTcpSocket* socket)
 {
     const QByteArray rdapJson = QByteArrayLiteral("application/rdap+json");
-    switch (behaviour) {
+    switch (how) {
     case Behaviour::Absent:
     case Behaviour::NotFound:
         responder.write(QByteArrayLiteral(R"({"errorCode":404})"), rdapJson, StatusCode::NotFound);

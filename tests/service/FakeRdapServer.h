@@ -9,7 +9,8 @@
 #include <memory>
 
 // An RDAP server on 127.0.0.1 that answers every "/rdap/domain/NAME" the way a
-// test tells it to, and remembers what it was asked.
+// test tells it to, and remembers what it was asked. A registry's canary gets
+// an answer of its own, at once, and is kept apart from the other requests.
 class FakeRdapServer : public QAbstractHttpServer
 {
     Q_OBJECT
@@ -43,11 +44,13 @@ public:
 
     QUrl base() const;
     Behaviour behaviour = Behaviour::NotFound;
+    Behaviour canaryBehaviour = Behaviour::Domain;
     QByteArray retryAfter = QByteArrayLiteral("3600");
     // Keeps the requests unanswered until release().
     bool hold = false;
 
     QStringList requests() const { return m_requests; }
+    QStringList canaryRequests() const { return m_canaryRequests; }
     QList<QByteArray> acceptHeaders() const { return m_acceptHeaders; }
     int inFlight() const { return int(m_held.size()); }
     int mostInFlight() const { return m_mostInFlight; }
@@ -63,14 +66,17 @@ private:
         QString name;
         std::shared_ptr<QHttpServerResponder> responder;
     };
-    void answer(const QString& name, QHttpServerResponder& responder, QTcpSocket* socket);
+    void answer(Behaviour how, const QString& name, QHttpServerResponder& responder,
+                QTcpSocket* socket);
     // Misbehaviours beyond what the responder would send.
     static void answerRaw(Behaviour behaviour, QTcpSocket* socket);
 
     quint16 m_port = 0;
     quint16 m_otherPort = 0;
     QStringList m_requests;
+    QStringList m_canaryRequests;
     QList<QByteArray> m_acceptHeaders;
     QList<Held> m_held;
+    QList<std::shared_ptr<QHttpServerResponder>> m_unanswered;
     int m_mostInFlight = 0;
 };
