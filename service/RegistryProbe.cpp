@@ -1,5 +1,6 @@
 #include "service/RegistryProbe.h"
 #include "service/DomainName.h"
+#include "service/RdapCanary.h"
 #include "service/RegistryTable.h"
 
 #include <QElapsedTimer>
@@ -36,7 +37,7 @@ QString RegistryProbe::verdict(const Row& row)
 {
     if (row.known.answer == Answer::Registered && row.unknown.answer == Answer::Free)
         return QStringLiteral("antwortet richtig");
-    // nic.<suffix> is the registry's own name; calling it free is a wrong reading.
+    // The canary is certainly registered; calling it free is a wrong reading.
     if (row.known.answer == Answer::Free || row.unknown.answer == Answer::Registered)
         return QStringLiteral("widersprüchlich");
     if (row.known.answer == Answer::Unknown && row.unknown.answer == Answer::Unknown)
@@ -56,14 +57,14 @@ void RegistryProbe::run()
         for (const auto service : {RegistryClient::Service::Rdap, RegistryClient::Service::Whois}) {
             const QString server = m_client.serverName(service, suffix);
             if (!server.isEmpty())
-                m_rows.append({suffix, service, server, {}, {}});
+                m_rows.append({suffix, service, server, QString(entry.canary), {}, {}});
         }
     }
     // Counted in full first: an answer can come before its ask returns.
     m_open = 2 * m_rows.size();
     const QString label = unlikelyLabel();
     for (qsizetype row = 0; row < m_rows.size(); ++row) {
-        ask(row, QStringLiteral("nic.") + m_rows[row].suffix, &Row::known);
+        ask(row, m_rows[row].canary, &Row::known);
         ask(row, label + u'.' + m_rows[row].suffix, &Row::unknown);
     }
 }
@@ -93,14 +94,20 @@ void RegistryProbe::print()
             .leftJustified(20);
     };
     m_out << QStringLiteral("Endung").leftJustified(8) << QStringLiteral("Dienst").leftJustified(7)
-          << QStringLiteral("Server").leftJustified(48) << QStringLiteral("nic.<endung>").leftJustified(20)
-          << QStringLiteral("Zufallsname").leftJustified(20) << QStringLiteral("Befund") << '\n';
+          << QStringLiteral("Server").leftJustified(48) << QStringLiteral("Prüfname").leftJustified(16)
+          << QStringLiteral("Prüfname-Antwort").leftJustified(20)
+          << QStringLiteral("Zufallsname").leftJustified(20) << QStringLiteral("404 gilt").leftJustified(10)
+          << QStringLiteral("Befund") << '\n';
     for (const Row& row : m_rows) {
+        const bool isRdap = row.service == RegistryClient::Service::Rdap;
+        // The same reading as before a check: without the canary, RDAP's 404s do not count.
+        const QString notFoundCounts = !isRdap                                ? QStringLiteral("-")
+                                       : RdapCanary::passes(row.known.answer) ? QStringLiteral("ja")
+                                                                              : QStringLiteral("nein");
         m_out << row.suffix.leftJustified(8)
-              << QString::fromLatin1(row.service == RegistryClient::Service::Rdap ? "RDAP" : "WHOIS")
-                     .leftJustified(7)
-              << row.server.leftJustified(48) << cell(row.known) << cell(row.unknown)
-              << verdict(row) << '\n';
+              << QString::fromLatin1(isRdap ? "RDAP" : "WHOIS").leftJustified(7)
+              << row.server.leftJustified(48) << row.canary.leftJustified(16) << cell(row.known)
+              << cell(row.unknown) << notFoundCounts.leftJustified(10) << verdict(row) << '\n';
     }
     m_out.flush();
 }

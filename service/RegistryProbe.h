@@ -9,9 +9,10 @@
 
 class QTextStream;
 
-// Asks every registry server once about a name it must know (nic.<suffix>) and
-// once about one nobody has, and prints what each said and how long it took:
-// which registries answer from this network is then plain at a glance.
+// Asks every registry server once about a name it must know (the registry's
+// canary) and once about one nobody has, and prints what each said and how long
+// it took, and for RDAP whether its 404s count: which registries answer from this
+// network is then plain at a glance.
 class RegistryProbe : public QObject
 {
     Q_OBJECT
@@ -35,6 +36,7 @@ private:
         QString suffix;
         RegistryClient::Service service;
         QString server;
+        QString canary;
         Reply known;
         Reply unknown;
     };

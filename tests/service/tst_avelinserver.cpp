@@ -1,4 +1,6 @@
 #include "core/ExitCode.h"
+#include "service/RegistryTable.h"
+#include "tests/service/FakeRdapServer.h"
 #include "tests/service/ServiceClient.h"
 
 #include <QProcess>
@@ -17,6 +19,8 @@ private slots:
     void refusesBadArguments();
     void printsVersion();
     void servesChecks();
+    void probeShowsCanaries_data();
+    void probeShowsCanaries();
 };
 
 void TestAvelinServer::refusesBadArguments_data()
@@ -74,6 +78,44 @@ void TestAvelinServer::servesChecks()
     QCOMPARE(client.pageFor(QStringLiteral("frei.de")), QStringLiteral("free.htm"));
     server.terminate();
     QVERIFY(server.waitForFinished());
+}
+
+void TestAvelinServer::probeShowsCanaries_data()
+{
+    QTest::addColumn<FakeRdapServer::Behaviour>("canary");
+    QTest::addColumn<QString>("notFoundCounts");
+
+    QTest::newRow("canary known") << FakeRdapServer::Behaviour::Domain << "ja";
+    QTest::newRow("canary free") << FakeRdapServer::Behaviour::NotFound << "nein";
+}
+
+// Every registry's RDAP server is the fake, and no WHOIS server is asked.
+void TestAvelinServer::probeShowsCanaries()
+{
+    QFETCH(FakeRdapServer::Behaviour, canary);
+    QFETCH(QString, notFoundCounts);
+    FakeRdapServer rdap;
+    rdap.canaryBehaviour = canary;
+    QStringList arguments{u"--probe"_s};
+    for (const RegistryEntry& entry : RegistryTable::entries()) {
+        arguments << u"--rdap"_s << QString(entry.suffix) + u'=' + rdap.base().toString();
+        if (entry.whois)
+            arguments << u"--whois"_s << QString(entry.suffix) + u'=';
+    }
+    QProcess probe;
+    probe.start(QStringLiteral(AVELIN_SERVER), arguments);
+    // The fake answers from this thread's event loop, so no blocking wait here.
+    QTRY_COMPARE_WITH_TIMEOUT(probe.state(), QProcess::NotRunning, 60000);
+    QCOMPARE(probe.exitCode(), 0);
+    const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1 + RegistryTable::entries().size());
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const RegistryEntry& entry = RegistryTable::entries()[i - 1];
+        const QStringList cells = lines[i].split(u' ', Qt::SkipEmptyParts);
+        QVERIFY2(cells.size() > 3 && cells[0] == entry.suffix && cells[1] == u"RDAP"
+                     && cells[3] == entry.canary, qPrintable(lines[i]));
+        QVERIFY2(cells.contains(notFoundCounts), qPrintable(lines[i]));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAvelinServer)
