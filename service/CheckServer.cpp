@@ -3,8 +3,7 @@
 #include "contract/ResultPage.h"
 #include "service/AccessLog.h"
 #include "service/DomainName.h"
-#include "service/LiveRegistry.h"
-#include "service/OfflineRegistry.h"
+#include "service/OpenRegistry.h"
 
 #include <QHttpServerResponder>
 #include <QPointer>
@@ -25,11 +24,15 @@ QString exactly(const QString& path)
 
 // The Location is one of our fixed paths and never echoes the entry, so no
 // entry can smuggle a second result marker into the address the window reads.
-void redirect(QHttpServerResponder& responder, Answer answer)
+// The window reads no header; avelin-check shows the source.
+void redirect(QHttpServerResponder& responder, Answer answer, AnswerSource source = AnswerSource::None)
 {
+    const QLatin1StringView token = AnswerSources::token(source);
     responder.write(QByteArray(),
                     {{QByteArrayLiteral("Location"), ResultPage::of(answer).path()},
-                     {QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store")}},
+                     {QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store")},
+                     {QByteArray(AnswerSources::header.data(), AnswerSources::header.size()),
+                      QByteArray(token.data(), token.size())}},
                     StatusCode::Found);
 }
 
@@ -69,14 +72,10 @@ CheckServer::~CheckServer() = default;
 Result<void> CheckServer::listen(const QHostAddress& address, quint16 port)
 {
     if (!m_registry) {
-        if (m_config.registryFile.isEmpty()) {
-            m_registry = std::make_unique<LiveRegistry>(m_config);
-        } else {
-            Result<std::unique_ptr<OfflineRegistry>> offline = OfflineRegistry::load(m_config.registryFile);
-            if (!offline)
-                return Failure{offline.reason()};
-            m_registry = std::move(*offline);
-        }
+        Result<std::unique_ptr<Registry>> registry = openRegistry(m_config);
+        if (!registry)
+            return Failure{registry.reason()};
+        m_registry = std::move(*registry);
     }
     auto tcpServer = std::make_unique<QTcpServer>();
     if (!tcpServer->listen(address, port))
@@ -118,9 +117,9 @@ void CheckServer::check(const QHttpServerRequest& request, QHttpServerResponder&
     // write to it.
     auto waiting = std::make_shared<QHttpServerResponder>(std::move(responder));
     const QPointer<QTcpSocket> socket = waiting->socket();
-    m_registry->ask(name, [waiting, socket](Answer answer) {
+    m_registry->askWithSource(name, [waiting, socket](Answer answer, AnswerSource source) {
         if (socket && socket->state() == QAbstractSocket::ConnectedState)
-            redirect(*waiting, answer);
+            redirect(*waiting, answer, source);
     });
 }
 

@@ -9,46 +9,47 @@ LiveRegistry::LiveRegistry(const ServiceConfig& config)
     m_clock.start();
 }
 
-void LiveRegistry::ask(const DomainName& name, std::function<void(Answer)> done)
+void LiveRegistry::askWithSource(const DomainName& name,
+                                 std::function<void(Answer, AnswerSource)> done)
 {
     if (const std::optional<Answer> known = m_cache.find(name.ace(), m_clock.elapsed())) {
-        done(*known);
+        done(*known, AnswerSource::Cache);
         return;
     }
-    QList<std::function<void(Answer)>>& waiting = m_waiting[name.ace()];
+    QList<std::function<void(Answer, AnswerSource)>>& waiting = m_waiting[name.ace()];
     waiting.append(std::move(done));
     if (waiting.size() > 1)
         return;
     const bool asked = m_client.ask(RegistryClient::Service::Rdap, name, [this, name](Answer answer) {
         if (answer == Answer::Registered) {
-            settle(name.ace(), answer);
+            settle(name.ace(), answer, AnswerSource::Rdap);
         } else if (answer == Answer::Free) {
             m_canary.trust(name.suffix(), [this, name](bool trusted) {
                 if (trusted)
-                    settle(name.ace(), Answer::Free);
+                    settle(name.ace(), Answer::Free, AnswerSource::Rdap);
                 else
-                    askWhois(name);
+                    askWhois(name, AnswerSource::Rdap);
             });
         } else {
-            askWhois(name);
+            askWhois(name, AnswerSource::Rdap);
         }
     });
     if (!asked)
-        askWhois(name);
+        askWhois(name, AnswerSource::None);
 }
 
-void LiveRegistry::askWhois(const DomainName& name)
+void LiveRegistry::askWhois(const DomainName& name, AnswerSource askedBefore)
 {
     const QString ace = name.ace();
     if (!m_client.ask(RegistryClient::Service::Whois, name,
-                      [this, ace](Answer answer) { settle(ace, answer); }))
-        settle(ace, Answer::Unknown);
+                      [this, ace](Answer answer) { settle(ace, answer, AnswerSource::Whois); }))
+        settle(ace, Answer::Unknown, askedBefore);
 }
 
-void LiveRegistry::settle(const QString& ace, Answer answer)
+void LiveRegistry::settle(const QString& ace, Answer answer, AnswerSource source)
 {
     m_cache.insert(ace, answer, m_clock.elapsed());
-    const QList<std::function<void(Answer)>> waiting = m_waiting.take(ace);
-    for (const std::function<void(Answer)>& done : waiting)
-        done(answer);
+    const QList<std::function<void(Answer, AnswerSource)>> waiting = m_waiting.take(ace);
+    for (const std::function<void(Answer, AnswerSource)>& done : waiting)
+        done(answer, source);
 }

@@ -17,16 +17,18 @@ class LiveRegistry : public Registry
 public:
     explicit LiveRegistry(const ServiceConfig& config);
 
-    void ask(const DomainName& name, std::function<void(Answer)> done) override;
+    void askWithSource(const DomainName& name,
+                       std::function<void(Answer, AnswerSource)> done) override;
 
 private:
-    void askWhois(const DomainName& name);
-    void settle(const QString& ace, Answer answer);
+    // askedBefore is the source of the Unknown when WHOIS cannot be asked either.
+    void askWhois(const DomainName& name, AnswerSource askedBefore);
+    void settle(const QString& ace, Answer answer, AnswerSource source);
 
     RegistryClient m_client;
     RdapCanary m_canary;
     AnswerCache m_cache;
     QElapsedTimer m_clock;
     // Everyone waiting for the name's answer; the first one asked.
-    QHash<QString, QList<std::function<void(Answer)>>> m_waiting;
+    QHash<QString, QList<std::function<void(Answer, AnswerSource)>>> m_waiting;
 };

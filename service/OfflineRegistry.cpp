@@ -28,7 +28,8 @@ Result<std::unique_ptr<OfflineRegistry>> OfflineRegistry::load(const QString& pa
     return std::unique_ptr<OfflineRegistry>(new OfflineRegistry(std::move(registered)));
 }
 
-void OfflineRegistry::ask(const DomainName& name, std::function<void(Answer)> done)
+void OfflineRegistry::askWithSource(const DomainName& name,
+                                    std::function<void(Answer, AnswerSource)> done)
 {
-    done(m_registered.contains(name.ace()) ? Answer::Registered : Answer::Free);
+    done(m_registered.contains(name.ace()) ? Answer::Registered : Answer::Free, AnswerSource::File);
 }

@@ -16,7 +16,8 @@ public:
     // Fails, in German, when the file cannot be read or a line holds no valid name.
     static Result<std::unique_ptr<OfflineRegistry>> load(const QString& path);
 
-    void ask(const DomainName& name, std::function<void(Answer)> done) override;
+    void askWithSource(const DomainName& name,
+                       std::function<void(Answer, AnswerSource)> done) override;
 
 private:
     explicit OfflineRegistry(QSet<QString> registered) : m_registered(std::move(registered)) {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contract/Answer.h"
+#include "contract/AnswerSource.h"
 
 #include <functional>
 
@@ -13,5 +14,10 @@ public:
     virtual ~Registry() = default;
 
     // done gets Free, Registered or Unknown, possibly before ask returns.
-    virtual void ask(const DomainName& name, std::function<void(Answer)> done) = 0;
+    void ask(const DomainName& name, std::function<void(Answer)> done)
+    {
+        askWithSource(name, [done = std::move(done)](Answer answer, AnswerSource) { done(answer); });
+    }
+    // The same, and which source gave the answer.
+    virtual void askWithSource(const DomainName& name, std::function<void(Answer, AnswerSource)> done) = 0;
 };

@@ -18,6 +18,7 @@ using Rdap = FakeRdapServer::Behaviour;
 using Whois = FakeWhoisServer::Behaviour;
 
 Q_DECLARE_METATYPE(Answer)
+Q_DECLARE_METATYPE(AnswerSource)
 Q_DECLARE_METATYPE(std::optional<std::chrono::seconds>)
 Q_DECLARE_METATYPE(std::chrono::milliseconds)
 
@@ -104,6 +105,10 @@ private slots:
     void throttledHostIsLeftAlone();
     void retryAfterIsRead_data();
     void retryAfterIsRead();
+    void answerNamesItsSource_data();
+    void answerNamesItsSource();
+    void redirectNamesSource_data();
+    void redirectNamesSource();
 };
 
 // "beispiel.<suffix>" against one registry that behaves as the row says.
@@ -679,6 +684,86 @@ void TestRegistryLookups::retryAfterIsRead()
     QFETCH(std::optional<std::chrono::seconds>, seconds);
     const QDateTime now(QDate(2015, 10, 21), QTime(7, 28), QTimeZone::utc());
     QCOMPARE(RdapLookup::retryAfter(value, now), seconds);
+}
+
+// Asked twice: a definite answer comes from the cache the second time, a
+// "cannot tell" is asked again.
+void TestRegistryLookups::answerNamesItsSource_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<Rdap>("rdap");
+    QTest::addColumn<Whois>("whois");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<AnswerSource>("first");
+    QTest::addColumn<AnswerSource>("second");
+
+    const QByteArray noMatch("No match for \"%1\".");
+    QTest::newRow("RDAP") << "com" << Rdap::NotFound << Whois::Reply << noMatch << Answer::Free
+                          << AnswerSource::Rdap << AnswerSource::Cache;
+    QTest::newRow("WHOIS after RDAP") << "com" << Rdap::ServerError << Whois::Reply << noMatch
+                                      << Answer::Free << AnswerSource::Whois << AnswerSource::Cache;
+    QTest::newRow("WHOIS alone") << "de" << Rdap::Absent << Whois::Reply
+                                 << QByteArray("Domain: %1\nStatus: connect\n") << Answer::Registered
+                                 << AnswerSource::Whois << AnswerSource::Cache;
+    QTest::newRow("RDAP cannot tell, no WHOIS") << "info" << Rdap::OtherDomain << Whois::Absent
+                                                << QByteArray() << Answer::Unknown << AnswerSource::Rdap
+                                                << AnswerSource::Rdap;
+    QTest::newRow("WHOIS cannot tell") << "org" << Rdap::Absent << Whois::Reply
+                                       << QByteArray("WHOIS LIMIT EXCEEDED") << Answer::Unknown
+                                       << AnswerSource::Whois << AnswerSource::Whois;
+    QTest::newRow("no server") << "com" << Rdap::Absent << Whois::Absent << QByteArray()
+                               << Answer::Unknown << AnswerSource::None << AnswerSource::None;
+}
+
+void TestRegistryLookups::answerNamesItsSource()
+{
+    QFETCH(QString, suffix);
+    QFETCH(Rdap, rdap);
+    QFETCH(Whois, whois);
+    QFETCH(QByteArray, reply);
+    QFETCH(Answer, answer);
+    QFETCH(AnswerSource, first);
+    QFETCH(AnswerSource, second);
+    Rig rig;
+    rig.use(suffix, rdap, whois, reply);
+    LiveRegistry registry(rig.config);
+    QList<std::pair<Answer, AnswerSource>> replies;
+    const DomainName name(QStringLiteral("beispiel.") + suffix);
+    for (int i = 1; i <= 2; ++i) {
+        registry.askWithSource(name, [&](Answer a, AnswerSource s) { replies.append({a, s}); });
+        QTRY_COMPARE(replies.size(), i);
+    }
+    QCOMPARE(replies, (QList<std::pair<Answer, AnswerSource>>{{answer, first}, {answer, second}}));
+}
+
+// The redirect tells which source answered, in a header the window never reads.
+void TestRegistryLookups::redirectNamesSource_data()
+{
+    QTest::addColumn<QString>("registryFile");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QByteArray>("source");
+
+    QTest::newRow("RDAP") << QString() << "beispiel.com" << QByteArray("rdap");
+    QTest::newRow("offline registry") << QFINDTESTDATA("data/registered.txt") << "vergeben.de"
+                                      << QByteArray("file");
+    QTest::newRow("not a name") << QString() << "kein name.de" << QByteArray("none");
+}
+
+void TestRegistryLookups::redirectNamesSource()
+{
+    QFETCH(QString, registryFile);
+    QFETCH(QString, entry);
+    QFETCH(QByteArray, source);
+    Rig rig;
+    rig.use(QStringLiteral("com"), Rdap::NotFound, Whois::Absent);
+    rig.config.registryFile = registryFile;
+    CheckServer server(rig.config);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    ServiceClient client(server.serverPort());
+    QNetworkReply* reply = client.check(QUrl::toPercentEncoding(entry));
+    QVERIFY(!ServiceClient::page(reply).isEmpty());
+    QCOMPARE(reply->rawHeader(QByteArrayLiteral("X-Avelin-Source")), source);
 }
 
 QTEST_GUILESS_MAIN(TestRegistryLookups)
