@@ -35,6 +35,10 @@ struct ResultPage
     static const ResultPage& of(Answer answer);
 };
 
+// What the window writes into its log instead of an answer when a check ends on a
+// page without a marker; avelin-check writes the same for "cannot tell".
+inline constexpr char16_t failedCheckText[] = u"FEHLER BEI DER DOMAINPRÜFUNG";
+
 // In the order of Answer, which is also the order in which the window looks for
 // the markers, each on its own.
 inline constexpr std::array<ResultPage, 5> resultPages{{

@@ -4,8 +4,12 @@
 namespace ExitCode {
 
 inline constexpr int success = 0;
+// avelin-check: some names got no definite answer ("cannot tell").
+inline constexpr int cannotTell = 1;
 // The program cannot start as told: an option, or a file or address an option names,
 // cannot be used. The reason has gone to stderr (and, in the window, to a box).
 inline constexpr int badStart = 2;
+// Ended by Ctrl-C, as shells count it: 128 and the signal's number.
+inline constexpr int interrupted = 130;
 
 } // namespace ExitCode

@@ -18,42 +18,12 @@ Failure failed(const QString& message)
     return {message};
 }
 
-// Why the file cannot be read, in German from start to end.
-Failure unreadable(const QString& path, FileFault fault, bool opened)
-{
-    switch (fault) {
-    case FileFault::Missing:
-        // A drive without a medium looks like a missing file, so the message names both.
-        return failed(QStringLiteral("Die Datei \u201E%1\u201C wurde nicht gefunden. Bitte prüfen Sie "
-                                     "den Pfad und ob das Laufwerk bereit ist.").arg(path));
-    case FileFault::Folder:
-        return failed(QStringLiteral("\u201E%1\u201C ist ein Ordner, keine Datei.").arg(path));
-    case FileFault::NoPermission:
-        return failed(QStringLiteral("Keine Berechtigung, die Datei \u201E%1\u201C zu lesen.").arg(path));
-    case FileFault::DiskFull: // reading fills no disk
-    case FileFault::Other:
-        break;
-    }
-    return failed((opened ? QStringLiteral("Die Datei \u201E%1\u201C lässt sich nicht lesen.")
-                          : QStringLiteral("Die Datei \u201E%1\u201C lässt sich nicht öffnen."))
-                      .arg(path));
-}
-
 Failure tooLarge(const QString& path)
 {
     return failed(QStringLiteral("Die Datei \u201E%1\u201C ist größer als %2 und damit zu groß für eine "
                                  "Domainliste.")
                       .arg(path, german.formattedDataSize(DomainListFile::maxBytes, 0,
                                                           QLocale::DataSizeTraditionalFormat)));
-}
-
-QString decode(const QByteArray& bytes)
-{
-    // A byte-order mark tells how the file was saved (Notepad's "Unicode" or "UTF-8");
-    // without one it is 8-bit text in the system's encoding, like the log file.
-    if (const auto encoding = QStringConverter::encodingForData(bytes))
-        return QStringDecoder(*encoding).decode(bytes);
-    return SystemText::decode(bytes);
 }
 
 } // namespace
@@ -87,9 +57,36 @@ Result<DomainListFile::Lines> DomainListFile::read(const QString& path)
     return fromBytes(std::move(bytes), path);
 }
 
+Failure DomainListFile::unreadable(const QString& path, FileFault fault, bool opened)
+{
+    switch (fault) {
+    case FileFault::Missing:
+        // A drive without a medium looks like a missing file, so the message names both.
+        return failed(QStringLiteral("Die Datei \u201E%1\u201C wurde nicht gefunden. Bitte prüfen Sie "
+                                     "den Pfad und ob das Laufwerk bereit ist.").arg(path));
+    case FileFault::Folder:
+        return failed(QStringLiteral("\u201E%1\u201C ist ein Ordner, keine Datei.").arg(path));
+    case FileFault::NoPermission:
+        return failed(QStringLiteral("Keine Berechtigung, die Datei \u201E%1\u201C zu lesen.").arg(path));
+    case FileFault::DiskFull: // reading fills no disk
+    case FileFault::Other:
+        break;
+    }
+    return failed((opened ? QStringLiteral("Die Datei \u201E%1\u201C lässt sich nicht lesen.")
+                          : QStringLiteral("Die Datei \u201E%1\u201C lässt sich nicht öffnen."))
+                      .arg(path));
+}
+
+QStringConverter::Encoding DomainListFile::encodingOf(QByteArrayView firstBytes)
+{
+    // A byte-order mark tells how the file was saved (Notepad's "Unicode" or "UTF-8");
+    // without one it is 8-bit text in the system's encoding, like the log file.
+    return QStringConverter::encodingForData(firstBytes).value_or(SystemText::encoding);
+}
+
 DomainListFile::Lines DomainListFile::fromBytes(QByteArray bytes, const QString& path)
 {
-    QString text = decode(bytes);
+    QString text = QStringDecoder(encodingOf(bytes)).decode(bytes);
     bytes.clear();
     // A text box can neither show nor keep a NUL, so one in the file means a binary
     // file (or a damaged one, padded with zeros); the user decides, and the NULs go.

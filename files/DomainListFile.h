@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/Result.h"
+#include "files/FileFault.h"
 
 #include <QString>
+#include <QStringConverter>
 
 // A domain-list file read in one go: opened at the path exactly as given, read,
 // closed, and turned into the lines to append to the domain list. What cannot be a
@@ -32,4 +34,11 @@ public:
     // What read makes of the file's bytes once they are in; path only names the
     // file in the question.
     static Lines fromBytes(QByteArray bytes, const QString& path);
+
+    // Why the file cannot be read, in German from start to end; opened: it could be
+    // opened, but reading it failed.
+    static Failure unreadable(const QString& path, FileFault fault, bool opened);
+    // How a list's bytes are to be read, told by their first few (four are enough):
+    // in the encoding a byte-order mark names, or else in the system's.
+    static QStringConverter::Encoding encodingOf(QByteArrayView firstBytes);
 };

@@ -1,6 +1,5 @@
 #include "files/SystemText.h"
 
-#include <QStringDecoder>
 #include <QStringEncoder>
 
 namespace SystemText {
@@ -8,14 +7,8 @@ namespace SystemText {
 QByteArray encode(QStringView text)
 {
     // Characters the code page lacks become '?' there; UTF-8 keeps every character.
-    QStringEncoder encoder(QStringConverter::System, QStringConverter::Flag::Stateless);
+    QStringEncoder encoder(encoding, QStringConverter::Flag::Stateless);
     return encoder.encode(text);
-}
-
-QString decode(QByteArrayView bytes)
-{
-    QStringDecoder decoder(QStringConverter::System, QStringConverter::Flag::Stateless);
-    return decoder.decode(bytes);
 }
 
 } // namespace SystemText

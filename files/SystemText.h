@@ -2,12 +2,15 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringConverter>
 
-// The one place that turns text into file bytes and back: the system's 8-bit
-// encoding (the ANSI code page on Windows, UTF-8 elsewhere), no byte-order mark.
+// The system's 8-bit encoding (the ANSI code page on Windows, UTF-8 elsewhere): the
+// program writes its files in it, without a byte-order mark, and reads a file that
+// carries no mark in it.
 namespace SystemText {
 
+inline constexpr QStringConverter::Encoding encoding = QStringConverter::System;
+
 QByteArray encode(QStringView text);
-QString decode(QByteArrayView bytes);
 
 } // namespace SystemText

@@ -89,7 +89,7 @@ void CheckRun::WebBrowser1_DocumentComplete(const QString& address)
         UpdateProgress();
         ProcessNextEntry();
     } else if (m_check2 == 1) {
-        AppendLog(stamp + QStringLiteral("   FEHLER BEI DER DOMAINPRÜFUNG") + crlf);
+        AppendLog(stamp + QStringLiteral("   ") + QString::fromUtf16(failedCheckText) + crlf);
         ProcessNextEntry();
     }
 }

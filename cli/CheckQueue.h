@@ -1,0 +1,95 @@
+#pragma once
+
+#include "cli/CheckProgress.h"
+#include "cli/CheckResult.h"
+#include "service/DomainName.h"
+
+#include <QElapsedTimer>
+#include <QMap>
+#include <QObject>
+
+#include <deque>
+
+class Checker;
+class NameInput;
+class ResultSink;
+
+// Checks the input's names as many at a time as the checker and the registries
+// allow, and writes the results in input order, each as soon as it and all
+// before it are known. Names of one registry wait for their turn while those
+// of another go on. At most `window` names are held ahead of the output, so
+// that a list of any length takes the same memory.
+class CheckQueue : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Limits
+    {
+        qsizetype window = 10'000;
+        // More of one registry's names would only wait in its gate, where their
+        // deadline runs, instead of here.
+        int perRegistry = 2;
+    };
+
+    CheckQueue(NameInput& input, Checker& checker, ResultSink& sink, Limits limits,
+               QObject* parent = nullptr);
+
+    void start();
+    // Asks nothing more, writes every result known so far in input order and
+    // passes over the names without one; finished() follows.
+    void stop();
+
+    CheckProgress progress() const;
+    qsizetype unknownCount() const { return m_unknown; }
+    // Names read but left without an answer by stop().
+    qsizetype unansweredCount() const { return m_unanswered; }
+
+signals:
+    void finished();
+
+private:
+    struct Item
+    {
+        QString entry;
+        DomainName name;
+        QString registry; // the suffix; empty for an entry that is no name
+        std::optional<CheckResult> result;
+        qint64 askedAt = 0;
+    };
+    // One registry's names.
+    struct Lane
+    {
+        std::deque<qsizetype> waiting; // input positions, in order
+        int asking = 0;
+        qsizetype answered = 0;
+        qint64 firstAskedAt = -1;
+    };
+
+    void pump();
+    void fill();
+    void dispatch();
+    void ask(qsizetype position);
+    void answered(qsizetype position, Answer answer, AnswerSource source);
+    // True when it wrote or passed over any.
+    bool writeKnown(bool skipUnanswered);
+    Item& at(qsizetype position) { return m_items[std::size_t(position - m_firstPosition)]; }
+    void end();
+
+    NameInput& m_input;
+    Checker& m_checker;
+    ResultSink& m_sink;
+    Limits m_limits;
+    QElapsedTimer m_clock;
+    std::deque<Item> m_items;
+    qsizetype m_firstPosition = 0; // of m_items.front()
+    QMap<QString, Lane> m_lanes; // by suffix
+    int m_asking = 0;
+    qsizetype m_done = 0;
+    qsizetype m_free = 0;
+    qsizetype m_unknown = 0;
+    qsizetype m_unanswered = 0;
+    bool m_pumping = false;
+    bool m_pumpAgain = false;
+    bool m_ended = false;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "contract/Answer.h"
+#include "contract/AnswerSource.h"
+
+#include <QString>
+
+#include <chrono>
+
+// What came out for one entry.
+struct CheckResult
+{
+    QString entry;       // as read
+    QString ace;         // the name asked about; empty when the entry is no name
+    Answer answer = Answer::Unknown;
+    AnswerSource source = AnswerSource::None;
+    std::chrono::milliseconds took{0};
+};

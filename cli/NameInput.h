@@ -1,0 +1,61 @@
+#pragma once
+
+#include "cli/EntryStream.h"
+#include "core/Result.h"
+
+#include <QFile>
+#include <QObject>
+#include <QSocketNotifier>
+#include <QStringList>
+
+#include <deque>
+#include <memory>
+#include <optional>
+
+// The names to check, in order: each argument is an entry, or several by the
+// field rules, or "@FILE" for a domain-list file; with no arguments, standard
+// input. A wildcard entry ("name.*") stands for the ten names it expands to;
+// empty entries are passed over. Files and standard input are read a piece at a
+// time, only when more names are wanted, and without blocking the event loop.
+class NameInput : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Every file is opened here, so that one that cannot be read stops the
+    // program before anything is checked. standardInput is a descriptor.
+    static Result<std::unique_ptr<NameInput>> open(const QStringList& arguments, int standardInput = 0);
+    ~NameInput() override;
+
+    // The next name if one is at hand; none while more must be read (readable()
+    // follows) and at the end.
+    std::optional<QString> next();
+    bool atEnd() const;
+    // Why reading stopped before the end, in German; empty when it did not.
+    QString failure() const { return m_failure; }
+
+signals:
+    void readable();
+
+private:
+    // An argument's text, or a file or standard input to read from.
+    struct Source
+    {
+        QString text;
+        std::unique_ptr<QFile> file;
+        int descriptor = -1;
+    };
+
+    NameInput() = default;
+    void take(const QStringList& entries);
+    bool startNextSource();
+    void readPiece();
+    void endSource();
+
+    std::deque<Source> m_sources;
+    Source m_current;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    EntryStream m_stream;
+    std::deque<QString> m_ready;
+    QString m_failure;
+};

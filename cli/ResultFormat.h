@@ -1,0 +1,38 @@
+#pragma once
+
+#include "cli/CheckResult.h"
+
+#include <QByteArray>
+#include <QLatin1StringView>
+
+#include <optional>
+
+// How a result is printed: "text" for people (the name and the answer in the
+// window's words, in columns), "csv" for spreadsheets and "json" for programs
+// (one object a line). csv and json use English keys and answer tokens that
+// stay the same from version to version.
+class ResultFormat
+{
+public:
+    enum class Kind { Text, Csv, Json };
+
+    // "text", "csv" or "json".
+    static std::optional<Kind> named(QStringView name);
+    // "free", "registered", "invalid", "unsupported", "unknown".
+    static QLatin1StringView token(Answer answer);
+    // What the window logs for the answer.
+    static QString windowText(Answer answer);
+
+    explicit ResultFormat(Kind kind) : m_kind(kind) {}
+
+    // What comes before the first result: csv's column names.
+    QByteArray header() const;
+    // Widens the text's name column for an entry still to come.
+    void expect(const QString& entry);
+    // One line, with its line end.
+    QByteArray line(const CheckResult& result) const;
+
+private:
+    Kind m_kind;
+    qsizetype m_nameWidth = 0;
+};

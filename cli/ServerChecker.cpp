@@ -1,0 +1,66 @@
+#include "cli/ServerChecker.h"
+
+#include "contract/ResultPage.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The service gives up on a registry well before this; a service that says
+// nothing for so long is not going to.
+constexpr std::chrono::milliseconds serviceTimeout = 60s;
+constexpr int found = 302;
+
+Answer answerIn(const QByteArray& location)
+{
+    for (const ResultPage& page : resultPages) {
+        if (location.contains(QByteArrayView(page.file.data(), page.file.size())))
+            return page.answer;
+    }
+    return Answer::Unknown;
+}
+
+} // namespace
+
+ServerChecker::ServerChecker(const CheckAddress& service, int connections, QObject* parent)
+    : QObject(parent), m_service(service), m_connections(connections)
+{
+    for (int i = 0; i < connections; ++i)
+        m_idle.append(new QNetworkAccessManager(this));
+}
+
+void ServerChecker::check(const QString& entry, const DomainName&,
+                          std::function<void(Answer, AnswerSource)> done)
+{
+    Q_ASSERT(!m_idle.isEmpty());
+    QNetworkAccessManager* connection = m_idle.takeLast();
+    QNetworkRequest request(QUrl(m_service.forEntry(entry)));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(int(serviceTimeout.count()));
+    QNetworkReply* reply = connection->get(request);
+    connect(reply, &QNetworkReply::finished, this, [this, connection, reply, done = std::move(done)] {
+        reply->deleteLater();
+        // Free again before done, which may start the next check at once.
+        m_idle.append(connection);
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status != found) {
+            report(status == 0 ? reply->errorString()
+                               : QStringLiteral("Antwort %1 statt einer Weiterleitung").arg(status));
+            done(Answer::Unknown, AnswerSource::None);
+            return;
+        }
+        done(answerIn(reply->rawHeader(QByteArrayLiteral("Location"))),
+             AnswerSources::fromToken(reply->rawHeader(AnswerSources::header.latin1())));
+    });
+}
+
+void ServerChecker::report(const QString& reason)
+{
+    if (std::exchange(m_reported, true))
+        return;
+    emit failed(QStringLiteral("Der Prüfdienst „%1“ antwortet nicht: %2")
+                    .arg(m_service.serverAddress(), reason));
+}

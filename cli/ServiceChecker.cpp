@@ -1,0 +1,25 @@
+#include "cli/ServiceChecker.h"
+
+#include "service/DomainName.h"
+#include "service/Registry.h"
+
+#include <limits>
+
+ServiceChecker::ServiceChecker(std::unique_ptr<Registry> registry) : m_registry(std::move(registry)) {}
+
+ServiceChecker::~ServiceChecker() = default;
+
+int ServiceChecker::capacity() const
+{
+    return std::numeric_limits<int>::max();
+}
+
+void ServiceChecker::check(const QString&, const DomainName& name,
+                           std::function<void(Answer, AnswerSource)> done)
+{
+    if (const std::optional<Answer> rejection = name.rejection()) {
+        done(*rejection, AnswerSource::None);
+        return;
+    }
+    m_registry->askWithSource(name, std::move(done));
+}

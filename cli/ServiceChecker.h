@@ -1,0 +1,24 @@
+#pragma once
+
+#include "cli/Checker.h"
+
+#include <memory>
+
+class Registry;
+
+// The check service inside this program: the entry is read as a name and the
+// registry asked, as the service does for a check address.
+class ServiceChecker : public Checker
+{
+public:
+    explicit ServiceChecker(std::unique_ptr<Registry> registry);
+    ~ServiceChecker() override;
+
+    // The registry's own gates hold back what a host is not to get yet.
+    int capacity() const override;
+    void check(const QString& entry, const DomainName& name,
+               std::function<void(Answer, AnswerSource)> done) override;
+
+private:
+    std::unique_ptr<Registry> m_registry;
+};
