@@ -8,7 +8,8 @@ set(CPACK_PACKAGE_DESCRIPTION "Avelin checks a list of domain names, typed in or
 against the registries (RDAP, then WHOIS) and logs for each whether it is still
 free to register. The window (German) brings its own check service;
 avelin-server offers the same service to several windows and comes with a
-systemd user unit.")
+systemd user unit; avelin-check checks long lists on the command line, as
+fast as the registries allow, with text, CSV or JSON output.")
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

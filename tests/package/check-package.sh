@@ -41,13 +41,13 @@ done
 
 root="$scratch/root"
 dpkg -x "$deb" "$root"
-for file in bin/avelin bin/avelin-server share/avelin/Avelin.htm share/avelin/Tarvel.htm \
+for file in bin/avelin bin/avelin-server bin/avelin-check share/avelin/Avelin.htm share/avelin/Tarvel.htm \
     share/applications/de.tarvel.Avelin.desktop share/metainfo/de.tarvel.Avelin.metainfo.xml \
     share/icons/hicolor/48x48/apps/avelin.png share/icons/hicolor/256x256/apps/avelin.png \
     lib/systemd/user/avelin-server.service; do
     [ -s "$root/usr/$file" ] || fail "missing /usr/$file"
 done
-for program in avelin avelin-server; do
+for program in avelin avelin-server avelin-check; do
     ! readelf -d "$root/usr/bin/$program" | grep -qE 'R(UN)?PATH' || fail "$program keeps a build-tree search path"
 done
 
@@ -65,6 +65,12 @@ verified=$(XDG_RUNTIME_DIR="$scratch/runtime" systemd-analyze verify --user "$sc
 
 [ "$("$root/usr/bin/avelin-server" --version)" = "avelin-server $version" ] || fail "avelin-server --version"
 "$root/usr/bin/avelin-server" --help | grep -q -- '--listen' || fail "avelin-server --help"
+[ "$("$root/usr/bin/avelin-check" --version)" = "avelin-check $version" ] || fail "avelin-check --version"
+echo vergeben.de > "$scratch/vergeben.txt"
+checked=$("$root/usr/bin/avelin-check" --registry "$scratch/vergeben.txt" --format csv vergeben.de frei.de) \
+    || fail "avelin-check ended with $?"
+[ "$(cut -d, -f1-4 <<<"$checked")" = "$(printf 'name,ace,answer,source\nvergeben.de,vergeben.de,registered,file\nfrei.de,frei.de,free,file')" ] \
+    || fail "avelin-check answered: $checked"
 
 # The window must come up and stay up, with its built-in service answering from the registry
 # file; an error box would stay up too, but it comes before the service listens.

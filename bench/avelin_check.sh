@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# avelin-check against ten fake registries (bench/fake_rdap.py on 127.0.0.2-127.0.0.11,
+# each answering after 150 ms): the wall time for 1,000 names over the ten suffixes
+# beside what the politeness limits allow (names per host / 5 a second), then the same
+# list through avelin-server, one curl after another as the window checks, and through
+# avelin-check --server; last, the peak memory for long lists from standard input on an
+# offline registry.
+#
+#   bench/avelin_check.sh [build-dir] [stems] [memory counts]
+#       defaults: build 100 "10000 100000 1000000"   (stems x 10 suffixes = names)
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$(cd "${1:-$root/build}" && pwd)"
+stems="${2:-100}"
+memory_counts="${3:-10000 100000 1000000}"
+check="$build/avelin-check"
+server="$build/avelin-server"
+for bin in "$check" "$server"; do
+    [ -x "$bin" ] || { echo "no $bin: build first (cmake --build $build)" >&2; exit 2; }
+done
+for tool in python3 curl /usr/bin/time; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/install-deps.sh installs it" >&2; exit 2; }
+done
+
+tmp="$(mktemp -d)"
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+now() { date +%s.%N; }
+seconds() { python3 -c "print(f'{$2 - $1:.2f}')"; }
+
+# Suffixes in the window's order, one fake registry each.
+suffixes=(de com net org info biz ws us ag as)
+addresses=()
+for i in "${!suffixes[@]}"; do addresses+=("127.0.0.$((i + 2))"); done
+
+start_fakes() {
+    python3 "$root/bench/fake_rdap.py" --delay 0.15 --stats "$tmp/stats.json" "${addresses[@]}" >"$tmp/fakes.out" &
+    fakes_pid=$!
+    pids+=("$fakes_pid")
+    for _ in $(seq 50); do
+        [ "$(wc -l <"$tmp/fakes.out")" -eq ${#addresses[@]} ] && break
+        sleep 0.1
+    done
+    registry_options=()
+    for i in "${!suffixes[@]}"; do
+        port="$(awk -v a="${addresses[$i]}" '$1 == a { print $2 }' "$tmp/fakes.out")"
+        [ -n "$port" ] || { echo "fake registry on ${addresses[$i]} did not start" >&2; exit 1; }
+        registry_options+=(--rdap "${suffixes[$i]}=http://${addresses[$i]}:$port/")
+        # No WHOIS at all: nothing may leave this machine.
+        [ "${suffixes[$i]}" = info ] || registry_options+=(--whois "${suffixes[$i]}=")
+    done
+}
+stop_fakes() {
+    kill "$fakes_pid"
+    wait "$fakes_pid" || true
+    python3 - "$tmp/stats.json" <<'PY'
+import json, sys
+stats = json.load(open(sys.argv[1]))
+spans = [h["shortest_six"] for h in stats.values() if h["shortest_six"] is not None]
+print("    fake registries: %d requests; at one host at most %d in flight, six requests in no less than %s"
+      % (sum(h["requests"] for h in stats.values()), max(h["most_in_flight"] for h in stats.values()),
+         "%.3f s" % min(spans) if spans else "-"))
+PY
+}
+
+# Half of them free; name.* stands for the ten suffixes.
+for i in $(seq "$stems"); do
+    if [ $((i % 2)) -eq 0 ]; then echo "frei$i.*"; else echo "vergeben$i.*"; fi
+done >"$tmp/stems.txt"
+names=$((stems * 10))
+bound="$(python3 -c "print(f'{$stems / 5:.2f}')")"
+echo "$names names over ${#suffixes[@]} fake registries answering after 150 ms;"
+echo "the limits allow $stems names per host at 5 a second: $bound s"
+
+# The same names once as name.* gives them (the suffixes take turns), once sorted by suffix:
+# names of one registry wait for it while the others go on.
+"$check" --registry /dev/null --format csv @"$tmp/stems.txt" | sed 1d | cut -d, -f1 >"$tmp/names.txt"
+awk -F. '{ print $NF "\t" $0 }' "$tmp/names.txt" | sort -s -k1,1 | cut -f2 >"$tmp/sorted.txt"
+for list in stems sorted; do
+    start_fakes
+    began="$(now)"
+    "$check" "${registry_options[@]}" --format csv @"$tmp/$list.txt" >"$tmp/check.csv"
+    ended="$(now)"
+    wall="$(seconds "$began" "$ended")"
+    answered="$(grep -cE ',(free|registered),' "$tmp/check.csv" || true)"
+    printf '  avelin-check, %-22s %s s for %s of %s definite answers (%s%% of the bound)\n' \
+        "$([ $list = stems ] && echo 'suffixes taking turns:' || echo 'sorted by suffix:')" "$wall" \
+        "$answered" "$names" "$(python3 -c "print(f'{$wall / $bound * 100:.0f}')")"
+    stop_fakes
+done
+
+# The window's way: avelin-server on the same fake registries, one check after another.
+start_fakes
+"$server" "${registry_options[@]}" --listen 127.0.0.1:0 >"$tmp/server.out" 2>&1 &
+pids+=("$!")
+for _ in $(seq 50); do
+    grep -q 'bereit' "$tmp/server.out" && break
+    sleep 0.1
+done
+service="$(sed -n 's|.*http://\(127\.0\.0\.1:[0-9]*\)/.*|\1|p' "$tmp/server.out")"
+[ -n "$service" ] || { echo "avelin-server did not start:" >&2; cat "$tmp/server.out" >&2; exit 1; }
+began="$(now)"
+while read -r name; do
+    curl -s -o /dev/null -w '%{redirect_url}\n' "http://$service/cgi-bin/avelin/avelin.cgi?domain=$name"
+done <"$tmp/names.txt" >"$tmp/curl.out"
+ended="$(now)"
+answered="$(grep -cE '/(free|registered)\.htm$' "$tmp/curl.out" || true)"
+echo "  curl loop against avelin-server:      $(seconds "$began" "$ended") s for $answered of $names definite answers"
+stop_fakes
+
+for jobs in 4 20; do
+    start_fakes
+    "$server" "${registry_options[@]}" --listen 127.0.0.1:0 >"$tmp/server.out" 2>&1 &
+    server_pid=$!
+    pids+=("$server_pid")
+    for _ in $(seq 50); do
+        grep -q 'bereit' "$tmp/server.out" && break
+        sleep 0.1
+    done
+    service="$(sed -n 's|.*http://\(127\.0\.0\.1:[0-9]*\)/.*|\1|p' "$tmp/server.out")"
+    began="$(now)"
+    "$check" --server "$service" --jobs "$jobs" --format csv @"$tmp/stems.txt" >"$tmp/server.csv"
+    ended="$(now)"
+    answered="$(grep -cE ',(free|registered),' "$tmp/server.csv" || true)"
+    printf '  avelin-check --server, --jobs %-3s    %s s for %s of %s definite answers\n' \
+        "$jobs" "$(seconds "$began" "$ended")" "$answered" "$names"
+    kill "$server_pid"
+    wait "$server_pid" 2>/dev/null || true
+    stop_fakes
+done
+
+echo "peak memory, names from standard input on an offline registry (10,000 registered names):"
+for i in $(seq 10000); do echo "vergeben$i.de"; done >"$tmp/registered.txt"
+for count in $memory_counts; do
+    python3 -c "
+s = ['de','com','net','org','info','biz','ws','us','ag','as']
+print('\n'.join(f'vergeben{i % 20000}.{s[i % 10]}' for i in range($count)))" >"$tmp/list.txt"
+    /usr/bin/time -f '%e %M' -o "$tmp/time.out" "$check" --registry "$tmp/registered.txt" <"$tmp/list.txt" >"$tmp/list.out"
+    read -r elapsed kilobytes <"$tmp/time.out"
+    printf '  %9s names: %4s MB peak, %s s, %s lines out\n' "$count" "$((kilobytes / 1024))" "$elapsed" \
+        "$(wc -l <"$tmp/list.out")"
+done
