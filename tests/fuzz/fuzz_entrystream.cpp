@@ -1,0 +1,31 @@
+// Standard input read a piece at a time must give the entries the import reads
+// from the whole text, wherever the pieces end.
+#include "cli/EntryStream.h"
+#include "files/DomainListFile.h"
+#include "files/FieldReader.h"
+#include "tests/fuzz/FuzzCheck.h"
+
+#include <QStringDecoder>
+#include <QStringList>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    // The first byte chooses the pieces' size, the rest is the list.
+    const qsizetype pieceSize = data[0] % 16 + 1;
+    const QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+
+    QStringList whole;
+    const QString text = QStringDecoder(DomainListFile::encodingOf(bytes)).decode(bytes);
+    for (FieldReader reader(text); !reader.atEnd();)
+        whole.append(reader.next());
+
+    EntryStream stream;
+    QStringList pieces;
+    for (qsizetype at = 0; at < bytes.size(); at += pieceSize)
+        pieces += stream.feed(QByteArrayView(bytes).sliced(at, std::min(pieceSize, bytes.size() - at)));
+    pieces += stream.finish();
+    FUZZ_CHECK(pieces == whole);
+    return 0;
+}
