@@ -97,27 +97,8 @@ for list in stems sorted; do
     stop_fakes
 done
 
-# The window's way: avelin-server on the same fake registries, one check after another.
-start_fakes
-"$server" "${registry_options[@]}" --listen 127.0.0.1:0 >"$tmp/server.out" 2>&1 &
-pids+=("$!")
-for _ in $(seq 50); do
-    grep -q 'bereit' "$tmp/server.out" && break
-    sleep 0.1
-done
-service="$(sed -n 's|.*http://\(127\.0\.0\.1:[0-9]*\)/.*|\1|p' "$tmp/server.out")"
-[ -n "$service" ] || { echo "avelin-server did not start:" >&2; cat "$tmp/server.out" >&2; exit 1; }
-began="$(now)"
-while read -r name; do
-    curl -s -o /dev/null -w '%{redirect_url}\n' "http://$service/cgi-bin/avelin/avelin.cgi?domain=$name"
-done <"$tmp/names.txt" >"$tmp/curl.out"
-ended="$(now)"
-answered="$(grep -cE '/(free|registered)\.htm$' "$tmp/curl.out" || true)"
-echo "  curl loop against avelin-server:      $(seconds "$began" "$ended") s for $answered of $names definite answers"
-stop_fakes
-
-for jobs in 4 20; do
-    start_fakes
+# avelin-server on the fake registries, fresh each time so that it has nothing cached.
+start_server() {
     "$server" "${registry_options[@]}" --listen 127.0.0.1:0 >"$tmp/server.out" 2>&1 &
     server_pid=$!
     pids+=("$server_pid")
@@ -126,14 +107,36 @@ for jobs in 4 20; do
         sleep 0.1
     done
     service="$(sed -n 's|.*http://\(127\.0\.0\.1:[0-9]*\)/.*|\1|p' "$tmp/server.out")"
+    [ -n "$service" ] || { echo "avelin-server did not start:" >&2; cat "$tmp/server.out" >&2; exit 1; }
+}
+stop_server() {
+    kill "$server_pid"
+    wait "$server_pid" 2>/dev/null || true
+}
+
+# The window's way: one check after another.
+start_fakes
+start_server
+began="$(now)"
+while read -r name; do
+    curl -s -o /dev/null -w '%{redirect_url}\n' "http://$service/cgi-bin/avelin/avelin.cgi?domain=$name"
+done <"$tmp/names.txt" >"$tmp/curl.out"
+ended="$(now)"
+answered="$(grep -cE '/(free|registered)\.htm$' "$tmp/curl.out" || true)"
+echo "  curl loop against avelin-server:      $(seconds "$began" "$ended") s for $answered of $names definite answers"
+stop_server
+stop_fakes
+
+for jobs in 4 20; do
+    start_fakes
+    start_server
     began="$(now)"
     "$check" --server "$service" --jobs "$jobs" --format csv @"$tmp/stems.txt" >"$tmp/server.csv"
     ended="$(now)"
     answered="$(grep -cE ',(free|registered),' "$tmp/server.csv" || true)"
     printf '  avelin-check --server, --jobs %-3s    %s s for %s of %s definite answers\n' \
         "$jobs" "$(seconds "$began" "$ended")" "$answered" "$names"
-    kill "$server_pid"
-    wait "$server_pid" 2>/dev/null || true
+    stop_server
     stop_fakes
 done
 

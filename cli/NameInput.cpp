@@ -123,9 +123,9 @@ void NameInput::readPiece()
             m_notifier->setEnabled(true);
             return;
         }
-        m_failure = m_current.file
-            ? DomainListFile::unreadable(m_current.file->fileName(), lastFileFault(), true).reason
-            : QStringLiteral("Die Standardeingabe lässt sich nicht lesen.");
+        const FileFault fault = lastFileFault();
+        m_failure = m_current.file ? DomainListFile::unreadable(m_current.file->fileName(), fault, true).reason
+                                   : QStringLiteral("Die Standardeingabe lässt sich nicht lesen.");
         m_sources.clear();
         endSource();
     } else if (got == 0) {

@@ -9,15 +9,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The service gives up on a registry well before this; a service that says
-// nothing for so long is not going to.
+// The service gives up on a registry after seconds; a service that has not
+// answered in a minute will not.
 constexpr std::chrono::milliseconds serviceTimeout = 60s;
 constexpr int found = 302;
 
+// As the window reads the address it ends on.
 Answer answerIn(const QByteArray& location)
 {
+    const QString address = QString::fromLatin1(location);
     for (const ResultPage& page : resultPages) {
-        if (location.contains(QByteArrayView(page.file.data(), page.file.size())))
+        if (page.isMarkedIn(address))
             return page.answer;
     }
     return Answer::Unknown;

@@ -121,13 +121,13 @@ int main(int argc, char* argv[])
         return refuse(input.reason());
 
     std::unique_ptr<Checker> checker;
+    ServerChecker* server = nullptr;
     if (useServer) {
         const Result<CheckAddress> service = CheckAddress::fromServerAddress(parser.value(serverOption));
         if (!service)
             return refuse(service.reason());
-        auto serverChecker = std::make_unique<ServerChecker>(*service, jobs);
-        QObject::connect(serverChecker.get(), &ServerChecker::failed, &app, &say);
-        checker = std::move(serverChecker);
+        checker = std::make_unique<ServerChecker>(*service, jobs);
+        server = static_cast<ServerChecker*>(checker.get());
     } else {
         Result<std::unique_ptr<Registry>> registry = openRegistry(*config);
         if (!registry)
@@ -139,8 +139,9 @@ int main(int argc, char* argv[])
     if (!standardOutput.open(stdout, QIODevice::WriteOnly))
         return refuse(QStringLiteral("Die Standardausgabe lässt sich nicht beschreiben."));
     ResultOutput output(standardOutput, ResultFormat(*format), parser.isSet(onlyOption));
-    CheckQueue queue(**input, *checker, output,
-                     {CheckQueue::Limits().window, config->limits.lookupsInFlightPerHost});
+    CheckQueue::Limits limits;
+    limits.perRegistry = config->limits.lookupsInFlightPerHost;
+    CheckQueue queue(**input, *checker, output, limits);
     QObject::connect(&queue, &CheckQueue::finished, &app, &QCoreApplication::quit);
 
     std::unique_ptr<ProgressLine> progress;
@@ -150,6 +151,12 @@ int main(int argc, char* argv[])
         if (isatty(STDOUT_FILENO))
             output.setBeforeWriting([&progress] { progress->clear(); });
     }
+    if (server)
+        QObject::connect(server, &ServerChecker::failed, &app, [&progress](const QString& reason) {
+            if (progress)
+                progress->clear();
+            say(reason);
+        });
     Interruption interruption;
     QObject::connect(&interruption, &Interruption::requested, &queue, &CheckQueue::stop);
 
