@@ -65,7 +65,7 @@ stop_fakes() {
 import json, sys
 stats = json.load(open(sys.argv[1]))
 spans = [h["shortest_six"] for h in stats.values() if h["shortest_six"] is not None]
-print("    fake registries: %d requests; at one host at most %d in flight, six requests in no less than %s"
+print("    fake registries: %d requests (the names and each registry's canary); at one host at most %d in flight, six requests in no less than %s"
       % (sum(h["requests"] for h in stats.values()), max(h["most_in_flight"] for h in stats.values()),
          "%.3f s" % min(spans) if spans else "-"))
 PY
