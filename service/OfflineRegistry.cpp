@@ -9,11 +9,17 @@ Result<std::unique_ptr<OfflineRegistry>> OfflineRegistry::load(const QString& pa
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return Failure{QStringLiteral("Die Registerdatei „%1“ kann nicht gelesen werden: %2")
                            .arg(path, file.errorString())};
+    // Read to its end before it is split: atEnd() on a pipe (--registry <(...)) holds
+    // before the writer has written, and an empty registry would make every name free.
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return Failure{QStringLiteral("Die Registerdatei „%1“ kann nicht gelesen werden: %2")
+                           .arg(path, file.errorString())};
     QSet<QString> registered;
     int lineNumber = 0;
-    while (!file.atEnd()) {
+    for (const QByteArray& bytes : content.split('\n')) {
         ++lineNumber;
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        const QString line = QString::fromUtf8(bytes).trimmed();
         if (line.isEmpty())
             continue;
         // Read like a checked entry, so "Müller.de" here matches "müller.de" there.

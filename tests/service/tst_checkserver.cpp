@@ -3,10 +3,13 @@
 #include "service/CheckServer.h"
 #include "tests/service/ServiceClient.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -51,6 +54,7 @@ private slots:
     void routes();
     void registryFileErrors_data();
     void registryFileErrors();
+    void registryFromPipe();
     void busyPortIsReported();
     void accessLogKeepsMethodAndTarget_data();
     void accessLogKeepsMethodAndTarget();
@@ -233,6 +237,23 @@ void TestCheckServer::registryFileErrors()
     QVERIFY(!listening);
     QVERIFY2(listening.reason().contains(error), qPrintable(listening.reason()));
     QVERIFY(listening.reason().contains(path));
+}
+
+// --registry <(...): the names arrive only once the writer gets to them.
+void TestCheckServer::registryFromPipe()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("vergeben.fifo"));
+    QVERIFY(mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    QProcess writer;
+    writer.start(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                        QStringLiteral("exec 3>\"$0\"; sleep 0.2; echo vergeben.de >&3"), path});
+    Rig rig(path);
+    QVERIFY2(rig.listening, qPrintable(rig.listening.reason()));
+    QCOMPARE(ServiceClient::page(rig.client.check("vergeben.de")), QStringLiteral("registered.htm"));
+    QCOMPARE(ServiceClient::page(rig.client.check("frei.de")), QStringLiteral("free.htm"));
+    writer.waitForFinished();
+    QCOMPARE(writer.exitCode(), 0);
 }
 
 void TestCheckServer::busyPortIsReported()
