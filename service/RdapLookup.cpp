@@ -46,11 +46,11 @@ bool RdapLookup::arrivedWhole(const QNetworkReply& reply, qint64 bodySize)
         return false;
     const QByteArray length = reply.rawHeader(QByteArrayLiteral("Content-Length")).trimmed();
     const QByteArray transfer = reply.rawHeader(QByteArrayLiteral("Transfer-Encoding")).trimmed();
-    if (!transfer.isEmpty()) {
-        // A chunk size that is no number reads as the last chunk and leaves no
-        // body, so a chunked reply without one is not taken as whole either.
-        return length.isEmpty() && transfer.compare("chunked", Qt::CaseInsensitive) == 0 && bodySize > 0;
-    }
+    // Qt 6.4 cannot tell a chunked reply from one cut before its last chunk: when it
+    // sees the connection close while it reads the body, it ends the reply as whole
+    // and without an error. So no chunked reply counts; the name goes to WHOIS.
+    if (!transfer.isEmpty())
+        return false;
     if (!length.isEmpty()) {
         // Two Content-Lengths arrive joined by a comma, and fail here.
         const bool isNumber = std::all_of(length.cbegin(), length.cend(),
