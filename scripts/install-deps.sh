@@ -10,6 +10,7 @@ packages=(
     fonts-dejavu-core fonts-liberation2 xdg-utils
     xvfb xauth xdotool imagemagick python3
     nginx-light wrk curl
+    redis-server libhiredis-dev
     clang libclang-rt-14-dev llvm
     dpkg-dev desktop-file-utils appstream systemd
 )

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "contract/Answer.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// Where the registries' answers are kept for a while, so that a wildcard run or a
+// list checked twice does not ask the registry twice: in this process, or shared
+// by several instances of the service.
+class AnswerStore
+{
+public:
+    virtual ~AnswerStore() = default;
+
+    // found gets Free or Registered while the answer is kept, nullopt otherwise:
+    // a store that cannot be read has nothing kept. found may be called before
+    // find returns.
+    virtual void find(const QString& name, std::function<void(std::optional<Answer>)> found) = 0;
+    // Only Free and Registered are kept, each for its own time.
+    virtual void insert(const QString& name, Answer answer) = 0;
+};

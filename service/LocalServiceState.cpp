@@ -1,0 +1,13 @@
+#include "service/LocalServiceState.h"
+#include "service/LocalAnswerStore.h"
+#include "service/LocalStartBudget.h"
+
+std::unique_ptr<AnswerStore> LocalServiceState::answerStore(const ServiceLimits& limits)
+{
+    return std::make_unique<LocalAnswerStore>(limits);
+}
+
+std::unique_ptr<StartBudget> LocalServiceState::startBudget(const QString&, const ServiceLimits& limits)
+{
+    return std::make_unique<LocalStartBudget>(limits);
+}

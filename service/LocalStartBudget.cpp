@@ -1,0 +1,46 @@
+#include "service/LocalStartBudget.h"
+
+using namespace std::chrono;
+
+LocalStartBudget::LocalStartBudget(const ServiceLimits& limits)
+    : m_inFlight(limits.lookupsInFlightPerHost),
+      m_startsPerWindow(limits.startsPerWindow),
+      m_window(limits.startWindow.count())
+{
+    m_clock.start();
+}
+
+void LocalStartBudget::ask(std::function<void(StartDecision)> decided)
+{
+    decided(decide());
+}
+
+void LocalStartBudget::backOff(milliseconds pause)
+{
+    m_backedOffUntil = std::max(m_backedOffUntil, now() + pause.count());
+}
+
+StartDecision LocalStartBudget::decide()
+{
+    const qint64 at = now();
+    if (at < m_backedOffUntil)
+        return {StartDecision::Verdict::BackedOff, milliseconds(m_backedOffUntil - at), {}};
+    while (!m_recentStarts.isEmpty() && m_recentStarts.first() <= at - m_window)
+        m_recentStarts.removeFirst();
+    // A full house frees up when a lookup ends, and each ends by its deadline.
+    if (*m_running >= m_inFlight)
+        return {StartDecision::Verdict::Wait, milliseconds(m_window), {}};
+    if (m_recentStarts.size() >= m_startsPerWindow)
+        return {StartDecision::Verdict::Wait, milliseconds(m_recentStarts.first() + m_window - at), {}};
+    return {StartDecision::Verdict::Start, milliseconds(0), record()};
+}
+
+StartPermit LocalStartBudget::record()
+{
+    m_recentStarts.append(now());
+    ++*m_running;
+    return StartPermit([running = std::weak_ptr<int>(m_running)] {
+        if (const std::shared_ptr<int> count = running.lock())
+            --*count;
+    });
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "service/ServiceLimits.h"
+#include "service/StartBudget.h"
+
+#include <QElapsedTimer>
+#include <QList>
+
+#include <memory>
+
+// A registry host's budget kept in this process: starts and running lookups are
+// counted here.
+class LocalStartBudget : public StartBudget
+{
+public:
+    explicit LocalStartBudget(const ServiceLimits& limits);
+
+    void ask(std::function<void(StartDecision)> decided) override;
+    void backOff(std::chrono::milliseconds pause) override;
+
+    StartDecision decide();
+    // Counts a start that was allowed elsewhere, so that this budget knows it
+    // when it has to decide alone.
+    StartPermit record();
+
+private:
+    qint64 now() const { return m_clock.elapsed(); }
+
+    int m_inFlight;
+    int m_startsPerWindow;
+    qint64 m_window;
+    QElapsedTimer m_clock;
+    QList<qint64> m_recentStarts;
+    // Shared with the permits, which may outlive the budget.
+    std::shared_ptr<int> m_running = std::make_shared<int>(0);
+    qint64 m_backedOffUntil = 0;
+};

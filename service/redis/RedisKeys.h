@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Every key the service keeps in Redis starts with one prefix. A registry host's
+// keys carry it in braces, so that a Redis cluster keeps them in one slot, where
+// one script may use them all.
+namespace RedisKeys {
+
+inline QByteArray answer(const QString& name)
+{
+    return QByteArrayLiteral("avelin:answer:") + name.toUtf8();
+}
+
+inline QByteArray host(const QString& host, const char* what)
+{
+    return QByteArrayLiteral("avelin:host:{") + host.toUtf8() + QByteArrayLiteral("}:") + what;
+}
+
+} // namespace RedisKeys
