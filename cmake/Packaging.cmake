@@ -19,5 +19,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Help and log view open through xdg-open; Qt's translations make the message boxes say
 # "Ja" and "Nein"; the window's layout is measured for Liberation Sans.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-translations-l10n, fonts-liberation2")
+# Several avelin-server instances share their answers and limits through it.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "redis-server")
 
 include(CPack)

@@ -1,19 +1,15 @@
 #include "service/HostGate.h"
 #include "service/Lookup.h"
 
-HostGate::HostGate(const ServiceLimits& limits, QObject* parent) : QObject(parent), m_limits(limits)
+HostGate::HostGate(const ServiceLimits& limits, std::unique_ptr<StartBudget> budget, QObject* parent)
+    : QObject(parent), m_limits(limits), m_budget(std::move(budget))
 {
-    m_clock.start();
-    m_nextStart.setSingleShot(true);
-    connect(&m_nextStart, &QTimer::timeout, this, &HostGate::pump);
+    m_askAgain.setSingleShot(true);
+    connect(&m_askAgain, &QTimer::timeout, this, &HostGate::pump);
 }
 
 void HostGate::submit(Lookup* lookup)
 {
-    if (isBackedOff()) {
-        lookup->abandon();
-        return;
-    }
     connect(lookup, &Lookup::finished, this, [this, lookup] { lookupEnded(lookup); });
     connect(lookup, &Lookup::throttled, this, &HostGate::backOff);
     m_waiting.append(lookup);
@@ -22,29 +18,43 @@ void HostGate::submit(Lookup* lookup)
 
 void HostGate::pump()
 {
-    const qint64 now = m_clock.elapsed();
-    const qint64 window = m_limits.startWindow.count();
-    while (!m_recentStarts.isEmpty() && m_recentStarts.first() <= now - window)
-        m_recentStarts.removeFirst();
-    while (!m_waiting.isEmpty() && m_running < m_limits.lookupsInFlightPerHost
-           && m_recentStarts.size() < m_limits.startsPerWindow) {
-        const QPointer<Lookup> lookup = m_waiting.takeFirst();
+    if (m_asking || m_waiting.isEmpty())
+        return;
+    m_askAgain.stop();
+    m_asking = true;
+    m_budget->ask([this](StartDecision decision) { decided(std::move(decision)); });
+}
+
+void HostGate::decided(StartDecision decision)
+{
+    m_asking = false;
+    switch (decision.verdict) {
+    case StartDecision::Verdict::Start: {
+        QPointer<Lookup> lookup;
+        while (!lookup && !m_waiting.isEmpty())
+            lookup = m_waiting.takeFirst();
+        // Nobody left to start: the permit goes back as it is dropped.
         if (!lookup)
-            continue;
-        ++m_running;
-        m_recentStarts.append(now);
+            return;
+        // Before the start, which may end the lookup at once.
+        m_running.emplace(lookup.get(), std::move(decision.permit));
         lookup->start();
+        pump();
+        break;
     }
-    if (!m_waiting.isEmpty() && !m_recentStarts.isEmpty()
-        && m_recentStarts.size() >= m_limits.startsPerWindow && !m_nextStart.isActive())
-        m_nextStart.start(std::chrono::milliseconds(m_recentStarts.first() + window - now));
+    case StartDecision::Verdict::Wait:
+        if (!m_waiting.isEmpty())
+            m_askAgain.start(decision.time);
+        break;
+    case StartDecision::Verdict::BackedOff:
+        abandonWaiting();
+        break;
+    }
 }
 
 void HostGate::lookupEnded(Lookup* lookup)
 {
-    if (lookup->isStarted())
-        --m_running;
-    else
+    if (m_running.erase(lookup) == 0)
         m_waiting.removeOne(lookup);
     pump();
 }
@@ -53,16 +63,15 @@ void HostGate::backOff(std::optional<std::chrono::seconds> retryAfter)
 {
     const std::chrono::milliseconds asked
         = retryAfter ? std::chrono::milliseconds(*retryAfter) : m_limits.defaultBackOff;
-    const std::chrono::milliseconds pause = std::min(asked, m_limits.longestBackOff);
-    m_backedOffUntil = std::max(m_backedOffUntil, m_clock.elapsed() + pause.count());
+    m_budget->backOff(std::min(asked, m_limits.longestBackOff));
+    abandonWaiting();
+}
+
+void HostGate::abandonWaiting()
+{
     const QList<QPointer<Lookup>> waiting = std::exchange(m_waiting, {});
     for (const QPointer<Lookup>& lookup : waiting) {
         if (lookup)
             lookup->abandon();
     }
-}
-
-bool HostGate::isBackedOff() const
-{
-    return m_clock.elapsed() < m_backedOffUntil;
 }

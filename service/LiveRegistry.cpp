@@ -4,22 +4,27 @@
 LiveRegistry::LiveRegistry(const ServiceConfig& config)
     : m_client(config),
       m_canary(m_client, config.limits.canaryTime),
-      m_cache(config.limits.freeCacheTime, config.limits.registeredCacheTime)
+      m_answers(config.state->answerStore(config.limits))
 {
-    m_clock.start();
 }
 
 void LiveRegistry::askWithSource(const DomainName& name,
                                  std::function<void(Answer, AnswerSource)> done)
 {
-    if (const std::optional<Answer> known = m_cache.find(name.ace(), m_clock.elapsed())) {
-        done(*known, AnswerSource::Cache);
-        return;
-    }
     QList<std::function<void(Answer, AnswerSource)>>& waiting = m_waiting[name.ace()];
     waiting.append(std::move(done));
     if (waiting.size() > 1)
         return;
+    m_answers->find(name.ace(), [this, name](std::optional<Answer> known) {
+        if (known)
+            deliver(name.ace(), *known, AnswerSource::Cache);
+        else
+            askRdap(name);
+    });
+}
+
+void LiveRegistry::askRdap(const DomainName& name)
+{
     const bool asked = m_client.ask(RegistryClient::Service::Rdap, name, [this, name](Answer answer) {
         if (answer == Answer::Registered) {
             settle(name.ace(), answer, AnswerSource::Rdap);
@@ -48,7 +53,14 @@ void LiveRegistry::askWhois(const DomainName& name, AnswerSource askedBefore)
 
 void LiveRegistry::settle(const QString& ace, Answer answer, AnswerSource source)
 {
-    m_cache.insert(ace, answer, m_clock.elapsed());
+    m_answers->insert(ace, answer);
+    deliver(ace, answer, source);
+}
+
+// A kept answer is delivered without being kept again: that would make it live
+// longer than its time.
+void LiveRegistry::deliver(const QString& ace, Answer answer, AnswerSource source)
+{
     const QList<std::function<void(Answer, AnswerSource)>> waiting = m_waiting.take(ace);
     for (const std::function<void(Answer, AnswerSource)>& done : waiting)
         done(answer, source);

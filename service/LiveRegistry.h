@@ -1,13 +1,14 @@
 #pragma once
 
-#include "service/AnswerCache.h"
+#include "service/AnswerStore.h"
 #include "service/RdapCanary.h"
 #include "service/Registry.h"
 #include "service/RegistryClient.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
+
+#include <memory>
 
 // The registries themselves: RDAP first, WHOIS where RDAP has no server or
 // cannot tell, answers kept for a while, and one question per name at a time.
@@ -21,14 +22,16 @@ public:
                        std::function<void(Answer, AnswerSource)> done) override;
 
 private:
+    void askRdap(const DomainName& name);
     // askedBefore is the source of the Unknown when WHOIS cannot be asked either.
     void askWhois(const DomainName& name, AnswerSource askedBefore);
+    // A registry's answer: kept, and given to everyone waiting for it.
     void settle(const QString& ace, Answer answer, AnswerSource source);
+    void deliver(const QString& ace, Answer answer, AnswerSource source);
 
     RegistryClient m_client;
     RdapCanary m_canary;
-    AnswerCache m_cache;
-    QElapsedTimer m_clock;
+    std::unique_ptr<AnswerStore> m_answers;
     // Everyone waiting for the name's answer; the first one asked.
     QHash<QString, QList<std::function<void(Answer, AnswerSource)>>> m_waiting;
 };

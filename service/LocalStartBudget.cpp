@@ -20,11 +20,16 @@ void LocalStartBudget::backOff(milliseconds pause)
     m_backedOffUntil = std::max(m_backedOffUntil, now() + pause.count());
 }
 
+milliseconds LocalStartBudget::pauseLeft() const
+{
+    return milliseconds(std::max<qint64>(0, m_backedOffUntil - now()));
+}
+
 StartDecision LocalStartBudget::decide()
 {
+    if (const milliseconds pause = pauseLeft(); pause > 0ms)
+        return {StartDecision::Verdict::BackedOff, pause, {}};
     const qint64 at = now();
-    if (at < m_backedOffUntil)
-        return {StartDecision::Verdict::BackedOff, milliseconds(m_backedOffUntil - at), {}};
     while (!m_recentStarts.isEmpty() && m_recentStarts.first() <= at - m_window)
         m_recentStarts.removeFirst();
     // A full house frees up when a lookup ends, and each ends by its deadline.

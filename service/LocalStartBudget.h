@@ -19,6 +19,8 @@ public:
     void backOff(std::chrono::milliseconds pause) override;
 
     StartDecision decide();
+    // How long the host still wants to be left alone; zero when it does not.
+    std::chrono::milliseconds pauseLeft() const;
     // Counts a start that was allowed elsewhere, so that this budget knows it
     // when it has to decide alone.
     StartPermit record();

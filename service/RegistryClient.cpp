@@ -77,6 +77,6 @@ HostGate* RegistryClient::gate(const QString& host, quint16 port)
     const QString key = HostPort{host, port}.text();
     HostGate*& hostGate = m_gates[key];
     if (!hostGate)
-        hostGate = new HostGate(m_config.limits, this);
+        hostGate = new HostGate(m_config.limits, m_config.state->startBudget(key, m_config.limits), this);
     return hostGate;
 }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "service/HostPort.h"
+#include "service/LocalServiceState.h"
 #include "service/ServiceLimits.h"
 
 #include <QHash>
 #include <QString>
 #include <QUrl>
+
+#include <memory>
 
 // Everything a check server needs to know; the defaults ask the live registries.
 struct ServiceConfig
@@ -16,4 +19,7 @@ struct ServiceConfig
     QHash<QString, QUrl> rdapOverrides;
     QHash<QString, HostPort> whoisOverrides;
     ServiceLimits limits;
+    // Where the answers and each registry host's budget are kept: in this process,
+    // unless several instances of the service share them.
+    std::shared_ptr<ServiceState> state = std::make_shared<LocalServiceState>();
 };

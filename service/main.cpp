@@ -3,6 +3,8 @@
 #include "service/CheckServer.h"
 #include "service/RegistryProbe.h"
 #include "service/ServiceOptions.h"
+#include "service/redis/RedisServiceState.h"
+#include "service/redis/SharedStateOptions.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -10,10 +12,37 @@
 
 namespace {
 
+void tell(const QString& message)
+{
+    QTextStream(stderr) << "avelin-server: " << message << Qt::endl;
+}
+
 int refuse(const QString& message)
 {
-    QTextStream(stderr) << "avelin-server: " << message << '\n';
+    tell(message);
     return ExitCode::badStart;
+}
+
+// Each change of the connection once on stderr, where the service manager's
+// journal keeps it.
+std::shared_ptr<RedisServiceState> shareState(const SharedStateOptions::Values& shared)
+{
+    auto state = std::make_shared<RedisServiceState>(shared.redis, shared.instances);
+    const QString where = shared.redis.text();
+    QObject::connect(&state->connection(), &RedisConnection::up, [where] {
+        tell(QStringLiteral("Antworten und Grenzen je Registrierungsstelle werden über Redis unter %1 "
+                            "geteilt.")
+                 .arg(where));
+    });
+    QObject::connect(&state->connection(), &RedisConnection::down, [where, shared](const QString& reason) {
+        tell(QStringLiteral("Redis unter %1 ist nicht erreichbar (%2). Bis Redis zurück ist, nutzt diese "
+                            "Instanz nur ihre eigenen Antworten und ihren Teil der Grenzen je "
+                            "Registrierungsstelle (--instances %3).")
+                 .arg(where, reason)
+                 .arg(shared.instances));
+    });
+    state->connection().open();
+    return state;
 }
 
 } // namespace
@@ -47,11 +76,22 @@ int main(int argc, char* argv[])
     parser.addOptions({listenOption, probeOption, accessLogOption});
     const ServiceOptions serviceOptions;
     serviceOptions.addTo(parser);
+    const SharedStateOptions sharedStateOptions;
+    sharedStateOptions.addTo(parser);
     parser.process(app);
 
-    const Result<ServiceConfig> config = serviceOptions.read(parser);
+    Result<ServiceConfig> config = serviceOptions.read(parser);
     if (!config)
         return refuse(config.reason());
+    const Result<SharedStateOptions::Values> shared = sharedStateOptions.read(parser);
+    if (!shared)
+        return refuse(shared.reason());
+    if (!shared->redis.isNull()) {
+        if (!config->registryFile.isEmpty())
+            return refuse(QStringLiteral("--shared-state gilt nur für die Registrierungsstellen selbst, "
+                                         "nicht zusammen mit --registry."));
+        config->state = shareState(*shared);
+    }
 
     QTextStream out(stdout);
     if (parser.isSet(probeOption)) {

@@ -83,6 +83,11 @@ ServiceLimits RedisStartBudget::shareOf(const ServiceLimits& limits, int instanc
 
 void RedisStartBudget::ask(std::function<void(StartDecision)> decided)
 {
+    // A pause this instance knows of needs no round trip.
+    if (const milliseconds pause = m_share.pauseLeft(); pause > 0ms) {
+        decided({StartDecision::Verdict::BackedOff, pause, {}});
+        return;
+    }
     if (!isShared()) {
         decideAlone(decided);
         return;

@@ -38,6 +38,14 @@ void TestAvelinServer::refusesBadArguments_data()
     QTest::newRow("access log in a missing folder")
         << QStringList{u"--access-log"_s, u"/nonexistent/anfragen.log"_s, u"--listen"_s, u"127.0.0.1:0"_s}
         << "Das Anfrageprotokoll „/nonexistent/anfragen.log“ kann nicht geöffnet werden";
+    QTest::newRow("shared state, host name") << QStringList{u"--shared-state"_s, u"redis://localhost:6379"_s}
+                                             << "--shared-state erwartet";
+    QTest::newRow("instances, nothing shared") << QStringList{u"--instances"_s, u"3"_s} << "--instances gilt nur";
+    // An offline registry asks nobody: there is no budget to share.
+    QTest::newRow("shared state, offline registry")
+        << QStringList{u"--shared-state"_s, u"redis://127.0.0.1:6379"_s, u"--registry"_s,
+                       QFINDTESTDATA("data/registered.txt")}
+        << "--shared-state gilt nur für die Registrierungsstellen selbst";
 }
 
 void TestAvelinServer::refusesBadArguments()
