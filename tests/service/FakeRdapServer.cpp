@@ -53,6 +53,7 @@ bool isCanary(const QString& name)
 
 FakeRdapServer::FakeRdapServer()
 {
+    m_clock.start();
     m_port = listen(QHostAddress::LocalHost, 0);
     m_otherPort = listen(QHostAddress::LocalHost, 0);
 }
@@ -90,6 +91,7 @@ bool FakeRdapServer::handleRequest(const QHttpServerRequest& request, QTcpSocket
         return true;
     }
     m_requests.append(name);
+    m_arrivals.append(m_clock.elapsed());
     m_acceptHeaders.append(request.value(QByteArrayLiteral("Accept")));
     if (behaviour == Behaviour::Drop) {
         socket->abort();

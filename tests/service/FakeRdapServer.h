@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractHttpServer>
+#include <QElapsedTimer>
 #include <QHttpServerResponder>
 #include <QList>
 #include <QStringList>
@@ -51,6 +52,8 @@ public:
 
     QStringList requests() const { return m_requests; }
     QStringList canaryRequests() const { return m_canaryRequests; }
+    // When each request came, in milliseconds on the fake's own monotonic clock.
+    QList<qint64> arrivals() const { return m_arrivals; }
     QList<QByteArray> acceptHeaders() const { return m_acceptHeaders; }
     int inFlight() const { return int(m_held.size()); }
     int mostInFlight() const { return m_mostInFlight; }
@@ -75,6 +78,8 @@ private:
     quint16 m_otherPort = 0;
     QStringList m_requests;
     QStringList m_canaryRequests;
+    QElapsedTimer m_clock;
+    QList<qint64> m_arrivals;
     QList<QByteArray> m_acceptHeaders;
     QList<Held> m_held;
     QList<std::shared_ptr<QHttpServerResponder>> m_unanswered;
