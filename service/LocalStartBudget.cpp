@@ -5,7 +5,7 @@ using namespace std::chrono;
 LocalStartBudget::LocalStartBudget(const ServiceLimits& limits)
     : m_inFlight(limits.lookupsInFlightPerHost),
       m_startsPerWindow(limits.startsPerWindow),
-      m_window(limits.startWindow.count())
+      m_window((limits.startWindow + limits.arrivalMargin).count())
 {
     m_clock.start();
 }

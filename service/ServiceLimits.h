@@ -9,6 +9,10 @@ struct ServiceLimits
     int lookupsInFlightPerHost = 2;
     int startsPerWindow = 5;
     std::chrono::milliseconds startWindow{std::chrono::seconds(1)};
+    // The registry counts requests as they arrive: a start counts this much longer than
+    // the window, so that one that leaves a little late (a new connection, a busy moment)
+    // does not share the registry's second with the next window's first.
+    std::chrono::milliseconds arrivalMargin{100};
     // A throttle text, or a 429 without Retry-After, keeps the host alone this long.
     std::chrono::milliseconds defaultBackOff{std::chrono::minutes(1)};
     // A Retry-After beyond this is not believed; the host is asked again after it.

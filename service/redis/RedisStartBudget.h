@@ -10,9 +10,10 @@ class RedisConnection;
 
 // A registry host's budget shared by every instance of the service through Redis:
 // each start is allowed or not by one server-side script, so that no two
-// instances can take the last slot at once; a running lookup holds a lease that
-// expires by itself, so that an instance that dies holds no slot for long; and a
-// host that asked one instance to leave it alone is left alone by all.
+// instances can take the last slot at once, and the instances waiting take turns;
+// a running lookup holds a lease that expires by itself, so that an instance that
+// dies holds no slot for long; and a host that asked one instance to leave it
+// alone is left alone by all.
 //
 // While Redis is gone this instance keeps its own share of the limits, and it
 // counts every start it makes in it, so that the share already knows what runs.
@@ -21,12 +22,12 @@ class RedisStartBudget : public QObject, public StartBudget
     Q_OBJECT
 
 public:
-    // The registry counts requests as they arrive: a start counts this much longer
-    // than the window, so that one request sent a little late does not share its
-    // second with the next window's first.
-    static constexpr std::chrono::milliseconds arrivalMargin{100};
-    // Another instance's lookup may end at any time; it says nothing when it does.
-    static constexpr std::chrono::milliseconds busyRetry{25};
+    // Another instance's lookup may end, or its turn pass, at any time; it says
+    // nothing when it does.
+    static constexpr std::chrono::milliseconds busyRetry{50};
+    // A gate that waits asks again within a window; one that has not for this much
+    // longer has given up its turn, or its instance is gone.
+    static constexpr std::chrono::milliseconds staleMargin{500};
     // A lease outlives its lookup, which ends by its deadline, by this much.
     static constexpr std::chrono::milliseconds leaseMargin{1000};
 
@@ -47,7 +48,7 @@ private:
     // course: Redis knows nothing of those lookups.
     bool isShared() const;
     void decideAlone(const std::function<void(StartDecision)>& decided);
-    void decided(const RedisReply& reply, const QByteArray& lease,
+    void decided(const RedisReply& reply, const QByteArray& ticket,
                  const std::function<void(StartDecision)>& decided);
     StartPermit leaseHeld(const QByteArray& lease);
 
@@ -55,9 +56,13 @@ private:
     QByteArray m_startsKey;
     QByteArray m_leasesKey;
     QByteArray m_pauseKey;
+    QByteArray m_queueKey;
+    QByteArray m_seenKey;
     ServiceLimits m_limits;
-    QByteArray m_leasePrefix;
-    quint64 m_leases = 0;
+    QByteArray m_ticketPrefix;
+    quint64 m_tickets = 0;
+    // This gate's place in the turns while its next lookup waits; empty otherwise.
+    QByteArray m_ticket;
     LocalStartBudget m_share;
     QElapsedTimer m_clock;
     std::shared_ptr<int> m_runningAlone = std::make_shared<int>(0);

@@ -44,7 +44,7 @@ dpkg -x "$deb" "$root"
 for file in bin/avelin bin/avelin-server bin/avelin-check share/avelin/Avelin.htm share/avelin/Tarvel.htm \
     share/applications/de.tarvel.Avelin.desktop share/metainfo/de.tarvel.Avelin.metainfo.xml \
     share/icons/hicolor/48x48/apps/avelin.png share/icons/hicolor/256x256/apps/avelin.png \
-    lib/systemd/user/avelin-server.service; do
+    lib/systemd/user/avelin-server.service lib/systemd/user/avelin-server@.service; do
     [ -s "$root/usr/$file" ] || fail "missing /usr/$file"
 done
 for program in avelin avelin-server avelin-check; do
@@ -62,6 +62,13 @@ mkdir -m 700 "$scratch/runtime"
 sed "s|^ExecStart=/usr/|ExecStart=$root/usr/|" "$unit" > "$scratch/avelin-server.service"
 verified=$(XDG_RUNTIME_DIR="$scratch/runtime" systemd-analyze verify --user "$scratch/avelin-server.service" 2>&1) \
     && [ -z "$verified" ] || fail "systemd-analyze verify: $verified"
+# The template for instances sharing their state, verified as one of its instances.
+template="$root/usr/lib/systemd/user/avelin-server@.service"
+grep -qx 'ExecStart=/usr/bin/avelin-server --listen 127.0.0.1:%i --shared-state $AVELIN_SHARED_STATE --instances $AVELIN_INSTANCES' \
+    "$template" || fail "template ExecStart: $(grep ExecStart "$template")"
+sed "s|^ExecStart=/usr/|ExecStart=$root/usr/|" "$template" > "$scratch/avelin-server@8081.service"
+verified=$(XDG_RUNTIME_DIR="$scratch/runtime" systemd-analyze verify --user "$scratch/avelin-server@8081.service" 2>&1) \
+    && [ -z "$verified" ] || fail "systemd-analyze verify of the template: $verified"
 
 [ "$("$root/usr/bin/avelin-server" --version)" = "avelin-server $version" ] || fail "avelin-server --version"
 "$root/usr/bin/avelin-server" --help | grep -q -- '--listen' || fail "avelin-server --help"

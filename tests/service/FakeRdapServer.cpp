@@ -63,11 +63,25 @@ QUrl FakeRdapServer::base() const
     return QUrl(QStringLiteral("http://127.0.0.1:%1/rdap/").arg(m_port));
 }
 
+int FakeRdapServer::mostInOneSecond() const
+{
+    // Arrivals come in order: the window's first one moves on with its last.
+    qsizetype most = 0;
+    for (qsizetype first = 0, last = 0; last < m_arrivals.size(); ++last) {
+        while (m_arrivals[last] - m_arrivals[first] >= 1000)
+            ++first;
+        most = std::max(most, last - first + 1);
+    }
+    return int(most);
+}
+
 void FakeRdapServer::release()
 {
     const QList<Held> held = std::exchange(m_held, {});
-    for (const Held& request : held)
-        answer(behaviour, request.name, *request.responder, request.responder->socket());
+    for (const Held& request : held) {
+        if (request.socket)
+            answer(behaviour, request.name, *request.responder, request.socket);
+    }
 }
 
 bool FakeRdapServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
@@ -103,7 +117,7 @@ bool FakeRdapServer::handleRequest(const QHttpServerRequest& request, QTcpSocket
     }
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
     if (hold || behaviour == Behaviour::Silent) {
-        m_held.append({name, responder});
+        m_held.append({name, responder, socket});
         m_mostInFlight = std::max(m_mostInFlight, inFlight());
         return true;
     }

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QHttpServerResponder>
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QUrl>
 
@@ -54,6 +55,8 @@ public:
     QStringList canaryRequests() const { return m_canaryRequests; }
     // When each request came, in milliseconds on the fake's own monotonic clock.
     QList<qint64> arrivals() const { return m_arrivals; }
+    // The most requests that came within any one second.
+    int mostInOneSecond() const;
     QList<QByteArray> acceptHeaders() const { return m_acceptHeaders; }
     int inFlight() const { return int(m_held.size()); }
     int mostInFlight() const { return m_mostInFlight; }
@@ -68,6 +71,8 @@ private:
     {
         QString name;
         std::shared_ptr<QHttpServerResponder> responder;
+        // Gone when the client gave up meanwhile: nobody is left to answer.
+        QPointer<QTcpSocket> socket;
     };
     void answer(Behaviour how, const QString& name, QHttpServerResponder& responder,
                 QTcpSocket* socket);

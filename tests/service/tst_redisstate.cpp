@@ -18,6 +18,16 @@ namespace {
 
 constexpr int waitMs = 5000;
 const QString host = QStringLiteral("rdap.beispiel.test:443");
+const QByteArray leasesKey = "avelin:host:{" + host.toUtf8() + "}:leases";
+
+// The limits with only these two changed.
+ServiceLimits limitsWith(int inFlight, int startsPerWindow)
+{
+    ServiceLimits limits;
+    limits.lookupsInFlightPerHost = inFlight;
+    limits.startsPerWindow = startsPerWindow;
+    return limits;
+}
 
 // What a test asks Redis itself, to see what the service left there.
 Result<RedisReply> run(RedisConnection& redis, const QByteArrayList& command)
@@ -74,6 +84,26 @@ struct Instance
     RedisStartBudget budget;
 };
 
+// Several instances that know of each other, as --instances tells them.
+class Instances
+{
+public:
+    Instances(const RedisAddress& address, int count, const ServiceLimits& limits = {})
+    {
+        for (int i = 0; i < count; ++i)
+            m_instances.push_back(std::make_unique<Instance>(address, limits, count));
+    }
+
+    Instance& operator[](size_t i) { return *m_instances[i]; }
+    bool areUp() const { return std::all_of(m_instances.cbegin(), m_instances.cend(), isUp); }
+    bool areDown() const { return std::none_of(m_instances.cbegin(), m_instances.cend(), isUp); }
+
+private:
+    static bool isUp(const std::unique_ptr<Instance>& instance) { return instance->redis.isUp(); }
+
+    std::vector<std::unique_ptr<Instance>> m_instances;
+};
+
 } // namespace
 
 class TestRedisState : public QObject
@@ -94,6 +124,8 @@ private slots:
 
     void startsPerWindowAcrossInstances();
     void lookupsInFlightAcrossInstances();
+    void waitingInstancesTakeTurns();
+    void aTurnNotTakenPasses();
     void leaseOfADeadInstanceExpires();
     void backOffIsShared();
     void shareOfTheLimits_data();
@@ -222,14 +254,13 @@ void TestRedisState::answersAreShared()
 {
     QFETCH(Answer, answer);
     QFETCH(qint64, lifetime);
-    Instance one(m_server->address());
-    Instance two(m_server->address());
-    QTRY_VERIFY(one.redis.isUp() && two.redis.isUp());
+    Instances instances(m_server->address(), 2);
+    QTRY_VERIFY(instances.areUp());
 
-    one.answers.insert(QStringLiteral("beispiel.de"), answer);
-    QCOMPARE(found(two.answers, QStringLiteral("beispiel.de")),
+    instances[0].answers.insert(QStringLiteral("beispiel.de"), answer);
+    QCOMPARE(found(instances[1].answers, QStringLiteral("beispiel.de")),
              lifetime > 0 ? std::optional(answer) : std::nullopt);
-    const qint64 left = run(two.redis, {"PTTL", "avelin:answer:beispiel.de"})->integer;
+    const qint64 left = run(instances[1].redis, {"PTTL", "avelin:answer:beispiel.de"})->integer;
     if (lifetime > 0)
         QVERIFY2(left > lifetime - 5000 && left <= lifetime, qPrintable(QString::number(left)));
     else
@@ -238,13 +269,14 @@ void TestRedisState::answersAreShared()
 
 void TestRedisState::redisGoneLeavesOwnAnswers()
 {
-    Instance one(m_server->address());
-    Instance two(m_server->address());
-    QTRY_VERIFY(one.redis.isUp() && two.redis.isUp());
+    Instances instances(m_server->address(), 2);
+    QTRY_VERIFY(instances.areUp());
+    Instance& one = instances[0];
+    Instance& two = instances[1];
     one.answers.insert(QStringLiteral("vorher.de"), Answer::Registered);
 
     m_server->kill();
-    QTRY_VERIFY(!one.redis.isUp() && !two.redis.isUp());
+    QTRY_VERIFY(instances.areDown());
     one.answers.insert(QStringLiteral("nachher.de"), Answer::Free);
     QCOMPARE(found(one.answers, QStringLiteral("vorher.de")), std::optional(Answer::Registered));
     QCOMPARE(found(one.answers, QStringLiteral("nachher.de")), std::optional(Answer::Free));
@@ -255,56 +287,79 @@ void TestRedisState::redisGoneLeavesOwnAnswers()
 
 void TestRedisState::startsPerWindowAcrossInstances()
 {
-    ServiceLimits limits;
-    limits.lookupsInFlightPerHost = 100;
+    ServiceLimits limits = limitsWith(100, 5);
     limits.startWindow = 1h;
-    std::vector<std::unique_ptr<Instance>> instances;
-    for (int i = 0; i < 3; ++i)
-        instances.push_back(std::make_unique<Instance>(m_server->address(), limits, 3));
-    QTRY_VERIFY(std::all_of(instances.cbegin(), instances.cend(), [](const auto& one) { return one->redis.isUp(); }));
+    Instances instances(m_server->address(), 3, limits);
+    QTRY_VERIFY(instances.areUp());
 
     std::vector<StartPermit> running;
-    QList<Verdict> verdicts;
+    std::vector<StartDecision> refused;
     for (int i = 0; i < 9; ++i) {
-        StartDecision decision = decide(instances[size_t(i % 3)]->budget);
-        verdicts.append(decision.verdict);
+        StartDecision decision = decide(instances[size_t(i % 3)].budget);
         if (decision.verdict == Verdict::Start)
             running.push_back(std::move(decision.permit));
         else
-            QVERIFY2(decision.time > 59min && decision.time <= 1h + RedisStartBudget::arrivalMargin,
-                     qPrintable(QString::number(decision.time.count())));
+            refused.push_back(std::move(decision));
     }
-    QCOMPARE(verdicts.count(Verdict::Start), limits.startsPerWindow);
-    QCOMPARE(verdicts.mid(0, 5), QList<Verdict>(5, Verdict::Start));
+    QCOMPARE(int(running.size()), limits.startsPerWindow);
+    // The first one refused is told when the window moves on; the others wait their turn.
+    QCOMPARE(refused.front().verdict, Verdict::Wait);
+    const std::chrono::milliseconds untilWindowMoves = refused.front().time;
+    QVERIFY2(untilWindowMoves > 59min && untilWindowMoves <= 1h + limits.arrivalMargin,
+             qPrintable(QString::number(untilWindowMoves.count())));
 }
 
 void TestRedisState::lookupsInFlightAcrossInstances()
 {
-    ServiceLimits limits;
-    limits.startsPerWindow = 100;
-    Instance one(m_server->address(), limits, 3);
-    Instance two(m_server->address(), limits, 3);
-    Instance three(m_server->address(), limits, 3);
-    QTRY_VERIFY(one.redis.isUp() && two.redis.isUp() && three.redis.isUp());
+    Instances instances(m_server->address(), 3, limitsWith(2, 100));
+    QTRY_VERIFY(instances.areUp());
 
-    StartDecision first = decide(one.budget);
-    StartDecision second = decide(two.budget);
+    StartDecision first = decide(instances[0].budget);
+    StartDecision second = decide(instances[1].budget);
     QCOMPARE(first.verdict, Verdict::Start);
     QCOMPARE(second.verdict, Verdict::Start);
-    const StartDecision third = decide(three.budget);
+    const StartDecision third = decide(instances[2].budget);
     QCOMPARE(third.verdict, Verdict::Wait);
     QCOMPARE(third.time, RedisStartBudget::busyRetry);
 
     first.permit.release();
-    QTRY_COMPARE(run(three.redis, {"ZCARD", "avelin:host:{" + host.toUtf8() + "}:leases"})->integer, 1);
-    QCOMPARE(decide(three.budget).verdict, Verdict::Start);
+    QTRY_COMPARE(run(instances[2].redis, {"ZCARD", leasesKey})->integer, 1);
+    QCOMPARE(decide(instances[2].budget).verdict, Verdict::Start);
+}
+
+// A slot that comes free goes to the instance that has waited longest, not to the
+// one whose lookup has just ended and that asks again at once.
+void TestRedisState::waitingInstancesTakeTurns()
+{
+    Instances instances(m_server->address(), 2, limitsWith(1, 100));
+    QTRY_VERIFY(instances.areUp());
+
+    StartDecision running = decide(instances[0].budget);
+    QCOMPARE(running.verdict, Verdict::Start);
+    QCOMPARE(decide(instances[1].budget).verdict, Verdict::Wait);
+    running.permit.release();
+    QTRY_COMPARE(run(instances[0].redis, {"ZCARD", leasesKey})->integer, 0);
+    QCOMPARE(decide(instances[0].budget).verdict, Verdict::Wait);
+    QCOMPARE(decide(instances[1].budget).verdict, Verdict::Start);
+}
+
+// An instance that stops asking, because its lookups have ended or it is gone,
+// loses its turn.
+void TestRedisState::aTurnNotTakenPasses()
+{
+    Instances instances(m_server->address(), 2, limitsWith(1, 100));
+    QTRY_VERIFY(instances.areUp());
+
+    StartDecision running = decide(instances[0].budget);
+    QCOMPARE(decide(instances[1].budget).verdict, Verdict::Wait);
+    running.permit.release();
+    QCOMPARE(startWithin(instances[0].budget, 5s).verdict, Verdict::Start);
 }
 
 // An instance that dies holds its slots only until their leases run out.
 void TestRedisState::leaseOfADeadInstanceExpires()
 {
-    ServiceLimits limits;
-    limits.startsPerWindow = 100;
+    ServiceLimits limits = limitsWith(2, 100);
     limits.lookupTimeout = 200ms;
     Instance survivor(m_server->address(), limits);
     std::vector<StartPermit> unreleased;
@@ -323,9 +378,10 @@ void TestRedisState::leaseOfADeadInstanceExpires()
 
 void TestRedisState::backOffIsShared()
 {
-    Instance throttled(m_server->address());
-    Instance other(m_server->address());
-    QTRY_VERIFY(throttled.redis.isUp() && other.redis.isUp());
+    Instances instances(m_server->address(), 2);
+    QTRY_VERIFY(instances.areUp());
+    Instance& throttled = instances[0];
+    Instance& other = instances[1];
 
     throttled.budget.backOff(2s);
     // A shorter pause seen later does not end the longer one.
@@ -381,8 +437,7 @@ void TestRedisState::redisGoneKeepsTheShare()
 // instance's own share before the shared budget is used again.
 void TestRedisState::sharedAgainOnceAloneHasEnded()
 {
-    ServiceLimits limits;
-    limits.startsPerWindow = 100;
+    const ServiceLimits limits = limitsWith(2, 100);
     Instance one(m_server->address(), limits, 2);
     QTRY_VERIFY(one.redis.isUp());
     m_server->kill();
@@ -394,10 +449,10 @@ void TestRedisState::sharedAgainOnceAloneHasEnded()
     QTRY_VERIFY_WITH_TIMEOUT(one.redis.isUp(), waitMs);
     QCOMPARE(decide(one.budget).verdict, Verdict::Wait);
     alone.permit.release();
-    QTest::qWait(int((limits.startWindow + RedisStartBudget::arrivalMargin).count()));
+    QTest::qWait(int((limits.startWindow + limits.arrivalMargin).count()));
     StartDecision shared = decide(one.budget);
     QCOMPARE(shared.verdict, Verdict::Start);
-    QCOMPARE(run(one.redis, {"ZCARD", "avelin:host:{" + host.toUtf8() + "}:leases"})->integer, 1);
+    QCOMPARE(run(one.redis, {"ZCARD", leasesKey})->integer, 1);
 }
 
 QTEST_GUILESS_MAIN(TestRedisState)

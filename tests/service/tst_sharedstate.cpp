@@ -114,19 +114,6 @@ QStringList names(const QStringList& suffixes, int each, const QString& label = 
     return list;
 }
 
-// The most requests that arrived within any one second.
-int mostInOneSecond(QList<qint64> arrivals)
-{
-    std::sort(arrivals.begin(), arrivals.end());
-    qsizetype most = 0;
-    for (qsizetype first = 0, last = 0; last < arrivals.size(); ++last) {
-        while (arrivals[last] - arrivals[first] >= 1000)
-            ++first;
-        most = std::max(most, last - first + 1);
-    }
-    return int(most);
-}
-
 } // namespace
 
 // avelin-server instances sharing their state through a real Redis, against fake
@@ -152,7 +139,7 @@ void TestSharedState::limitsHoldForAllInstances()
     for (const auto& [suffix, fake] : deployment.registries) {
         QCOMPARE(fake->requests().size(), 24);
         QVERIFY2(fake->mostInFlight() <= 2, qPrintable(suffix + u": "_s + QString::number(fake->mostInFlight())));
-        const int mostPerSecond = mostInOneSecond(fake->arrivals());
+        const int mostPerSecond = fake->mostInOneSecond();
         QVERIFY2(mostPerSecond <= 5, qPrintable(suffix + u": "_s + QString::number(mostPerSecond)));
     }
 }
@@ -191,7 +178,7 @@ void TestSharedState::redisGoneAndBack()
     const FakeRdapServer& fake = *deployment.registries[after];
     QCOMPARE(fake.requests().size(), 1 + 15);
     QVERIFY2(fake.mostInFlight() <= 2, qPrintable(QString::number(fake.mostInFlight())));
-    QVERIFY2(mostInOneSecond(fake.arrivals()) <= 5, qPrintable(QString::number(mostInOneSecond(fake.arrivals()))));
+    QVERIFY2(fake.mostInOneSecond() <= 5, qPrintable(QString::number(fake.mostInOneSecond())));
 }
 
 QTEST_GUILESS_MAIN(TestSharedState)
