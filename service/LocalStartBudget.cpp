@@ -30,9 +30,8 @@ StartDecision LocalStartBudget::decide()
     if (const milliseconds pause = pauseLeft(); pause > 0ms)
         return {StartDecision::Verdict::BackedOff, pause, {}};
     const qint64 at = now();
-    while (!m_recentStarts.isEmpty() && m_recentStarts.first() <= at - m_window)
-        m_recentStarts.removeFirst();
-    // A full house frees up when a lookup ends, and each ends by its deadline.
+    forgetStartsBefore(at - m_window);
+    // Full: the gate asks again as soon as one of its lookups has ended.
     if (*m_running >= m_inFlight)
         return {StartDecision::Verdict::Wait, milliseconds(m_window), {}};
     if (m_recentStarts.size() >= m_startsPerWindow)
@@ -42,10 +41,19 @@ StartDecision LocalStartBudget::decide()
 
 StartPermit LocalStartBudget::record()
 {
-    m_recentStarts.append(now());
+    const qint64 at = now();
+    // Here too: a budget that only records never decides, and would keep them all.
+    forgetStartsBefore(at - m_window);
+    m_recentStarts.append(at);
     ++*m_running;
     return StartPermit([running = std::weak_ptr<int>(m_running)] {
         if (const std::shared_ptr<int> count = running.lock())
             --*count;
     });
+}
+
+void LocalStartBudget::forgetStartsBefore(qint64 time)
+{
+    while (!m_recentStarts.isEmpty() && m_recentStarts.first() <= time)
+        m_recentStarts.removeFirst();
 }

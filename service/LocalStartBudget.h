@@ -27,6 +27,8 @@ public:
 
 private:
     qint64 now() const { return m_clock.elapsed(); }
+    // Those at time or before, which are out of the window.
+    void forgetStartsBefore(qint64 time);
 
     int m_inFlight;
     int m_startsPerWindow;
