@@ -360,7 +360,8 @@ void TestRedisState::aTurnNotTakenPasses()
 void TestRedisState::leaseOfADeadInstanceExpires()
 {
     ServiceLimits limits = limitsWith(2, 100);
-    limits.lookupTimeout = 200ms;
+    // Its leases end 2 s after they began.
+    limits.lookupTimeout = 1s;
     Instance survivor(m_server->address(), limits);
     std::vector<StartPermit> unreleased;
     {
@@ -383,13 +384,13 @@ void TestRedisState::backOffIsShared()
     Instance& throttled = instances[0];
     Instance& other = instances[1];
 
-    throttled.budget.backOff(2s);
+    throttled.budget.backOff(3s);
     // A shorter pause seen later does not end the longer one.
     throttled.budget.backOff(100ms);
     const StartDecision decision = decide(other.budget);
     QCOMPARE(decision.verdict, Verdict::BackedOff);
-    QVERIFY2(decision.time > 1s && decision.time <= 2s, qPrintable(QString::number(decision.time.count())));
-    QCOMPARE(startWithin(other.budget, 5s).verdict, Verdict::Start);
+    QVERIFY2(decision.time > 1s && decision.time <= 3s, qPrintable(QString::number(decision.time.count())));
+    QCOMPARE(startWithin(other.budget, 6s).verdict, Verdict::Start);
 }
 
 void TestRedisState::shareOfTheLimits_data()
