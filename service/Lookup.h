@@ -21,7 +21,6 @@ public:
     Lookup(QString name, std::chrono::milliseconds timeout, QObject* parent = nullptr);
 
     QString name() const { return m_name; }
-    bool isStarted() const { return m_started; }
     void start();
     // Ends the lookup as Unknown if it is still open.
     void abandon();
