@@ -45,11 +45,7 @@ StartPermit LocalStartBudget::record()
     // Here too: a budget that only records never decides, and would keep them all.
     forgetStartsBefore(at - m_window);
     m_recentStarts.append(at);
-    ++*m_running;
-    return StartPermit([running = std::weak_ptr<int>(m_running)] {
-        if (const std::shared_ptr<int> count = running.lock())
-            --*count;
-    });
+    return StartPermit::counted(m_running);
 }
 
 void LocalStartBudget::forgetStartsBefore(qint64 time)

@@ -35,7 +35,7 @@ private:
     qint64 m_window;
     QElapsedTimer m_clock;
     QList<qint64> m_recentStarts;
-    // Shared with the permits, which may outlive the budget.
+    // Counted by the permits, which may outlive the budget.
     std::shared_ptr<int> m_running = std::make_shared<int>(0);
     qint64 m_backedOffUntil = 0;
 };

@@ -1,7 +1,5 @@
 #include "service/StartPermit.h"
 
-#include <memory>
-
 StartPermit& StartPermit::operator=(StartPermit&& other) noexcept
 {
     if (this != &other) {
@@ -24,5 +22,14 @@ StartPermit StartPermit::both(StartPermit first, StartPermit second)
     return StartPermit([pair] {
         pair->first.release();
         pair->second.release();
+    });
+}
+
+StartPermit StartPermit::counted(const std::shared_ptr<int>& running)
+{
+    ++*running;
+    return StartPermit([running = std::weak_ptr<int>(running)] {
+        if (const std::shared_ptr<int> count = running.lock())
+            --*count;
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 // The right to run one lookup against a registry host. Held while the lookup
@@ -18,6 +19,8 @@ public:
     void release();
     // One permit that gives back both.
     static StartPermit both(StartPermit first, StartPermit second);
+    // Counts itself in running while it is held; running may go first.
+    static StartPermit counted(const std::shared_ptr<int>& running);
 
 private:
     std::function<void()> m_release;

@@ -120,12 +120,11 @@ void RedisStartBudget::ask(std::function<void(StartDecision)> decided)
     // The same ticket until it starts: it keeps its place in the turns.
     if (m_ticket.isEmpty())
         m_ticket = m_ticketPrefix + number(++m_tickets);
-    const milliseconds window = m_limits.startWindow + m_limits.arrivalMargin;
     // A gate asks again at the latest when the window has moved on.
-    const milliseconds stale = window + staleMargin;
+    const milliseconds stale = window() + staleMargin;
     m_redis.command({QByteArrayLiteral("EVAL"), acquireScript, QByteArrayLiteral("5"), m_startsKey,
                      m_leasesKey, m_pauseKey, m_queueKey, m_seenKey, number(m_limits.startsPerWindow),
-                     number(window.count()), number(m_limits.lookupsInFlightPerHost),
+                     number(window().count()), number(m_limits.lookupsInFlightPerHost),
                      number((m_limits.lookupTimeout + leaseMargin).count()), m_ticket,
                      number(busyRetry.count()), number(stale.count())},
                     this, [this, ticket = m_ticket, decided](const Result<RedisReply>& reply) {
@@ -150,20 +149,20 @@ void RedisStartBudget::backOff(milliseconds pause)
 bool RedisStartBudget::isShared() const
 {
     return m_redis.isUp() && *m_runningAlone == 0
-        && (m_lastStartAlone < 0 || m_clock.elapsed() - m_lastStartAlone >= (m_limits.startWindow + m_limits.arrivalMargin).count());
+        && (m_lastStartAlone < 0 || m_clock.elapsed() - m_lastStartAlone >= window().count());
+}
+
+milliseconds RedisStartBudget::window() const
+{
+    return m_limits.startWindow + m_limits.arrivalMargin;
 }
 
 void RedisStartBudget::decideAlone(const std::function<void(StartDecision)>& decided)
 {
     StartDecision decision = m_share.decide();
     if (decision.verdict == StartDecision::Verdict::Start) {
-        ++*m_runningAlone;
         m_lastStartAlone = m_clock.elapsed();
-        decision.permit = StartPermit::both(std::move(decision.permit),
-                                            StartPermit([running = std::weak_ptr<int>(m_runningAlone)] {
-                                                if (const std::shared_ptr<int> count = running.lock())
-                                                    --*count;
-                                            }));
+        decision.permit = StartPermit::both(std::move(decision.permit), StartPermit::counted(m_runningAlone));
     }
     decided(std::move(decision));
 }

@@ -47,6 +47,8 @@ private:
     // Back to the shared budget only once what was started alone has run its
     // course: Redis knows nothing of those lookups.
     bool isShared() const;
+    // How long a start counts.
+    std::chrono::milliseconds window() const;
     void decideAlone(const std::function<void(StartDecision)>& decided);
     void decided(const RedisReply& reply, const QByteArray& ticket,
                  const std::function<void(StartDecision)>& decided);
@@ -65,6 +67,7 @@ private:
     QByteArray m_ticket;
     LocalStartBudget m_share;
     QElapsedTimer m_clock;
+    // Counted by the permits of the lookups started alone.
     std::shared_ptr<int> m_runningAlone = std::make_shared<int>(0);
     qint64 m_lastStartAlone = -1;
 };

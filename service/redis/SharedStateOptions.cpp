@@ -20,7 +20,8 @@ std::optional<RedisAddress> redisAddress(const QString& text)
         return std::nullopt;
     const QString rest = text.sliced(scheme.size());
     const qsizetype slash = rest.indexOf(u'/');
-    const std::optional<HostPort> server = HostPort::parse(rest.first(slash < 0 ? rest.size() : slash), redisPort);
+    const QString hostPort = slash < 0 ? rest : rest.first(slash);
+    const std::optional<HostPort> server = HostPort::parse(hostPort, redisPort);
     if (!server || QHostAddress(server->host).isNull())
         return std::nullopt;
     address.tcp = *server;
