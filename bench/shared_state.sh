@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Several avelin-server instances behind nginx's upstream, under wrk with 64 connections
-# asking distinct names, against fake registries on 127.0.0.1 that answer each name after
-# 50 ms: checks per second, what the checks got, and what the registry hosts saw of it:
-# requests a second, the most in any one second and the most at once (the limits are 5
-# and 2 per host). In one run: one instance alone, three sharing one Redis, and three
-# sharing nothing; then the three on Redis once more, asking only names one of them has
-# asked before.
+# asking distinct names, against fake registries (bench/fake_rdap.py on 127.0.0.2-5) that
+# answer each name as registered after 100 ms: checks per second, the pages they led to,
+# and what each registry host saw: requests a second, the shortest time in which six came
+# (5 a second allowed: never under a second) and the most at once (2 allowed). In one
+# run: one instance alone, three sharing one Redis, three sharing nothing; and three
+# fresh instances on that Redis asking only names the others asked before.
 #
 #   bench/shared_state.sh [build-dir] [seconds]      defaults: build 20
 set -euo pipefail
@@ -13,11 +13,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 seconds="${2:-20}"
 server_bin="$build/avelin-server"
-fake_bin="$build/bench/bench_fakeregistry"
-for bin in "$server_bin" "$fake_bin"; do
-    [ -x "$bin" ] || { echo "no $bin: build first (cmake --build $build --target avelin-server bench_fakeregistry)" >&2; exit 2; }
-done
-for tool in nginx wrk curl redis-server redis-cli; do
+[ -x "$server_bin" ] || { echo "no $server_bin: build first (cmake --build $build --target avelin-server)" >&2; exit 2; }
+for tool in nginx wrk curl redis-server redis-cli python3; do
     command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/install-deps.sh installs it" >&2; exit 2; }
 done
 
@@ -62,15 +59,12 @@ done
 [ -n "$redis_port" ] || { echo "redis-server did not start:" >&2; cat "$tmp/redis.log" >&2; exit 1; }
 pids+=("$redis_pid")
 
-"$fake_bin" --answer-after 50 >"$tmp/fake.out" 2>&1 &
-pids+=($!)
-wait_for "$tmp/fake.out" '^control ' "$!"
-control="127.0.0.1:$(sed -n 's/^control //p' "$tmp/fake.out")"
-
+# Suffixes with a WHOIS server each, so that all can be switched off.
 suffixes=(com net org biz)
+addresses=(127.0.0.2 127.0.0.3 127.0.0.4 127.0.0.5)
 
 # Distinct names, round the suffixes, each wrk thread with its own; or, with a count,
-# the same count of names over and over. Counts each page the checks led to.
+# that many names over and over. Counts the pages the checks led to.
 cat >"$tmp/names.lua" <<'LUA'
 local threads = {}
 local suffixes = {"com", "net", "org", "biz"}
@@ -128,15 +122,20 @@ $upstream
 CONF
 }
 
+# start COUNT SHARED: fresh fake registries, then COUNT instances on them behind a fresh
+# nginx; with SHARED=yes on our Redis.
 server_pids=()
-# start_instances COUNT SHARED: fresh registries, then COUNT instances on them behind a
-# fresh nginx; with SHARED=yes on our Redis.
-start_instances() {
-    local count=$1 shared=$2 arguments=() i=0 k
-    while read -r base; do
-        arguments+=(--rdap "${suffixes[$i]}=$base" --whois "${suffixes[$i]}=")
-        i=$((i + 1))
-    done < <(curl -s "http://$control/new?hosts=${#suffixes[@]}")
+start() {
+    local count=$1 shared=$2 arguments=() i k port
+    python3 "$root/bench/fake_rdap.py" --delay 0.1 --stats "$tmp/stats.json" "${addresses[@]}" >"$tmp/fakes.out" &
+    fakes_pid=$!
+    pids+=("$fakes_pid")
+    for i in "${!suffixes[@]}"; do
+        wait_for "$tmp/fakes.out" "^${addresses[$i]} " "$fakes_pid"
+        port="$(awk -v a="${addresses[$i]}" '$1 == a { print $2 }' "$tmp/fakes.out")"
+        # No WHOIS at all: nothing may leave this machine.
+        arguments+=(--rdap "${suffixes[$i]}=http://${addresses[$i]}:$port/" --whois "${suffixes[$i]}=")
+    done
     [ "$shared" = yes ] && arguments+=(--shared-state "redis://127.0.0.1:$redis_port/0" --instances "$count")
     upstream=""
     server_pids=()
@@ -145,21 +144,32 @@ start_instances() {
         server_pids+=($!)
         pids+=($!)
         wait_for "$tmp/server$k.out" bereit "$!"
-        [ "$shared" = yes ] && wait_for "$tmp/server$k.err" 'geteilt' "$!"
+        [ "$shared" = yes ] && wait_for "$tmp/server$k.err" geteilt "$!"
         upstream+="        server $(sed -n 's|.*http://\(127\.0\.0\.1:[0-9]*\)/.*|\1|p' "$tmp/server$k.out");"$'\n'
     done
     start_nginx /avelin/free.htm
     pids+=("$nginx_pid")
 }
 
-stop_instances() {
-    for pid in "${server_pids[@]}" "$nginx_pid"; do
+# stop: ends instances, nginx and fakes; prints per host what the fake saw.
+stop() {
+    for pid in "${server_pids[@]}" "$nginx_pid" "$fakes_pid"; do
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
+    python3 - "$tmp/stats.json" "$seconds" "${addresses[@]}" <<'PY'
+import json, sys
+stats, seconds = json.load(open(sys.argv[1])), float(sys.argv[2])
+cells = []
+for address in sys.argv[3:]:
+    host = stats[address]
+    six = "%5.2f s" % host["shortest_six"] if host["shortest_six"] is not None else "    -  "
+    cells.append("%5.1f/s %s %d" % (host["requests"] / seconds, six, host["most_in_flight"]))
+print("   ".join(cells))
+PY
 }
 
-# measure PREFIX [KNOWN]: one wrk run; prints checks/s and the pages they got.
+# measure PREFIX [KNOWN]: one wrk run; prints checks/s and the pages they led to.
 measure() {
     wrk -t4 -c64 -d"${seconds}s" -s "$tmp/names.lua" "http://127.0.0.1:$nginx_port/" -- "$1" ${2:+"$2"} \
         >"$tmp/wrk.txt" 2>&1 || { cat "$tmp/wrk.txt" >&2; exit 1; }
@@ -167,42 +177,33 @@ measure() {
          END { printf "%9.1f %11d %6d %12d", rps, r, f, o }' "$tmp/wrk.txt"
 }
 
-# registries: per host the requests a second, the most in any one second, the most at once.
-registries() {
-    curl -s "http://$control/stats" | awk '{ printf "  %5.1f/s %2d %2d", $3, $4, $5 }'
-}
+echo "wrk -t4 -c64 -d${seconds}s through nginx, distinct names under ${suffixes[*]}, one fake registry"
+echo "host each (100 ms an answer, every name registered). Per host: requests a second, the"
+echo "shortest time in which six came (5 a second allowed), the most at once (2 allowed)."
+printf '%-30s %9s %11s %6s %12s    %s\n' setup checks/s registered free "cannot tell" \
+    "$(printf '%-20s' "${suffixes[@]}")"
+row() { printf '%-30s %s    %s\n' "$1" "$2" "$(stop)"; }
 
-requests_so_far() {
-    curl -s "http://$control/stats" | awk '{ n += $2 } END { print n + 0 }'
-}
+start 1 no
+row "one instance alone" "$(measure alone)"
 
-echo "wrk -t4 -c64 -d${seconds}s through nginx, distinct names under ${suffixes[*]}, one registry host each"
-echo "(answers after 50 ms, every name registered); per host: requests a second, most in any one second, most at once"
-printf '%-32s %9s %11s %6s %12s   %s\n' setup checks/s registered free "cannot tell" \
-    "$(printf '  %-12s' "${suffixes[@]}")"
+start 3 yes
+row "three on one Redis" "$(measure shared)"
 
-start_instances 1 no
-printf '%-32s %s %s\n' "one instance alone" "$(measure alone)" "$(registries)"
-stop_instances
+start 3 no
+row "three sharing nothing" "$(measure unshared)"
 
-start_instances 3 yes
-printf '%-32s %s %s\n' "three on one Redis" "$(measure shared)" "$(registries)"
-# Names one instance has asked, each asked again through all three: the answers come
-# from this instance's memory or from Redis, and no registry hears of them.
+# Names for the last row, asked once through three instances; then three fresh ones,
+# which know nothing themselves: every answer comes from Redis.
+start 3 yes
 for n in $(seq 0 39); do
     curl -s -o /dev/null "http://127.0.0.1:$nginx_port/cgi-bin/avelin/avelin.cgi?domain=known$n.${suffixes[$((n % 4))]}"
 done
-before="$(requests_so_far)"
-printf '%-32s %s   %d registry requests\n' "three on one Redis, known names" "$(measure known 40)" \
-    $(($(requests_so_far) - before))
-stop_instances
+stop >/dev/null
+start 3 yes
+row "three fresh, names known" "$(measure known 40)"
 
-start_instances 3 no
-printf '%-32s %s %s\n' "three sharing nothing" "$(measure unshared)" "$(registries)"
-stop_instances
-
-keys="$(redis-cli -p "$redis_port" dbsize)"
 answer_key="$(redis-cli -p "$redis_port" --scan --pattern 'avelin:answer:*' | head -1)"
 echo
-echo "Redis afterwards: $keys keys; one answer ($answer_key) takes" \
+echo "Redis afterwards: $(redis-cli -p "$redis_port" dbsize) keys; one answer ($answer_key) takes" \
     "$(redis-cli -p "$redis_port" memory usage "$answer_key") bytes"
