@@ -3,7 +3,7 @@
 #include "app/QtTranslation.h"
 #include "app/ServiceChoice.h"
 #include "core/ExitCode.h"
-#include "platform/network/HttpBrowser.h"
+#include "platform/network/CurlBrowser.h"
 #include "platform/widgets/DesktopLauncher.h"
 #include "platform/widgets/WidgetMessageDialog.h"
 #include "run/Clock.h"
@@ -84,7 +84,7 @@ int main(int argc, char* argv[])
     if (!checkAddress)
         return refuse(checkAddress.reason());
 
-    HttpBrowser browser;
+    CurlBrowser browser;
     WidgetMessageDialog dialog;
     DesktopLauncher launcher;
     const SystemClock clock;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Checks per second: HttpBrowser against curl, on the same check addresses, against a
+# Checks per second: CurlBrowser against curl, on the same check addresses, against a
 # local nginx that answers every check with a redirection to the page for a free name.
 #
 #   bench/http_vs_curl.sh [build-dir] [count] [rounds]      (defaults: build 5000 3)
@@ -11,8 +11,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 count="${2:-5000}"
 rounds="${3:-3}"
-bench="$build/bench/bench_httpbrowser"
-[ -x "$bench" ] || { echo "no $bench: build first (cmake --build $build --target bench_httpbrowser)" >&2; exit 2; }
+bench="$build/bench/bench_browser"
+[ -x "$bench" ] || { echo "no $bench: build first (cmake --build $build --target bench_browser)" >&2; exit 2; }
 command -v nginx >/dev/null || { echo "nginx is missing: scripts/install-deps.sh installs it" >&2; exit 2; }
 command -v curl >/dev/null || { echo "curl is missing: scripts/install-deps.sh installs it" >&2; exit 2; }
 
@@ -74,7 +74,7 @@ served() {
 served >/dev/null
 
 echo "nginx on $server, $count checks a round, each: the check address, its 302, the answer page"
-printf '%-6s %14s %16s %14s %16s\n' round "HttpBrowser/s" "conn/requests" "curl/s" "conn/requests"
+printf '%-6s %14s %16s %14s %16s\n' round "CurlBrowser/s" "conn/requests" "curl/s" "conn/requests"
 for round in $(seq "$rounds"); do
     ours_line="$("$bench" --server "$server" --count "$count")"
     ours="$(sed -n 's/.*= \([0-9]*\) checks\/s.*/\1/p' <<<"$ours_line")"

@@ -1,5 +1,5 @@
 #include "app/Form1.h"
-#include "platform/network/HttpBrowser.h"
+#include "platform/network/CurlBrowser.h"
 #include "run/CheckRun.h"
 #include "run/TimeStamp.h"
 #include "service/CheckServer.h"
@@ -566,7 +566,7 @@ void TestForm1::wholeRunAgainstLocalServer()
     QVERIFY(socket.listen(QHostAddress::LocalHost));
     server.bind(&socket);
 
-    HttpBrowser browser;
+    CurlBrowser browser;
     Window w(&browser, u"127.0.0.1:%1"_s.arg(socket.serverPort()));
     w.control<QCheckBox>("Check3")->setChecked(true);
     QTest::keyClicks(w.control("Text1"), u"frei.*"_s);
@@ -599,7 +599,7 @@ void TestForm1::wholeRunThroughOurService()
     const Result<void> listening = service.listen(QHostAddress::LocalHost, 0);
     QVERIFY2(listening, qPrintable(listening.reason()));
 
-    HttpBrowser browser;
+    CurlBrowser browser;
     Window w(&browser, u"127.0.0.1:%1"_s.arg(service.serverPort()));
     w.type(u"vergeben.de\r\nfrei.*\r\nMÜLLER.de\r\nkein name.de\r\nname.xyz"_s);
     w.button("Command1")->click();

@@ -1,13 +1,13 @@
 // Runs checks one after another the way a run does, each next Navigate from inside
 // the completion of the one before, and prints how many checks per second that makes.
 //
-//   bench_httpbrowser --server 127.0.0.1:8080 [--count 5000]
-//   bench_httpbrowser --server 127.0.0.1:8080 --count 5000 --print-addresses
+//   bench_browser --server 127.0.0.1:8080 [--count 5000]
+//   bench_browser --server 127.0.0.1:8080 --count 5000 --print-addresses
 //
 // The second form prints the same check addresses, one a line, for a client to compare with.
 
 #include "platform/CheckAddress.h"
-#include "platform/network/HttpBrowser.h"
+#include "platform/network/CurlBrowser.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -45,7 +45,7 @@ int main(int argc, char* argv[])
     bool countValid = false;
     const int count = parser.value(countOption).toInt(&countValid);
     if (!checkAddress || !countValid || count < 1) {
-        err << "bench_httpbrowser: --server host[:port] and --count n >= 1 are needed\n";
+        err << "bench_browser: --server host[:port] and --count n >= 1 are needed\n";
         return 2;
     }
 
@@ -55,7 +55,7 @@ int main(int argc, char* argv[])
         return 0;
     }
 
-    HttpBrowser browser;
+    CurlBrowser browser;
     int completed = 0;
     int answered = 0;
     QString firstFailure;
@@ -77,14 +77,14 @@ int main(int argc, char* argv[])
     app.exec();
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
 
-    out << QStringLiteral("HttpBrowser: %1 checks in %2 s = %3 checks/s, %4 answered")
+    out << QStringLiteral("CurlBrowser: %1 checks in %2 s = %3 checks/s, %4 answered")
                .arg(count)
                .arg(seconds, 0, 'f', 3)
                .arg(count / seconds, 0, 'f', 0)
                .arg(answered)
         << '\n';
     if (answered != count) {
-        err << "bench_httpbrowser: " << count - answered << " checks without an answer, the first: " << firstFailure
+        err << "bench_browser: " << count - answered << " checks without an answer, the first: " << firstFailure
             << '\n';
         return 1;
     }

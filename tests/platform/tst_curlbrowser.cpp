@@ -1,10 +1,15 @@
 #include "platform/CheckAddress.h"
-#include "platform/network/HttpBrowser.h"
+#include "platform/network/CurlBrowser.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -45,6 +50,8 @@ public:
 
     int connections = 0;
     QStringList targets;
+    // Sent with the page under "/kept/", one field line each.
+    QByteArrayList keptPageCacheControl;
 
 private:
     void serve(QTcpSocket* socket)
@@ -56,13 +63,19 @@ private:
             buffer.remove(0, end + 4);
             const QByteArray target = requestLine.split(' ').value(1);
             targets.append(QString::fromLatin1(target));
-            answer(socket, target.split('?').first());
+            // A proxy is asked with the whole address; the path is what it serves.
+            const QByteArray path = target.startsWith("http://") ? target.mid(target.indexOf('/', 7)) : target;
+            answer(socket, path.split('?').first());
         }
     }
 
-    static void answer(QTcpSocket* socket, const QByteArray& path)
+    void answer(QTcpSocket* socket, const QByteArray& path) const
     {
-        if (path == "/cgi-bin/avelin/avelin.cgi")
+        if (path == "/kept/free.htm")
+            respond(socket, "200 OK", {}, "<html><body>Avelin</body></html>", keptPageCacheControl);
+        else if (path == "/to-kept")
+            respond(socket, "302 Found", "/kept/free.htm");
+        else if (path == "/cgi-bin/avelin/avelin.cgi")
             respond(socket, "302 Found", "/avelin/free.htm");
         else if (path == "/two-steps")
             respond(socket, "302 Found", "/one-step");
@@ -83,11 +96,14 @@ private:
     }
 
     static void respond(QTcpSocket* socket, const QByteArray& status, const QByteArray& location = {},
-                        const QByteArray& body = "<html><body>-</body></html>")
+                        const QByteArray& body = "<html><body>-</body></html>",
+                        const QByteArrayList& cacheControl = {})
     {
         QByteArray response = "HTTP/1.1 " + status + "\r\nContent-Type: text/html\r\n";
         if (!location.isEmpty())
             response += "Location: " + location + "\r\n";
+        for (const QByteArray& line : cacheControl)
+            response += "Cache-Control: " + line + "\r\n";
         response += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
         socket->write(response);
     }
@@ -97,7 +113,7 @@ private:
 
 } // namespace
 
-class tst_HttpBrowser : public QObject
+class tst_CurlBrowser : public QObject
 {
     Q_OBJECT
 
@@ -112,6 +128,11 @@ private slots:
     void navigateReplacesTheLoad();
     void longChainOfBlankPagesDoesNotRecurse();
     void sequentialLoadsShareOneConnection();
+    void keptPageEndsTheLoad_data();
+    void keptPageEndsTheLoad();
+    void proxyFromTheSystemSettings_data();
+    void proxyFromTheSystemSettings();
+    void untrustedCertificateFails();
 
 private:
     QString expand(QString text) const;
@@ -121,7 +142,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-void tst_HttpBrowser::initTestCase()
+void tst_CurlBrowser::initTestCase()
 {
     QVERIFY(m_server.listen(QHostAddress::LocalHost));
     {
@@ -135,7 +156,7 @@ void tst_HttpBrowser::initTestCase()
     page.write("<html><body>Avelin</body></html>");
 }
 
-QString tst_HttpBrowser::expand(QString text) const
+QString tst_CurlBrowser::expand(QString text) const
 {
     return text.replace(server, m_server.base())
         .replace(refused, QStringLiteral("http://127.0.0.1:%1").arg(m_refusedPort))
@@ -143,12 +164,12 @@ QString tst_HttpBrowser::expand(QString text) const
         .replace(dir, QDir::toNativeSeparators(m_dir.path()));
 }
 
-void tst_HttpBrowser::completesWith_data()
+void tst_CurlBrowser::completesWith_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("expected");
 
-    const QString failed = HttpBrowser::failedLoadAddress();
+    const QString failed = CurlBrowser::failedLoadAddress();
     const QString sep = QDir::separator();
     QTest::newRow("redirect to the answer") << server + u"/cgi-bin/avelin/avelin.cgi?domain=example.de"_s
                                             << server + u"/avelin/free.htm"_s;
@@ -170,12 +191,12 @@ void tst_HttpBrowser::completesWith_data()
     QTest::newRow("local folder") << dir << failed;
 }
 
-void tst_HttpBrowser::completesWith()
+void tst_CurlBrowser::completesWith()
 {
     QFETCH(QString, address);
     QFETCH(QString, expected);
 
-    HttpBrowser browser;
+    CurlBrowser browser;
     QSignalSpy spy(&browser, &Browser::DocumentComplete);
     bool insideNavigate = false;
     bool completedInsideNavigate = false;
@@ -191,11 +212,11 @@ void tst_HttpBrowser::completesWith()
     QVERIFY(!completedInsideNavigate);
 }
 
-void tst_HttpBrowser::checkAddressArrivesUnchanged()
+void tst_CurlBrowser::checkAddressArrivesUnchanged()
 {
     const auto address = CheckAddress::fromServerAddress(m_server.base().mid(7));
     QVERIFY(address);
-    HttpBrowser browser;
+    CurlBrowser browser;
     QSignalSpy spy(&browser, &Browser::DocumentComplete);
     m_server.targets.clear();
 
@@ -207,7 +228,7 @@ void tst_HttpBrowser::checkAddressArrivesUnchanged()
              QStringLiteral("/cgi-bin/avelin/avelin.cgi?domain=a%26b%3Dc%23d%25e%20f%C3%BC.de"));
 }
 
-void tst_HttpBrowser::stopDropsTheCompletion_data()
+void tst_CurlBrowser::stopDropsTheCompletion_data()
 {
     QTest::addColumn<QString>("address");
 
@@ -217,11 +238,11 @@ void tst_HttpBrowser::stopDropsTheCompletion_data()
     QTest::newRow("failed at once") << QStringLiteral("gopher://127.0.0.1/free.htm");
 }
 
-void tst_HttpBrowser::stopDropsTheCompletion()
+void tst_CurlBrowser::stopDropsTheCompletion()
 {
     QFETCH(QString, address);
 
-    HttpBrowser browser;
+    CurlBrowser browser;
     QSignalSpy spy(&browser, &Browser::DocumentComplete);
     m_server.targets.clear();
     browser.Navigate(expand(address));
@@ -239,7 +260,7 @@ void tst_HttpBrowser::stopDropsTheCompletion()
     QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("about:blank"));
 }
 
-void tst_HttpBrowser::navigateReplacesTheLoad_data()
+void tst_CurlBrowser::navigateReplacesTheLoad_data()
 {
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
@@ -260,13 +281,13 @@ void tst_HttpBrowser::navigateReplacesTheLoad_data()
                                                   << QStringLiteral("about:blank") << QStringLiteral("about:blank");
 }
 
-void tst_HttpBrowser::navigateReplacesTheLoad()
+void tst_CurlBrowser::navigateReplacesTheLoad()
 {
     QFETCH(QString, first);
     QFETCH(QString, second);
     QFETCH(QString, expected);
 
-    HttpBrowser browser;
+    CurlBrowser browser;
     QSignalSpy spy(&browser, &Browser::DocumentComplete);
     m_server.targets.clear();
     browser.Navigate(expand(first));
@@ -282,10 +303,10 @@ void tst_HttpBrowser::navigateReplacesTheLoad()
     QCOMPARE(spy.at(0).at(0).toString(), expand(expected));
 }
 
-void tst_HttpBrowser::longChainOfBlankPagesDoesNotRecurse()
+void tst_CurlBrowser::longChainOfBlankPagesDoesNotRecurse()
 {
     constexpr int loads = 10000;
-    HttpBrowser browser;
+    CurlBrowser browser;
     int completions = 0;
     const char* firstFrame = nullptr;
     std::ptrdiff_t deepest = 0;
@@ -306,12 +327,12 @@ void tst_HttpBrowser::longChainOfBlankPagesDoesNotRecurse()
     QVERIFY2(deepest < 64 * 1024, qPrintable(QString::number(deepest)));
 }
 
-void tst_HttpBrowser::sequentialLoadsShareOneConnection()
+void tst_CurlBrowser::sequentialLoadsShareOneConnection()
 {
     constexpr int checks = 200;
     const auto checkAddress = CheckAddress::fromServerAddress(m_server.base().mid(7));
     QVERIFY(checkAddress);
-    HttpBrowser browser;
+    CurlBrowser browser;
     QSignalSpy spy(&browser, &Browser::DocumentComplete);
     QStringList completed;
     connect(&browser, &Browser::DocumentComplete, this, [&](const QString& address) {
@@ -333,5 +354,114 @@ void tst_HttpBrowser::sequentialLoadsShareOneConnection()
     QCOMPARE(m_server.connections - connectionsBefore, 1);
 }
 
-QTEST_GUILESS_MAIN(tst_HttpBrowser)
-#include "tst_httpbrowser.moc"
+void tst_CurlBrowser::keptPageEndsTheLoad_data()
+{
+    QTest::addColumn<QByteArrayList>("cacheControl");
+    QTest::addColumn<int>("pageRequests"); // of three loads
+
+    QTest::newRow("max-age") << QByteArrayList{"max-age=60"} << 1;
+    QTest::newRow("no Cache-Control") << QByteArrayList{} << 3;
+    QTest::newRow("max-age=0") << QByteArrayList{"max-age=0"} << 3;
+    QTest::newRow("no-store") << QByteArrayList{"max-age=60, no-store"} << 3;
+    QTest::newRow("no-cache on its own line") << QByteArrayList{"max-age=60", "no-cache"} << 3;
+}
+
+void tst_CurlBrowser::keptPageEndsTheLoad()
+{
+    QFETCH(QByteArrayList, cacheControl);
+    QFETCH(int, pageRequests);
+
+    m_server.keptPageCacheControl = cacheControl;
+    const auto plainPages = qScopeGuard([this] { m_server.keptPageCacheControl.clear(); });
+    CurlBrowser browser;
+    QSignalSpy spy(&browser, &Browser::DocumentComplete);
+    bool insideNavigate = false;
+    bool completedInsideNavigate = false;
+    connect(&browser, &Browser::DocumentComplete, this, [&] { completedInsideNavigate |= insideNavigate; });
+    m_server.targets.clear();
+
+    for (int load = 0; load < 3; ++load) {
+        insideNavigate = true;
+        browser.Navigate(m_server.base() + u"/to-kept"_s);
+        insideNavigate = false;
+        QVERIFY(spy.wait(10000));
+        QCOMPARE(spy.takeFirst().at(0).toString(), m_server.base() + u"/kept/free.htm"_s);
+    }
+
+    // The redirection is asked every time; only the page it leads to may be kept.
+    QCOMPARE(m_server.targets.count(u"/to-kept"_s), 3);
+    QCOMPARE(m_server.targets.count(u"/kept/free.htm"_s), pageRequests);
+    QVERIFY(!completedInsideNavigate);
+}
+
+void tst_CurlBrowser::proxyFromTheSystemSettings_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("throughProxy");
+
+    QTest::newRow("another host") << u"http://avelin.invalid/cgi-bin/avelin/avelin.cgi?domain=x.de"_s
+                                  << u"http://avelin.invalid/avelin/free.htm"_s << true;
+    // The built-in service: a proxy would reach its own loopback instead of ours.
+    QTest::newRow("this machine") << server + u"/cgi-bin/avelin/avelin.cgi?domain=x.de"_s
+                                  << server + u"/avelin/free.htm"_s << false;
+}
+
+void tst_CurlBrowser::proxyFromTheSystemSettings()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, expected);
+    QFETCH(bool, throughProxy);
+
+    LocalServer proxy;
+    QVERIFY(proxy.listen(QHostAddress::LocalHost));
+    const QByteArray before = qgetenv("http_proxy");
+    qputenv("http_proxy", proxy.base().toLatin1());
+    const auto restore = qScopeGuard([&] {
+        if (before.isEmpty())
+            qunsetenv("http_proxy");
+        else
+            qputenv("http_proxy", before);
+    });
+    CurlBrowser browser;
+    QSignalSpy spy(&browser, &Browser::DocumentComplete);
+    m_server.targets.clear();
+
+    browser.Navigate(expand(address));
+
+    QVERIFY(spy.wait(10000));
+    QCOMPARE(spy.at(0).at(0).toString(), expand(expected));
+    const QStringList viaProxy{u"http://avelin.invalid/cgi-bin/avelin/avelin.cgi?domain=x.de"_s,
+                               u"http://avelin.invalid/avelin/free.htm"_s};
+    QCOMPARE(proxy.targets, throughProxy ? viaProxy : QStringList());
+    QCOMPARE(m_server.targets.size(), throughProxy ? 0 : 2);
+}
+
+void tst_CurlBrowser::untrustedCertificateFails()
+{
+    // A certificate of its own that nobody trusts (data/untrusted.crt, for 127.0.0.1).
+    QFile certificate(QFINDTESTDATA("data/untrusted.crt"));
+    QFile key(QFINDTESTDATA("data/untrusted.key"));
+    QVERIFY(certificate.open(QIODevice::ReadOnly));
+    QVERIFY(key.open(QIODevice::ReadOnly));
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(QSslCertificate(&certificate));
+    tls.setPrivateKey(QSslKey(&key, QSsl::Rsa));
+    QSslServer https;
+    https.setSslConfiguration(tls);
+    QVERIFY(https.listen(QHostAddress::LocalHost));
+    QSignalSpy alerts(&https, &QSslServer::alertReceived);
+
+    CurlBrowser browser;
+    QSignalSpy spy(&browser, &Browser::DocumentComplete);
+    browser.Navigate(u"https://127.0.0.1:%1/avelin/free.htm"_s.arg(https.serverPort()));
+
+    QVERIFY(spy.wait(10000));
+    QCOMPARE(spy.at(0).at(0).toString(), CurlBrowser::failedLoadAddress());
+    // Refused for its certificate, not for anything else.
+    QTRY_COMPARE(alerts.size(), 1);
+    QCOMPARE(alerts.at(0).at(2).value<QSsl::AlertType>(), QSsl::AlertType::UnknownCa);
+}
+
+QTEST_GUILESS_MAIN(tst_CurlBrowser)
+#include "tst_curlbrowser.moc"

@@ -1,0 +1,135 @@
+#include "platform/network/CurlBrowser.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+namespace {
+
+// Why a load failed, for whoever runs the window with
+// QT_LOGGING_RULES="avelin.browser.info=true": the run itself only sees the failure.
+Q_LOGGING_CATEGORY(browserLog, "avelin.browser", QtWarningMsg)
+
+// As many as common browsers allow; a redirection loop ends here as a failed load.
+constexpr int maximumRedirects = 20;
+
+bool isLocalFile(const QFileInfo& file)
+{
+    return file.isFile() && file.isReadable();
+}
+
+bool isHttp(const QUrl& url)
+{
+    return url.isValid() && !url.host().isEmpty()
+        && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
+bool isRedirection(long status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+} // namespace
+
+CurlBrowser::CurlBrowser(QObject* parent)
+    : Browser(parent)
+{
+    connect(&m_transfer, &CurlTransfer::finished, this, &CurlBrowser::loaded);
+}
+
+void CurlBrowser::Navigate(const QString& address)
+{
+    m_transfer.abort();
+    ++m_generation;
+
+    if (address == QLatin1String("about:blank")) {
+        completeLater(address);
+        return;
+    }
+
+    // The logo's page comes as a plain file path ("D:\Tools\Tarvel.htm" on Windows).
+    const QUrl url = QDir::isAbsolutePath(address) ? QUrl::fromLocalFile(QDir::fromNativeSeparators(address))
+                                                   : QUrl(address);
+    if (url.isLocalFile()) {
+        completeLater(isLocalFile(QFileInfo(url.toLocalFile())) ? url.toString(QUrl::FullyEncoded)
+                                                                 : failedLoadAddress());
+        return;
+    }
+    if (!isHttp(url)) {
+        completeLater(failedLoadAddress());
+        return;
+    }
+    load(url, 0);
+}
+
+void CurlBrowser::Stop()
+{
+    m_transfer.abort();
+    ++m_generation;
+}
+
+void CurlBrowser::load(const QUrl& url, int redirects)
+{
+    const QString address = url.toString(QUrl::FullyEncoded);
+    // The fragment never reaches the server, nor the cache's key.
+    QString page = url.hasFragment() ? url.toString(QUrl::FullyEncoded | QUrl::RemoveFragment) : address;
+    if (m_cache.isFresh(page)) {
+        // At the end of a redirection the event loop has called already; only a
+        // load that Navigate itself ends here waits for it.
+        if (redirects == 0)
+            completeLater(address);
+        else
+            emit DocumentComplete(address);
+        return;
+    }
+    m_url = url;
+    m_address = address;
+    m_page = std::move(page);
+    m_redirects = redirects;
+    m_requested = PageCache::Clock::now();
+    if (const Result<void> started = m_transfer.start(m_page.toLatin1(), m_proxy.forUrl(url)); !started) {
+        qCInfo(browserLog).noquote() << m_address << started.reason();
+        completeLater(failedLoadAddress());
+    }
+}
+
+void CurlBrowser::completeLater(const QString& address)
+{
+    // Queued even when the answer is known at once: the run navigates again from
+    // inside the completion, and a long stretch of empty lines or kept pages must
+    // not pile up one call inside the other.
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation = m_generation, address] {
+            if (generation == m_generation)
+                emit DocumentComplete(address);
+        },
+        Qt::QueuedConnection);
+}
+
+void CurlBrowser::loaded(const Result<CurlTransfer::Response>& response)
+{
+    // From the event loop already, never from inside Navigate: emitted at once.
+    if (!response) {
+        qCInfo(browserLog).noquote() << m_address << response.reason();
+        emit DocumentComplete(failedLoadAddress());
+        return;
+    }
+    if (isRedirection(response->status) && !response->location.isEmpty()) {
+        const QUrl next = QUrl::fromEncoded(response->location);
+        // Never from https to http, as a browser follows a server's redirection.
+        const bool lessSafe = m_url.scheme() == QLatin1String("https") && next.scheme() != m_url.scheme();
+        if (isHttp(next) && !lessSafe && m_redirects < maximumRedirects) {
+            load(next, m_redirects + 1);
+            return;
+        }
+    }
+    // A redirection not followed (too many, or from https to http) is no document either.
+    if (response->status < 200 || response->status >= 300) {
+        emit DocumentComplete(failedLoadAddress());
+        return;
+    }
+    if (response->status == 200)
+        m_cache.store(m_page, response->cacheControl, response->age, m_requested);
+    emit DocumentComplete(m_address);
+}
