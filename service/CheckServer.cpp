@@ -55,6 +55,11 @@ CheckServer::CheckServer(ServiceConfig config, QObject* parent)
                                                       html);
                          response.addHeader(QByteArrayLiteral("X-Content-Type-Options"),
                                             QByteArrayLiteral("nosniff"));
+                         // A page never changes while the service runs: a browser may
+                         // keep it and end the next check on it without asking again.
+                         // The redirection to it stays no-store, so every check is asked.
+                         response.addHeader(QByteArrayLiteral("Cache-Control"),
+                                            QByteArrayLiteral("max-age=86400"));
                          return response;
                      });
     }

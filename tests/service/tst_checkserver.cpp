@@ -204,6 +204,8 @@ void TestCheckServer::routes()
     if (status == 200) {
         QCOMPARE(reply->header(QNetworkRequest::ContentTypeHeader).toString(),
                  QStringLiteral("text/html; charset=utf-8"));
+        // A browser may keep the page and end later checks on it.
+        QVERIFY(reply->rawHeader("Cache-Control").startsWith("max-age="));
         QVERIFY(QString::fromUtf8(reply->readAll()).contains(text));
     }
 }
