@@ -3,6 +3,7 @@
 #include "app/DomainListEdit.h"
 #include "app/LogView.h"
 #include "app/LogoBox.h"
+#include "app/ProgressBar.h"
 #include "files/FileFault.h"
 #include "files/LogFile.h"
 #include "platform/Browser.h"
@@ -21,7 +22,6 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 
 namespace {
@@ -95,7 +95,7 @@ void Form1::createControls()
     QPalette buttonFace = m_text2->palette();
     buttonFace.setColor(QPalette::Base, buttonFace.color(QPalette::Button));
     m_text2->setPalette(buttonFace);
-    m_progressBar1 = place(new QProgressBar(this), "ProgressBar1", 16, 392, 457, 25);
+    m_progressBar1 = place(new ProgressBar(this), "ProgressBar1", 16, 392, 457, 25);
     m_progressBar1->setRange(0, 100);
     m_progressBar1->setValue(0);
     m_progressBar1->setTextVisible(false);
@@ -162,7 +162,7 @@ void Form1::setButtonEnabled(Button button, bool enabled)
 
 void Form1::setProgressBar1(float percent)
 {
-    m_progressBar1->setValue(static_cast<int>(percent));
+    m_progressBar1->setValueForNextFrame(static_cast<int>(percent));
 }
 
 QString Form1::Text7() const

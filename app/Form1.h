@@ -20,11 +20,11 @@ class DomainListEdit;
 class LogView;
 class LogoBox;
 class MessageDialog;
+class ProgressBar;
 class ProgramLauncher;
 class QCheckBox;
 class QGroupBox;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 
 // The one window: the domain list, the import group, the results and the program
@@ -105,7 +105,7 @@ private:
     DirectoryList* m_dir1 = nullptr;       // the folders of Drive1's drive
     QGroupBox* m_frame3 = nullptr;         // "Ergebnisse des Avelins"
     LogView* m_text2 = nullptr;            // the results log, read-only
-    QProgressBar* m_progressBar1 = nullptr; // progress of the run, 0 to 100
+    ProgressBar* m_progressBar1 = nullptr; // progress of the run, 0 to 100
     QCheckBox* m_check3 = nullptr;         // "Logdatei speichern als:"
     QLineEdit* m_text5 = nullptr;          // the log file's name, "avelin.log"
     QPushButton* m_command6 = nullptr;     // "&Jetzt speichern"

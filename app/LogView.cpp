@@ -15,6 +15,7 @@ LogView::LogView(const ResultsLog& log, QWidget* parent)
     setTabChangesFocus(true);
     setUndoRedoEnabled(false);
     VerticalScrollBar::showAlways(*this);
+    connect(&m_flush, &QTimer::timeout, this, &LogView::flush);
     connect(&log, &ResultsLog::cleared, this, &LogView::clearLog);
     connect(&log, &ResultsLog::appended, this, &LogView::append);
 }
@@ -27,24 +28,21 @@ void LogView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void LogView::append(const QString& text)
 {
-    // What one event appends (an answer and the next check line) goes in as one
-    // insertion: every insertion lays its last line out anew, the costly part.
+    // Every insertion lays out and paints the box anew, the costly part, whether
+    // it brings one line or a thousand.
     m_pending += text;
-    if (!m_flushQueued) {
-        m_flushQueued = true;
-        QMetaObject::invokeMethod(this, &LogView::flush, Qt::QueuedConnection);
-    }
+    m_flush.startOnce();
 }
 
 void LogView::clearLog()
 {
     m_pending.clear();
+    m_flush.stop();
     clear();
 }
 
 void LogView::flush()
 {
-    m_flushQueued = false;
     if (m_pending.isEmpty())
         return;
     const int horizontal = horizontalScrollBar()->value();

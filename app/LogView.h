@@ -1,13 +1,15 @@
 #pragma once
 
+#include "app/FrameTimer.h"
+
 #include <QPlainTextEdit>
 
 class ResultsLog;
 
 // Shows the results log read-only. The log itself stays the store of the exact
-// text; this view follows it as soon as the event that appended is over, without
-// ever moving the user's scroll position or selection, so that reading or copying
-// while a run appends is undisturbed.
+// text; this view follows it once a frame, with all that arrived meanwhile in one
+// insertion, without ever moving the user's scroll position or selection, so that
+// reading or copying while a run appends is undisturbed.
 class LogView : public QPlainTextEdit
 {
     Q_OBJECT
@@ -27,5 +29,5 @@ private:
     void flush();
 
     QString m_pending;
-    bool m_flushQueued = false;
+    FrameTimer m_flush;
 };

@@ -1,6 +1,7 @@
 // The results box while a long run appends to it: 100,000 checks, each an event
 // that appends its answer and the next check line, in a shown window. Prints the
-// time per 10,000 lines as the log grows; it must stay flat.
+// time per 10,000 lines as the log grows (it must stay flat) and the whole time
+// until the box shows the last line.
 
 #include "app/LogView.h"
 #include "run/ResultsLog.h"
@@ -34,6 +35,9 @@ int main(int argc, char* argv[])
             block.restart();
         }
     }
+    // Until the box shows the last line too.
+    while (view.blockCount() < 100'001)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     std::printf("100,000 lines in %.2f s\n", total.nsecsElapsed() / 1e9);
     return 0;
 }
