@@ -6,6 +6,7 @@
 #
 # Both clients go one check after another over one kept-alive connection: ours with
 # each next Navigate from the completion, curl with all addresses in one process (-K).
+# nginx runs on one processor and the clients on another, as in window_vs_curl.sh.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
@@ -27,38 +28,21 @@ cleanup() {
 }
 trap cleanup EXIT
 
-mkdir -p "$tmp/www/avelin"
-printf '<html><head><title>Avelin</title></head><body>Die Domain ist noch frei.</body></html>\n' \
-    >"$tmp/www/avelin/free.htm"
-
 # shellcheck source=bench/local-nginx.sh
 source "$root/bench/local-nginx.sh"
 
 write_config() {
-    cat >"$tmp/nginx.conf" <<CONF
-$(nginx_own_files)
-events { worker_connections 64; }
-http {
     # Which connection served each request: how many connections a client needed and
     # whether every check was asked once.
-    log_format connection "\$connection";
-    access_log $tmp/access.log connection;
-    default_type text/html;
-$(nginx_http_files)
-    # One connection for the whole series, for both clients alike.
-    keepalive_requests 1000000;
-    keepalive_timeout 60s;
-    server {
-        listen 127.0.0.1:$1;
-        root $tmp/www;
-        location /cgi-bin/avelin/avelin.cgi { return 302 /avelin/free.htm; }
-    }
-}
-CONF
+    write_free_page_config "$1" "    log_format connection \"\$connection\";
+    access_log $tmp/access.log connection;"
 }
 
 start_nginx /avelin/free.htm
 server="127.0.0.1:$nginx_port"
+cpus="$(nproc)"
+taskset -pc $((cpus - 1)) "$nginx_pid" >/dev/null
+client_cpu=$((cpus > 1 ? cpus - 2 : 0))
 
 # The very same addresses for curl, each with its own output, and -w to see where it ended.
 "$bench" --server "$server" --count "$count" --print-addresses \
@@ -76,12 +60,12 @@ served >/dev/null
 echo "nginx on $server, $count checks a round, each: the check address, its 302, the answer page"
 printf '%-6s %14s %16s %14s %16s\n' round "CurlBrowser/s" "conn/requests" "curl/s" "conn/requests"
 for round in $(seq "$rounds"); do
-    ours_line="$("$bench" --server "$server" --count "$count")"
+    ours_line="$(taskset -c "$client_cpu" "$bench" --server "$server" --count "$count")"
     ours="$(sed -n 's/.*= \([0-9]*\) checks\/s.*/\1/p' <<<"$ours_line")"
     ours_served="$(served)"
 
     start="$(now)"
-    curl -s -L -w '%{url_effective}\n' -K "$tmp/urls.txt" >"$tmp/effective.txt"
+    taskset -c "$client_cpu" curl -s -L -w '%{url_effective}\n' -K "$tmp/urls.txt" >"$tmp/effective.txt"
     elapsed=$(($(now) - start))
     curl_served="$(served)"
     reached="$(grep -c 'free\.htm$' "$tmp/effective.txt" || true)"

@@ -24,6 +24,32 @@ nginx_http_files() {
 CONF
 }
 
+# A stand-in for the check service like the one the issue measured: every check is
+# redirected to a static page for a free name, over one kept-alive connection. Writes
+# the page and the config for port $1; $2 are lines for the http block (the access log).
+write_free_page_config() {
+    mkdir -p "$tmp/www/avelin"
+    printf '<html><head><title>Avelin</title></head><body>Die Domain ist noch frei.</body></html>\n' \
+        >"$tmp/www/avelin/free.htm"
+    cat >"$tmp/nginx.conf" <<CONF
+$(nginx_own_files)
+events { worker_connections 64; }
+http {
+$2
+    default_type text/html;
+$(nginx_http_files)
+    # One connection for the whole series, for every client alike.
+    keepalive_requests 1000000;
+    keepalive_timeout 60s;
+    server {
+        listen 127.0.0.1:$1;
+        root $tmp/www;
+        location /cgi-bin/avelin/avelin.cgi { return 302 /avelin/free.htm; }
+    }
+}
+CONF
+}
+
 start_nginx() {
     local probe="$1" candidate
     nginx_port=""

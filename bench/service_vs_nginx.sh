@@ -22,30 +22,16 @@ done
 # Every idle connection is a descriptor, on both ends.
 ulimit -n "$(ulimit -Hn)"
 
-tmp="$(mktemp -d)"
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
+# shellcheck source=bench/local-service.sh
+source "$root/bench/local-service.sh"
 
 # An offline registry of realistic size; the benchmark asks one of its names.
 for i in $(seq 10000); do echo "vergeben$i.de"; done >"$tmp/registered.txt"
 check_path="/cgi-bin/avelin/avelin.cgi?domain=vergeben5000.de"
 
-"$server_bin" --registry "$tmp/registered.txt" --listen 127.0.0.1:0 >"$tmp/server.out" 2>&1 &
-server_pid=$!
-pids+=("$server_pid")
-for _ in $(seq 50); do
-    grep -q 'bereit' "$tmp/server.out" && break
-    sleep 0.1
-done
-ours="$(sed -n 's|.*http://\(127\.0\.0\.1:[0-9]*\)/.*|\1|p' "$tmp/server.out")"
-[ -n "$ours" ] || { echo "avelin-server did not start:" >&2; cat "$tmp/server.out" >&2; exit 1; }
+start_avelin_server "$tmp/registered.txt" "$server_bin"
+server_pid="$service_pid"
+ours="$service_address"
 
 # shellcheck source=bench/local-nginx.sh
 source "$root/bench/local-nginx.sh"

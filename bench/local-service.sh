@@ -1,0 +1,29 @@
+# Sourced by the benchmarks: the caller's processes, ended with the script, and
+# avelin-server on an offline registry at a free port on 127.0.0.1.
+
+tmp="$(mktemp -d)"
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# start_avelin_server REGISTRY COMMAND...: runs COMMAND (avelin-server, possibly behind
+# a wrapper such as taskset) on REGISTRY; afterwards service_address and service_pid are set.
+start_avelin_server() {
+    local registry="$1"
+    shift
+    "$@" --registry "$registry" --listen 127.0.0.1:0 >"$tmp/server.out" 2>&1 &
+    service_pid=$!
+    pids+=("$service_pid")
+    for _ in $(seq 50); do
+        grep -q 'bereit' "$tmp/server.out" && break
+        sleep 0.1
+    done
+    service_address="$(sed -n 's|.*http://\(127\.0\.0\.1:[0-9]*\)/.*|\1|p' "$tmp/server.out")"
+    [ -n "$service_address" ] || { echo "avelin-server did not start:" >&2; cat "$tmp/server.out" >&2; exit 1; }
+}
