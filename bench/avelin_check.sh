@@ -22,16 +22,8 @@ for tool in python3 curl /usr/bin/time; do
     command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/install-deps.sh installs it" >&2; exit 2; }
 done
 
-tmp="$(mktemp -d)"
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
+# shellcheck source=bench/local-service.sh
+source "$root/bench/local-service.sh"
 
 now() { date +%s.%N; }
 seconds() { python3 -c "print(f'{$2 - $1:.2f}')"; }
@@ -99,15 +91,9 @@ done
 
 # avelin-server on the fake registries, fresh each time so that it has nothing cached.
 start_server() {
-    "$server" "${registry_options[@]}" --listen 127.0.0.1:0 >"$tmp/server.out" 2>&1 &
-    server_pid=$!
-    pids+=("$server_pid")
-    for _ in $(seq 50); do
-        grep -q 'bereit' "$tmp/server.out" && break
-        sleep 0.1
-    done
-    service="$(sed -n 's|.*http://\(127\.0\.0\.1:[0-9]*\)/.*|\1|p' "$tmp/server.out")"
-    [ -n "$service" ] || { echo "avelin-server did not start:" >&2; cat "$tmp/server.out" >&2; exit 1; }
+    start_avelin_server "$server" "${registry_options[@]}"
+    server_pid="$service_pid"
+    service="$service_address"
 }
 stop_server() {
     kill "$server_pid"

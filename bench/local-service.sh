@@ -12,12 +12,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# start_avelin_server REGISTRY COMMAND...: runs COMMAND (avelin-server, possibly behind
-# a wrapper such as taskset) on REGISTRY; afterwards service_address and service_pid are set.
+# start_avelin_server COMMAND...: runs COMMAND (avelin-server with its options, possibly
+# behind a wrapper such as taskset) on a free port of 127.0.0.1; afterwards
+# service_address and service_pid are set.
 start_avelin_server() {
-    local registry="$1"
-    shift
-    "$@" --registry "$registry" --listen 127.0.0.1:0 >"$tmp/server.out" 2>&1 &
+    "$@" --listen 127.0.0.1:0 >"$tmp/server.out" 2>&1 &
     service_pid=$!
     pids+=("$service_pid")
     for _ in $(seq 50); do

@@ -29,7 +29,7 @@ source "$root/bench/local-service.sh"
 for i in $(seq 10000); do echo "vergeben$i.de"; done >"$tmp/registered.txt"
 check_path="/cgi-bin/avelin/avelin.cgi?domain=vergeben5000.de"
 
-start_avelin_server "$tmp/registered.txt" "$server_bin"
+start_avelin_server "$server_bin" --registry "$tmp/registered.txt"
 server_pid="$service_pid"
 ours="$service_address"
 

@@ -38,7 +38,7 @@ for n in "$entries" "$short"; do
 done
 for i in $(seq 0 2 $((entries - 1))); do echo "bench$i.de"; done >"$tmp/registered.txt"
 
-start_avelin_server "$tmp/registered.txt" taskset -c "$server_cpu" "$build/avelin-server"
+start_avelin_server taskset -c "$server_cpu" "$build/avelin-server" --registry "$tmp/registered.txt"
 service="$service_address"
 
 # shellcheck source=bench/local-nginx.sh
