@@ -5,7 +5,8 @@
 # asking the same addresses in one process. Three servers on 127.0.0.1: nginx with a
 # 302 to a static page, avelin-server on an offline registry, and the window's own
 # service on the same registry (no curl there). Each figure is the median of the
-# rounds; the last column compares the long list with the short one (10.00 is linear).
+# rounds, each ratio the median of the rounds' own ratios; the last column compares
+# the long list with the short one (10.00 is linear).
 # The servers run on one processor and the clients on another: a request and its
 # answer then always cross between the same two, rather than wherever the scheduler
 # puts them, which alone changes a run's time by half.
@@ -90,19 +91,20 @@ for round in $(seq "$rounds"); do
 done
 
 rate() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%.0f", n / s }'; }
+# Of two lists of seconds, round by round: the median of first / second.
+paired() { paste -d' ' <(tr ' ' '\n' <<<"$1" | grep .) <(tr ' ' '\n' <<<"$2" | grep .) | awk '{ print $1 / $2 }' | median; }
 echo "$entries entries (and $short for the last column), median of $rounds rounds, checks/s;" \
-    "servers on processor $server_cpu, window and curl on $client_cpu"
+    "servers on processor $server_cpu, window and curl on $client_cpu;" \
+    "the ratios are the medians of each round's own ratio"
 printf '%-15s %10s %10s %12s %14s\n' server window curl window/curl "${entries}/${short}"
 for row in "${rows[@]}"; do
-    long="$(tr ' ' '\n' <<<"${long_times[$row]}" | grep . | median)"
-    brief="$(tr ' ' '\n' <<<"${short_times[$row]}" | grep . | median)"
-    ours="$(rate "$entries" "$long")"
+    ours="$(rate "$entries" "$(tr ' ' '\n' <<<"${long_times[$row]}" | grep . | median)")"
     if [ -n "${curl_times[$row]:-}" ]; then
         theirs="$(rate "$entries" "$(tr ' ' '\n' <<<"${curl_times[$row]}" | grep . | median)")"
-        ratio="$(awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "%.2f", a / b }')"
+        ratio="$(printf '%.2f' "$(paired "${curl_times[$row]}" "${long_times[$row]}")")"
     else
         theirs="" ratio=""
     fi
     printf '%-15s %10s %10s %12s %14s\n' "$row" "$ours" "$theirs" "$ratio" \
-        "$(awk -v l="$long" -v s="$brief" 'BEGIN { printf "%.2f", l / s }')"
+        "$(printf '%.2f' "$(paired "${long_times[$row]}" "${short_times[$row]}")")"
 done
