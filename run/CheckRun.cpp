@@ -50,6 +50,7 @@ void CheckRun::Command2_Click()
         // complete while the notice is open, and then the run must end.
         m_text3.clear();
         m_check1 = 1;
+        emit upcomingDropped();
         m_dialog.inform(QStringLiteral("Avelin abbrechen"),
                         QStringLiteral("Der Vorgang wird nach Beenden der aktuellen Prüfung abgebrochen.\r\n"
                                        "\r\n"
@@ -109,6 +110,7 @@ void CheckRun::ProcessNextEntry()
 
     QString entry = m_text3.takeFirst();
     if (entry.isEmpty()) {
+        emit upcomingChanged();
         m_browser.Navigate(QStringLiteral("about:blank"));
         return;
     }
@@ -131,8 +133,16 @@ void CheckRun::ProcessNextEntry()
     }
 
     AppendLog(stamp + QStringLiteral("   Prüfe Domain '") + entry + QStringLiteral("'....."));
+    emit upcomingChanged();
     // Last: everything of this step is in place before the page can complete.
     m_browser.Navigate(m_checkAddress.forEntry(entry));
+}
+
+QStringList CheckRun::upcomingEntries(qsizetype count) const
+{
+    // After the second cancel the work list keeps what was left, but nothing of it
+    // will be checked.
+    return m_check2 == 1 ? m_text3.first(count) : QStringList();
 }
 
 void CheckRun::UpdateProgress()
@@ -150,6 +160,7 @@ void CheckRun::FinishRun()
     m_check1 = 0;
     m_check2 = 0;
     m_view.setProgressBar1(0);
+    emit upcomingDropped();
 }
 
 void CheckRun::AppendLog(const QString& text)

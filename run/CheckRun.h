@@ -42,6 +42,17 @@ public:
     int Check2() const { return m_check2; }
     const CheckAddress& checkAddress() const { return m_checkAddress; }
 
+    // The entries the run will take next, in order and as they stand in the work list
+    // (a wildcard entry not yet expanded), at most count of them; none once the run
+    // will take no more. For a service that asks the registries ahead of the run.
+    QStringList upcomingEntries(qsizetype count) const;
+
+signals:
+    // An entry has been taken, or names have been put back in front.
+    void upcomingChanged();
+    // The run will take no more entries: it was cancelled, or it has ended.
+    void upcomingDropped();
+
 private:
     void WebBrowser1_DocumentComplete(const QString& address);
     void ProcessNextEntry();

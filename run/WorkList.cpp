@@ -30,6 +30,19 @@ QString WorkList::takeFirst()
     return entry;
 }
 
+QStringList WorkList::first(qsizetype count) const
+{
+    QStringList entries;
+    qsizetype from = m_head;
+    while (entries.size() < count && from < m_buffer.size()) {
+        const qsizetype lineEnd = m_buffer.indexOf(QLatin1String("\r\n"), from);
+        const qsizetype end = lineEnd < 0 ? m_buffer.size() : lineEnd;
+        entries.append(m_buffer.sliced(from, end - from));
+        from = end + 2;
+    }
+    return entries;
+}
+
 void WorkList::prepend(QStringView line)
 {
     if (line.size() > m_head) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The work list: entries separated by CR LF, consumed from the front, and names
 // put back in front by a wildcard expansion. Neither taking nor putting back copies
@@ -18,6 +19,8 @@ public:
 
     // The text up to the first CR LF (or all of it), without that CR LF.
     QString takeFirst();
+    // The first count entries as takeFirst would give them, left where they are.
+    QStringList first(qsizetype count) const;
     // The new text is line followed by the text before.
     void prepend(QStringView line);
 

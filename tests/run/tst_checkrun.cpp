@@ -5,6 +5,7 @@
 #include "tests/mock/MemoryRunView.h"
 #include "tests/mock/ScriptedMessageDialog.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -69,6 +70,7 @@ private slots:
     void secondCancelStopsAtOnce();
     void secondCancelDuringBlankPageLeavesEmptyLine();
     void pageCompletingWhileCancelNoticeIsOpen();
+    void upcomingEntriesFollowTheRun();
     void finishSavesBeforeButtonsReturn();
     void failedSaveTellsAndStillEnds();
 };
@@ -385,6 +387,37 @@ void TestCheckRun::pageCompletingWhileCancelNoticeIsOpen()
     QVERIFY(rig.idle());
     QVERIFY(rig.log().endsWith(QStringLiteral("   Der Vorgang wurde durch den Benutzer abgebrochen\r\n")));
     QCOMPARE(rig.browser.navigated.size(), 1);
+}
+
+// What a service that asks ahead is told: the entries still to come, and when none
+// will come any more.
+void TestCheckRun::upcomingEntriesFollowTheRun()
+{
+    Rig rig;
+    QSignalSpy changed(&rig.run, &CheckRun::upcomingChanged);
+    QSignalSpy dropped(&rig.run, &CheckRun::upcomingDropped);
+    rig.start(u"a.de\r\nb.*\r\n\r\nc.de"_s);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(rig.run.upcomingEntries(10), (QStringList{u"b.*"_s, QString(), u"c.de"_s}));
+    QCOMPARE(rig.run.upcomingEntries(1), QStringList{u"b.*"_s});
+
+    rig.browser.complete(freePage); // b.* is taken and its nine names put back
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(rig.run.upcomingEntries(2), (QStringList{u"b.com"_s, u"b.net"_s}));
+    QCOMPARE(rig.run.upcomingEntries(20).size(), 11);
+    QCOMPARE(dropped.size(), 0);
+
+    rig.run.Command2_Click();
+    QCOMPARE(dropped.size(), 1);
+    QVERIFY(rig.run.upcomingEntries(10).isEmpty());
+
+    // The second cancel ends the run with names left in the work list: none of them
+    // is to come.
+    rig.start(u"d.de\r\ne.de"_s);
+    rig.run.Command2_Click();
+    rig.run.Command2_Click();
+    QCOMPARE(dropped.size(), 3);
+    QVERIFY(rig.run.upcomingEntries(10).isEmpty());
 }
 
 void TestCheckRun::finishSavesBeforeButtonsReturn()

@@ -106,6 +106,9 @@ void TestRunText::workListTakesAndPutsBack()
     list.prepend(u"x.com\r\n");
     list.prepend(u"x.net\r\n"); // larger than the consumed front: the buffer grows
     QCOMPARE(list.text(), QStringLiteral("x.net\r\nx.com\r\nb\r\n"));
+    // What takeFirst would give, and no empty entry after the last line end.
+    QCOMPARE(list.first(2), (QStringList{QStringLiteral("x.net"), QStringLiteral("x.com")}));
+    QCOMPARE(list.first(10), (QStringList{QStringLiteral("x.net"), QStringLiteral("x.com"), QStringLiteral("b")}));
     QCOMPARE(list.length(), 17);
     QCOMPARE(list.takeFirst(), QStringLiteral("x.net"));
     QCOMPARE(list.takeFirst(), QStringLiteral("x.com"));
