@@ -1,6 +1,7 @@
 // Opens many idle TCP connections to a check server, then asks it one check on a
-// fresh connection: does it still answer while holding them, how fast, and are
-// the idle ones still open afterwards?
+// fresh connection: does it still answer while holding them, how fast, and how many
+// of the idle ones are still open afterwards? (A server with a limit closes idle
+// ones to take new ones.)
 //
 //   bench_idleconnections --server HOST:PORT --count N [--path PATH] [--hold SECONDS]
 //
@@ -80,5 +81,5 @@ int main(int argc, char* argv[])
         << (statusLine.isEmpty() ? QByteArray("no answer") : statusLine) << " in " << checkTime << " ms"
         << Qt::endl;
     QThread::sleep(parser.value(holdOption).toULong());
-    return statusLine.startsWith("HTTP/1.1 302") && stillOpen == count ? 0 : 1;
+    return statusLine.startsWith("HTTP/1.1 302") ? 0 : 1;
 }

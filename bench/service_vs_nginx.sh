@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # The check service under load: avelin-server on an offline registry against nginx
 # answering the same check with the same 302, side by side in one run, with wrk at
-# 1 and 64 connections; then how many idle connections each holds while it still
-# answers a check, and what they cost in memory.
+# 1, 64 and 256 connections; then whether each still answers a check while many idle
+# connections are open, how many of those it keeps (avelin-server holds 4,096 at most
+# and closes the idlest for a new one), and what they cost in memory.
 #
 #   bench/service_vs_nginx.sh [build-dir] [seconds] [idle counts]
 #       defaults: build 10 "1000 10000"
+#   AVELIN_SERVER_BIN=/path/to/avelin-server picks another build of the server to measure.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 seconds="${2:-10}"
 idle_counts="${3:-1000 10000}"
-server_bin="$build/avelin-server"
+server_bin="${AVELIN_SERVER_BIN:-$build/avelin-server}"
 idle_bin="$build/bench/bench_idleconnections"
 for bin in "$server_bin" "$idle_bin"; do
     [ -x "$bin" ] || { echo "no $bin: build first (cmake --build $build --target avelin-server bench_idleconnections)" >&2; exit 2; }
@@ -63,7 +65,7 @@ pids+=("$nginx_pid")
 reference="127.0.0.1:$nginx_port"
 
 location() { curl -s -o /dev/null -w '%{http_code} %{redirect_url}' "http://$1$check_path"; }
-echo "avelin-server on $ours: $(location "$ours")"
+echo "avelin-server ($server_bin) on $ours: $(location "$ours")"
 echo "nginx         on $reference: $(location "$reference")"
 echo "wrk, ${seconds} s a run, GET $check_path (the 302 only; wrk follows no redirects)"
 echo
@@ -81,7 +83,7 @@ measure() {
 }
 
 printf '%-12s %-16s %10s %10s\n' connections server "requests/s" "p99"
-for connections in 1 64; do
+for connections in 1 64 256; do
     printf '%-12s %-16s %s\n' "$connections" avelin-server "$(measure "$ours" "$connections")"
     printf '%-12s %-16s %s\n' "$connections" "nginx (302)" "$(measure "$reference" "$connections")"
 done

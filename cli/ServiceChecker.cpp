@@ -3,6 +3,8 @@
 #include "service/DomainName.h"
 #include "service/Registry.h"
 
+#include <QHostAddress>
+
 #include <limits>
 
 ServiceChecker::ServiceChecker(std::unique_ptr<Registry> registry) : m_registry(std::move(registry)) {}
@@ -21,5 +23,6 @@ void ServiceChecker::check(const QString&, const DomainName& name,
         done(*rejection, AnswerSource::None);
         return;
     }
-    m_registry->askWithSource(name, std::move(done));
+    // The program is the service's only client.
+    m_registry->askWithSource(name, QHostAddress(), std::move(done));
 }

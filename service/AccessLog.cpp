@@ -1,25 +1,21 @@
 #include "service/AccessLog.h"
-
-#include <QHttpServerRequest>
-#include <QMetaEnum>
+#include "service/HttpRequest.h"
 
 namespace {
 
-QByteArray requestLine(const QHttpServerRequest& request)
+// The method and the target as received, the target percent-encoded as it came.
+// Printable ASCII only, so that no request can break a line of the log or forge one.
+QByteArray requestLine(const HttpRequest& request)
 {
-    const char* method = QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(
-        static_cast<int>(request.method()));
-    // The target as received, in its percent-encoded form. Printable ASCII only, so
-    // that no request can break a line of the log or forge one.
-    QByteArray target;
-    for (const char c : request.url().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority)) {
+    QByteArray line = request.method + ' ';
+    for (const char c : request.target) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte > 0x20 && byte < 0x7f)
-            target.append(c);
+            line.append(c);
         else
-            target.append('%').append(QByteArray::number(byte, 16).rightJustified(2, '0').toUpper());
+            line.append('%').append(QByteArray::number(byte, 16).rightJustified(2, '0').toUpper());
     }
-    return QByteArray(method).toUpper() + ' ' + target + '\n';
+    return line + '\n';
 }
 
 } // namespace
@@ -34,7 +30,7 @@ Result<std::unique_ptr<AccessLog>> AccessLog::open(const QString& path)
     return log;
 }
 
-void AccessLog::record(const QHttpServerRequest& request)
+void AccessLog::record(const HttpRequest& request)
 {
     // Flushed at once: whoever reads the file reads it while the service runs.
     m_file.write(requestLine(request));

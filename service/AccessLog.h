@@ -7,7 +7,7 @@
 
 #include <memory>
 
-class QHttpServerRequest;
+struct HttpRequest;
 
 // What the service was asked: one line per request, its method and target, appended
 // to a file. Nothing else of a request is kept.
@@ -18,7 +18,7 @@ public:
     static Result<std::unique_ptr<AccessLog>> open(const QString& path);
 
     // "GET /cgi-bin/avelin/avelin.cgi?domain=m%C3%BCller.de" and a line end.
-    void record(const QHttpServerRequest& request);
+    void record(const HttpRequest& request);
 
 private:
     AccessLog() = default;

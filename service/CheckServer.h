@@ -2,19 +2,18 @@
 
 #include "core/Result.h"
 #include "service/DomainName.h"
+#include "service/HttpConnection.h"
+#include "service/HttpServer.h"
 #include "service/ServiceConfig.h"
 
+#include <QHash>
 #include <QHostAddress>
-#include <QHttpServer>
 #include <QObject>
 #include <QString>
 
 #include <memory>
 
 class AccessLog;
-class QHttpServerRequest;
-class QHttpServerResponder;
-class QTcpServer;
 class QUrl;
 class Registry;
 
@@ -41,12 +40,13 @@ public:
     static DomainName requestedName(const QUrl& url);
 
 private:
-    void check(const QHttpServerRequest& request, QHttpServerResponder&& responder);
-    void record(const QHttpServerRequest& request);
+    void serve(const HttpRequest& request, HttpConnection::Respond respond);
+    void check(const QUrl& url, const QHostAddress& client, HttpConnection::Respond respond);
 
     ServiceConfig m_config;
-    QHttpServer m_http;
-    QTcpServer* m_tcpServer = nullptr;
+    // Each result page's answer, by its path.
+    QHash<QString, HttpResponse> m_pages;
     std::unique_ptr<Registry> m_registry;
     std::unique_ptr<AccessLog> m_accessLog;
+    HttpServer m_http;
 };

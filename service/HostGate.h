@@ -3,20 +3,25 @@
 #include "service/ServiceLimits.h"
 #include "service/StartBudget.h"
 
-#include <QList>
+#include <QHash>
+#include <QHostAddress>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <unordered_map>
 
 class Lookup;
 
-// The lookups for one registry host, in the order they came: each starts when the
-// host's budget allows it, and none while the host has asked to be left alone.
+// The lookups for one registry host: each starts when the host's budget allows it,
+// and none while the host has asked to be left alone. The clients (by address) take
+// turns: each lookup waits for its client's earlier ones and for as many of every
+// other client's, so that one who asks a lot makes the others wait for no more than
+// one lookup of his each.
 class HostGate : public QObject
 {
     Q_OBJECT
@@ -24,21 +29,47 @@ class HostGate : public QObject
 public:
     HostGate(const ServiceLimits& limits, std::unique_ptr<StartBudget> budget, QObject* parent = nullptr);
 
-    // Starts the lookup when the host's turn comes, or ends it as Unknown at once
-    // while the host is backed off: waiting out a back-off would hold the check
-    // longer than its deadline anyway.
-    void submit(Lookup* lookup);
+    // Starts the lookup when its turn comes. Ends it as Unknown at once when its
+    // client already has so many waiting that it could not be asked before its
+    // deadline: waiting would only hold the check, and a place in the queue, for
+    // nothing.
+    void submit(Lookup* lookup, const QHostAddress& client);
 
 private:
+    // A lookup's turn: the round it belongs to, then the order of submission.
+    using Turn = std::pair<qint64, quint64>;
+    struct Client
+    {
+        qsizetype waiting = 0;
+        // The round after the client's last lookup.
+        qint64 nextRound = 0;
+    };
+    struct Waiting
+    {
+        QHostAddress client;
+        Turn turn;
+    };
+
     void pump();
     void decided(StartDecision decision);
     void lookupEnded(Lookup* lookup);
+    void leave(const Waiting& waiting);
+    void forgetIdleClients();
     void backOff(std::optional<std::chrono::seconds> retryAfter);
     void abandonWaiting();
 
     ServiceLimits m_limits;
     std::unique_ptr<StartBudget> m_budget;
-    QList<QPointer<Lookup>> m_waiting;
+    // How many lookups the host can start within one lookup's deadline.
+    qsizetype m_startsWithinDeadline;
+    std::map<Turn, QPointer<Lookup>> m_queue;
+    QHash<Lookup*, Waiting> m_waiting;
+    QHash<QHostAddress, Client> m_clients;
+    qsizetype m_clientsWaiting = 0;
+    qsizetype m_forgetAt;
+    // The round of the lookup started last.
+    qint64 m_round = 0;
+    quint64 m_submitted = 0;
     // Each running lookup holds its slot until it ends.
     std::unordered_map<Lookup*, StartPermit> m_running;
     // One question to the budget at a time: its answer may take a round trip.

@@ -8,45 +8,46 @@ LiveRegistry::LiveRegistry(const ServiceConfig& config)
 {
 }
 
-void LiveRegistry::askWithSource(const DomainName& name,
+void LiveRegistry::askWithSource(const DomainName& name, const QHostAddress& client,
                                  std::function<void(Answer, AnswerSource)> done)
 {
     QList<std::function<void(Answer, AnswerSource)>>& waiting = m_waiting[name.ace()];
     waiting.append(std::move(done));
     if (waiting.size() > 1)
         return;
-    m_answers->find(name.ace(), [this, name](std::optional<Answer> known) {
+    m_answers->find(name.ace(), [this, name, client](std::optional<Answer> known) {
         if (known)
             deliver(name.ace(), *known, AnswerSource::Cache);
         else
-            askRdap(name);
+            askRdap(name, client);
     });
 }
 
-void LiveRegistry::askRdap(const DomainName& name)
+void LiveRegistry::askRdap(const DomainName& name, const QHostAddress& client)
 {
-    const bool asked = m_client.ask(RegistryClient::Service::Rdap, name, [this, name](Answer answer) {
-        if (answer == Answer::Registered) {
-            settle(name.ace(), answer, AnswerSource::Rdap);
-        } else if (answer == Answer::Free) {
-            m_canary.trust(name.suffix(), [this, name](bool trusted) {
-                if (trusted)
-                    settle(name.ace(), Answer::Free, AnswerSource::Rdap);
-                else
-                    askWhois(name, AnswerSource::Rdap);
-            });
-        } else {
-            askWhois(name, AnswerSource::Rdap);
-        }
-    });
+    const bool asked
+        = m_client.ask(RegistryClient::Service::Rdap, name, client, [this, name, client](Answer answer) {
+              if (answer == Answer::Registered) {
+                  settle(name.ace(), answer, AnswerSource::Rdap);
+              } else if (answer == Answer::Free) {
+                  m_canary.trust(name.suffix(), [this, name, client](bool trusted) {
+                      if (trusted)
+                          settle(name.ace(), Answer::Free, AnswerSource::Rdap);
+                      else
+                          askWhois(name, client, AnswerSource::Rdap);
+                  });
+              } else {
+                  askWhois(name, client, AnswerSource::Rdap);
+              }
+          });
     if (!asked)
-        askWhois(name, AnswerSource::None);
+        askWhois(name, client, AnswerSource::None);
 }
 
-void LiveRegistry::askWhois(const DomainName& name, AnswerSource askedBefore)
+void LiveRegistry::askWhois(const DomainName& name, const QHostAddress& client, AnswerSource askedBefore)
 {
     const QString ace = name.ace();
-    if (!m_client.ask(RegistryClient::Service::Whois, name,
+    if (!m_client.ask(RegistryClient::Service::Whois, name, client,
                       [this, ace](Answer answer) { settle(ace, answer, AnswerSource::Whois); }))
         settle(ace, Answer::Unknown, askedBefore);
 }

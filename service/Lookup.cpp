@@ -1,11 +1,8 @@
 #include "service/Lookup.h"
 
-Lookup::Lookup(QString name, std::chrono::milliseconds timeout, QObject* parent)
-    : QObject(parent), m_name(std::move(name))
+Lookup::Lookup(QString name, DeadlineQueue& deadlines, std::chrono::milliseconds timeout, QObject* parent)
+    : QObject(parent), m_name(std::move(name)), m_deadline(deadlines.schedule(timeout, [this] { abandon(); }))
 {
-    m_deadline.setSingleShot(true);
-    connect(&m_deadline, &QTimer::timeout, this, &Lookup::abandon);
-    m_deadline.start(timeout);
 }
 
 void Lookup::start()
@@ -30,6 +27,6 @@ void Lookup::finish(Answer answer)
     if (m_finished)
         return;
     m_finished = true;
-    m_deadline.stop();
+    m_deadline.cancel();
     emit finished(answer);
 }

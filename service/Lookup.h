@@ -1,9 +1,9 @@
 #pragma once
 
 #include "contract/Answer.h"
+#include "service/DeadlineQueue.h"
 
 #include <QObject>
-#include <QTimer>
 
 #include <chrono>
 #include <optional>
@@ -18,7 +18,8 @@ class Lookup : public QObject
 public:
     // The deadline runs from here, so that time spent waiting for the host's
     // turn counts as well and no check waits longer than this.
-    Lookup(QString name, std::chrono::milliseconds timeout, QObject* parent = nullptr);
+    Lookup(QString name, DeadlineQueue& deadlines, std::chrono::milliseconds timeout,
+           QObject* parent = nullptr);
 
     QString name() const { return m_name; }
     void start();
@@ -39,7 +40,7 @@ protected:
 
 private:
     QString m_name;
-    QTimer m_deadline;
+    DeadlineQueue::Deadline m_deadline;
     bool m_started = false;
     bool m_finished = false;
 };

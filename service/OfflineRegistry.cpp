@@ -34,7 +34,7 @@ Result<std::unique_ptr<OfflineRegistry>> OfflineRegistry::load(const QString& pa
     return std::unique_ptr<OfflineRegistry>(new OfflineRegistry(std::move(registered)));
 }
 
-void OfflineRegistry::askWithSource(const DomainName& name,
+void OfflineRegistry::askWithSource(const DomainName& name, const QHostAddress&,
                                     std::function<void(Answer, AnswerSource)> done)
 {
     done(m_registered.contains(name.ace()) ? Answer::Registered : Answer::Free, AnswerSource::File);

@@ -16,7 +16,7 @@ public:
     // Fails, in German, when the file cannot be read or a line holds no valid name.
     static Result<std::unique_ptr<OfflineRegistry>> load(const QString& path);
 
-    void askWithSource(const DomainName& name,
+    void askWithSource(const DomainName& name, const QHostAddress& client,
                        std::function<void(Answer, AnswerSource)> done) override;
 
 private:

@@ -20,8 +20,9 @@ void RdapCanary::trust(const QString& suffix, std::function<void(bool)> done)
     if (state.waiting.size() > 1)
         return;
     const RegistryEntry* entry = RegistryTable::find(suffix);
+    // The service's own question, not any client's: it waits in a queue of its own.
     const bool asked = entry
-        && m_client.ask(RegistryClient::Service::Rdap, DomainName(QString(entry->canary)),
+        && m_client.ask(RegistryClient::Service::Rdap, DomainName(QString(entry->canary)), QHostAddress(),
                         [this, suffix](Answer answer) { answered(suffix, answer); });
     if (!asked)
         answered(suffix, Answer::Unknown);

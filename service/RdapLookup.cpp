@@ -8,6 +8,8 @@
 #include <QNetworkReply>
 #include <QTimeZone>
 
+#include <algorithm>
+
 namespace {
 
 // A domain object is a few kilobytes; more is not an answer we could use.
@@ -17,8 +19,8 @@ constexpr int tooManyRequests = 429;
 } // namespace
 
 RdapLookup::RdapLookup(QNetworkAccessManager& network, const QUrl& base, QString name,
-                       std::chrono::milliseconds timeout, QObject* parent)
-    : Lookup(std::move(name), timeout, parent),
+                       DeadlineQueue& deadlines, std::chrono::milliseconds timeout, QObject* parent)
+    : Lookup(std::move(name), deadlines, timeout, parent),
       m_network(network),
       m_url(base.resolved(QUrl(QStringLiteral("domain/") + this->name())))
 {
@@ -65,11 +67,15 @@ bool RdapLookup::arrivedWhole(const QNetworkReply& reply, qint64 bodySize)
 std::optional<std::chrono::seconds> RdapLookup::retryAfter(const QByteArray& value,
                                                            const QDateTime& now)
 {
+    const QByteArray text = value.trimmed();
     bool isNumber = false;
-    const qint64 seconds = value.trimmed().toLongLong(&isNumber);
+    const qint64 seconds = text.toLongLong(&isNumber);
     if (isNumber)
         return seconds < 0 ? std::nullopt : std::optional(std::chrono::seconds(seconds));
-    QDateTime at = QLocale::c().toDateTime(QString::fromLatin1(value.trimmed()),
+    // More digits than a number holds: longer than any pause we would keep anyway.
+    if (!text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::chrono::seconds::max();
+    QDateTime at = QLocale::c().toDateTime(QString::fromLatin1(text),
                                            QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
     if (!at.isValid())
         return std::nullopt;

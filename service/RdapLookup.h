@@ -16,7 +16,7 @@ class RdapLookup : public Lookup
 
 public:
     RdapLookup(QNetworkAccessManager& network, const QUrl& base, QString name,
-               std::chrono::milliseconds timeout, QObject* parent = nullptr);
+               DeadlineQueue& deadlines, std::chrono::milliseconds timeout, QObject* parent = nullptr);
 
     // A 404 from the registry's own server is the only evidence of a free name;
     // a 200 is a registered one only when it is the domain object for this name.

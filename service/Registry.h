@@ -6,6 +6,7 @@
 #include <functional>
 
 class DomainName;
+class QHostAddress;
 
 // Where the service gets its answer about a valid name from.
 class Registry
@@ -13,11 +14,13 @@ class Registry
 public:
     virtual ~Registry() = default;
 
-    // done gets Free, Registered or Unknown, possibly before ask returns.
-    void ask(const DomainName& name, std::function<void(Answer)> done)
+    // done gets Free, Registered or Unknown, possibly before ask returns. The client
+    // is who asked: registries that have to ration their lookups share them out by it.
+    void ask(const DomainName& name, const QHostAddress& client, std::function<void(Answer)> done)
     {
-        askWithSource(name, [done = std::move(done)](Answer answer, AnswerSource) { done(answer); });
+        askWithSource(name, client, [done = std::move(done)](Answer answer, AnswerSource) { done(answer); });
     }
     // The same, and which source gave the answer.
-    virtual void askWithSource(const DomainName& name, std::function<void(Answer, AnswerSource)> done) = 0;
+    virtual void askWithSource(const DomainName& name, const QHostAddress& client,
+                               std::function<void(Answer, AnswerSource)> done) = 0;
 };

@@ -17,7 +17,8 @@ RegistryClient::~RegistryClient()
     qDeleteAll(findChildren<Lookup*>(Qt::FindDirectChildrenOnly));
 }
 
-bool RegistryClient::ask(Service service, const DomainName& name, std::function<void(Answer)> done)
+bool RegistryClient::ask(Service service, const DomainName& name, const QHostAddress& client,
+                         std::function<void(Answer)> done)
 {
     Lookup* lookup = nullptr;
     HostGate* hostGate = nullptr;
@@ -26,21 +27,21 @@ bool RegistryClient::ask(Service service, const DomainName& name, std::function<
         const QUrl base = rdapBase(name.suffix());
         if (base.isEmpty())
             return false;
-        lookup = new RdapLookup(m_network, base, name.ace(), timeout, this);
+        lookup = new RdapLookup(m_network, base, name.ace(), m_deadlines, timeout, this);
         hostGate = gate(base.host(), quint16(base.port(base.scheme() == u"http" ? 80 : 443)));
     } else {
         const HostPort address = whoisAddress(name.suffix());
         if (address.isNull())
             return false;
         lookup = new WhoisLookup(address, *RegistryTable::find(name.suffix())->whois, name.ace(),
-                                 timeout, this);
+                                 m_deadlines, timeout, this);
         hostGate = gate(address.host, address.port);
     }
     connect(lookup, &Lookup::finished, this, [lookup, done = std::move(done)](Answer answer) {
         lookup->deleteLater();
         done(answer);
     });
-    hostGate->submit(lookup);
+    hostGate->submit(lookup, client);
     return true;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "contract/Answer.h"
+#include "service/DeadlineQueue.h"
 #include "service/HostPort.h"
 #include "service/ServiceConfig.h"
 
 #include <QHash>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QUrl>
@@ -15,7 +17,7 @@ class DomainName;
 class HostGate;
 
 // Asks the RDAP or the WHOIS server of a name's registry, politely: every host
-// has its own gate.
+// has its own gate, and the client who asks waits there in turn with the others.
 class RegistryClient : public QObject
 {
     Q_OBJECT
@@ -28,7 +30,8 @@ public:
 
     // False, and done is never called, when the suffix has no server for the
     // service. done may be called before ask returns.
-    bool ask(Service service, const DomainName& name, std::function<void(Answer)> done);
+    bool ask(Service service, const DomainName& name, const QHostAddress& client,
+             std::function<void(Answer)> done);
     // What a user would recognise; empty when there is no server.
     QString serverName(Service service, const QString& suffix) const;
 
@@ -39,5 +42,7 @@ private:
 
     ServiceConfig m_config;
     QNetworkAccessManager m_network;
+    // The deadlines of all lookups, waiting or asked.
+    DeadlineQueue m_deadlines;
     QHash<QString, HostGate*> m_gates;
 };

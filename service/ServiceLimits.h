@@ -1,8 +1,11 @@
 #pragma once
 
+#include "service/HttpLimits.h"
+
 #include <chrono>
 
-// How politely the service treats the registries, and how long it trusts an answer.
+// How politely the service treats the registries, how long it trusts an answer, and
+// how much one client may ask of it.
 struct ServiceLimits
 {
     std::chrono::milliseconds lookupTimeout{std::chrono::seconds(10)};
@@ -22,4 +25,5 @@ struct ServiceLimits
     std::chrono::milliseconds registeredCacheTime{std::chrono::hours(24)};
     // How long a registry's RDAP server is taken at its canary's word.
     std::chrono::milliseconds canaryTime{std::chrono::hours(1)};
+    HttpLimits http;
 };

@@ -10,8 +10,8 @@ constexpr qsizetype longestReply = 256 * 1024;
 } // namespace
 
 WhoisLookup::WhoisLookup(HostPort address, const WhoisServer& server, QString name,
-                         std::chrono::milliseconds timeout, QObject* parent)
-    : Lookup(std::move(name), timeout, parent), m_address(std::move(address)), m_server(server)
+                         DeadlineQueue& deadlines, std::chrono::milliseconds timeout, QObject* parent)
+    : Lookup(std::move(name), deadlines, timeout, parent), m_address(std::move(address)), m_server(server)
 {
 }
 

@@ -15,7 +15,7 @@ class WhoisLookup : public Lookup
     Q_OBJECT
 
 public:
-    WhoisLookup(HostPort address, const WhoisServer& server, QString name,
+    WhoisLookup(HostPort address, const WhoisServer& server, QString name, DeadlineQueue& deadlines,
                 std::chrono::milliseconds timeout, QObject* parent = nullptr);
 
 private:

@@ -2,6 +2,7 @@
 #include "platform/CheckAddress.h"
 #include "service/CheckServer.h"
 #include "service/DomainName.h"
+#include "service/HttpRequest.h"
 #include "service/RegistryTable.h"
 #include "tests/fuzz/FuzzCheck.h"
 
@@ -11,13 +12,12 @@
 
 namespace {
 
-// A request's URL as the HTTP server makes it: the query part of the request line
-// read as UTF-8 and set tolerantly.
+// A request's URL as the HTTP server makes it from the request line.
 QUrl requestUrl(const QByteArray& query)
 {
-    QUrl url(QStringLiteral("http://127.0.0.1/cgi-bin/avelin/avelin.cgi"));
-    url.setQuery(QString::fromUtf8(query), QUrl::TolerantMode);
-    return url;
+    HttpRequest request;
+    request.target = "/cgi-bin/avelin/avelin.cgi?" + query;
+    return request.url();
 }
 
 bool isAceCharacter(QChar c)

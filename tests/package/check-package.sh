@@ -32,7 +32,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = net ] || fail "Section: $(field Section)"
 [ "$(field Maintainer)" = "Tarvel Webhosting <avelin@tarvel.invalid>" ] || fail "Maintainer: $(field Maintainer)"
 # The dependencies come from the programs' libraries, so a missing one means dpkg-shlibdeps did not run.
-for lib in libqt6widgets6 libqt6httpserver6 libqt6network6; do
+for lib in libqt6widgets6 libqt6network6; do
     [[ "$(field Depends)" == *"$lib "* ]] || fail "Depends lacks $lib: $(field Depends)"
 done
 for package in xdg-utils qt6-translations-l10n; do
@@ -56,6 +56,9 @@ appstreamcli validate --no-net "$root/usr/share/metainfo/de.tarvel.Avelin.metain
     || fail "metainfo does not validate"
 unit="$root/usr/lib/systemd/user/avelin-server.service"
 grep -qx 'ExecStart=/usr/bin/avelin-server --listen 127.0.0.1:8080' "$unit" || fail "ExecStart: $(grep ExecStart "$unit")"
+for limit in 'LimitNOFILE=8192' 'MemoryMax=1G'; do
+    grep -qx "$limit" "$unit" || fail "unit lacks $limit"
+done
 # systemd checks that the program exists, so the copy it verifies points into the scratch root;
 # it reports an unknown option only as a warning, hence no output at all is wanted.
 mkdir -m 700 "$scratch/runtime"

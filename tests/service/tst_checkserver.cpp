@@ -1,6 +1,7 @@
 #include "contract/ResultPage.h"
 #include "service/AccessLog.h"
 #include "service/CheckServer.h"
+#include "tests/service/RawHttpConnection.h"
 #include "tests/service/ServiceClient.h"
 
 #include <QProcess>
@@ -11,12 +12,26 @@
 
 #include <sys/stat.h>
 
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(HttpLimits)
+
 namespace {
 
 // A server on the offline registry in data/registered.txt.
 struct Rig
 {
-    explicit Rig(const QString& registryFile) : server(ServiceConfig{registryFile, {}, {}, {}}) {}
+    explicit Rig(const QString& registryFile, const HttpLimits& http = {})
+        : server(ServiceConfig{registryFile, {}, {}, withHttp(http)})
+    {
+    }
+
+    static ServiceLimits withHttp(const HttpLimits& http)
+    {
+        ServiceLimits limits;
+        limits.http = http;
+        return limits;
+    }
 
     CheckServer server;
     Result<void> listening = server.listen(QHostAddress::LocalHost, 0);
@@ -28,15 +43,12 @@ QString registryFixture()
     return QFINDTESTDATA("data/registered.txt");
 }
 
-// Sends the request line as it stands, bypassing any client's own encoding, and
-// waits for the answer; the server runs on this thread's event loop meanwhile.
-bool sendRaw(quint16 port, const QByteArray& requestLine)
+HttpLimits timeouts(std::chrono::milliseconds header, std::chrono::milliseconds keepAlive)
 {
-    QTcpSocket socket;
-    QSignalSpy answered(&socket, &QTcpSocket::readyRead);
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    socket.write(requestLine + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-    return answered.wait();
+    HttpLimits limits;
+    limits.headerTimeout = header;
+    limits.keepAliveTimeout = keepAlive;
+    return limits;
 }
 
 } // namespace
@@ -52,6 +64,12 @@ private slots:
     void rawQueryLeadsToPage();
     void routes_data();
     void routes();
+    void connectionIsKeptOrClosed_data();
+    void connectionIsKeptOrClosed();
+    void pipelinedChecksAreAnsweredInOrder();
+    void waitingConnectionsAreClosed_data();
+    void waitingConnectionsAreClosed();
+    void fullServerMakesRoomForANewClient();
     void registryFileErrors_data();
     void registryFileErrors();
     void registryFromPipe();
@@ -158,56 +176,254 @@ void TestCheckServer::rawQueryLeadsToPage()
     QCOMPARE(ServiceClient::page(rig.client.check(value)), page);
 }
 
+// Requests as any client may send them, each on a connection of its own: the answer,
+// and whether the server closes the connection after it. One it keeps must still
+// answer a next request on it.
 void TestCheckServer::routes_data()
 {
-    QTest::addColumn<QByteArray>("method");
-    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("request");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("closes");
 
-    for (const ResultPage& page : resultPages)
-        QTest::addRow("%s", page.file.data())
-            << QByteArray("GET") << page.path() << 200 << QString::fromUtf16(page.heading);
-    QTest::newRow("page with query") << QByteArray("GET") << QByteArray("/avelin/free.htm?x=1") << 200
-                                     << QStringLiteral("Ist noch verfügbar!");
-    QTest::newRow("other page") << QByteArray("GET") << QByteArray("/avelin/other.htm") << 404 << QString();
-    QTest::newRow("page name as pattern") << QByteArray("GET") << QByteArray("/avelin/freeXhtm") << 404
-                                          << QString();
-    QTest::newRow("below a page") << QByteArray("GET") << QByteArray("/avelin/free.htm/x") << 404
-                                  << QString();
-    QTest::newRow("root") << QByteArray("GET") << QByteArray("/") << 404 << QString();
-    QTest::newRow("CGI name as pattern") << QByteArray("GET")
-                                         << QByteArray("/cgi-bin/avelin/avelinXcgi?domain=a.de") << 404
-                                         << QString();
-    QTest::newRow("below the CGI") << QByteArray("GET")
-                                   << QByteArray("/cgi-bin/avelin/avelin.cgi/x?domain=a.de") << 404
-                                   << QString();
-    QTest::newRow("POST to the CGI") << QByteArray("POST")
-                                     << QByteArray("/cgi-bin/avelin/avelin.cgi?domain=a.de") << 404
-                                     << QString();
-    QTest::newRow("POST to a page") << QByteArray("POST") << QByteArray("/avelin/free.htm") << 404
-                                    << QString();
+    const auto get = [](const QByteArray& target, const QByteArray& headers = QByteArray()) {
+        return RawHttpConnection::request(target, headers);
+    };
+    const QByteArray check("/cgi-bin/avelin/avelin.cgi?domain=a.de");
+    const QByteArray page("/avelin/free.htm");
+    const QString free = QStringLiteral("Ist noch verfügbar!");
+    const QString none;
+
+    for (const ResultPage& resultPage : resultPages)
+        QTest::addRow("%s", resultPage.file.data())
+            << get(resultPage.path()) << 200 << QString::fromUtf16(resultPage.heading) << false;
+    QTest::newRow("page with query") << get("/avelin/free.htm?x=1") << 200 << free << false;
+    QTest::newRow("page without its body") << RawHttpConnection::request(page, {}, "HEAD") << 200 << none
+                                           << false;
+    QTest::newRow("absolute target") << get("http://127.0.0.1/avelin/free.htm") << 200 << free << false;
+    QTest::newRow("blank line before the request") << "\r\n" + get(page) << 200 << free << false;
+    QTest::newRow("other page") << get("/avelin/other.htm") << 404 << none << false;
+    QTest::newRow("page name as pattern") << get("/avelin/freeXhtm") << 404 << none << false;
+    QTest::newRow("below a page") << get("/avelin/free.htm/x") << 404 << none << false;
+    QTest::newRow("root") << get("/") << 404 << none << false;
+    QTest::newRow("CGI name as pattern") << get("/cgi-bin/avelin/avelinXcgi?domain=a.de") << 404 << none
+                                         << false;
+    QTest::newRow("below the CGI") << get("/cgi-bin/avelin/avelin.cgi/x?domain=a.de") << 404 << none << false;
+    QTest::newRow("POST to the CGI") << RawHttpConnection::request(check, {}, "POST") << 404 << none << false;
+    QTest::newRow("POST to a page") << RawHttpConnection::request(page, {}, "POST") << 404 << none << false;
+    QTest::newRow("no body, said so") << get(page, "Content-Length: 0\r\n") << 200 << free << false;
+
+    // No request of the service has a body: any body is refused before it is read,
+    // and so is every framing of one that two readers could take differently.
+    QTest::newRow("body") << get(page, "Content-Length: 5\r\n") + "hello" << 413 << none << true;
+    QTest::newRow("body to the CGI") << RawHttpConnection::request(check, "Content-Length: 5\r\n", "POST")
+                                            + "hello"
+                                     << 413 << none << true;
+    QTest::newRow("a gigabyte announced") << get(page, "Content-Length: 1073741824\r\n") + "some of it" << 413
+                                          << none << true;
+    QTest::newRow("chunked body") << get(page, "Transfer-Encoding: chunked\r\n") + "5\r\nhello\r\n0\r\n\r\n"
+                                  << 413 << none << true;
+    QTest::newRow("Content-Length and Transfer-Encoding")
+        << get(page, "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n") + "0\r\n\r\n" << 400 << none << true;
+    QTest::newRow("two Content-Lengths") << get(page, "Content-Length: 0\r\nContent-Length: 0\r\n") << 400
+                                         << none << true;
+    QTest::newRow("two Content-Lengths that differ")
+        << get(page, "Content-Length: 0\r\nContent-Length: 5\r\n") + "hello" << 400 << none << true;
+    QTest::newRow("Content-Length as a list") << get(page, "Content-Length: 0, 0\r\n") << 400 << none << true;
+    QTest::newRow("Content-Length not a number") << get(page, "Content-Length: -1\r\n") << 400 << none << true;
+
+    // A request line of 8 KiB and headers of 32 KiB at most, each with its line ends,
+    // and a header line of 8 KiB.
+    const auto filled = [](const QByteArray& start, qsizetype size) { return start + QByteArray(size - start.size(), 'a'); };
+    const qsizetype requestLineRest = QByteArray("GET  HTTP/1.1\r\n").size();
+    QTest::newRow("request line of 8 KiB") << get(filled("/avelin/free.htm?", 8192 - requestLineRest)) << 200
+                                           << free << false;
+    QTest::newRow("request line over 8 KiB") << get(filled("/avelin/free.htm?", 8193 - requestLineRest)) << 414
+                                             << none << true;
+    const qsizetype hostLine = QByteArray("Host: 127.0.0.1\r\n").size();
+    const QByteArray header8k = filled("X-Filler: ", 8190) + "\r\n";
+    QTest::newRow("header line of 8 KiB") << get(page, header8k) << 200 << free << false;
+    QTest::newRow("header line over 8 KiB") << get(page, filled("X-Filler: ", 8191) + "\r\n") << 400 << none
+                                            << true;
+    QTest::newRow("headers of 32 KiB")
+        << get(page, header8k.repeated(3) + filled("X-Filler: ", 8192 - hostLine - 2 - 2) + "\r\n") << 200
+        << free << false;
+    QTest::newRow("headers over 32 KiB")
+        << get(page, header8k.repeated(3) + filled("X-Filler: ", 8192 - hostLine - 2 - 1) + "\r\n") << 400
+        << none << true;
+
+    QTest::newRow("no Host") << QByteArray("GET /avelin/free.htm HTTP/1.1\r\n\r\n") << 400 << none << true;
+    QTest::newRow("two Hosts") << get(page, "Host: 127.0.0.2\r\n") << 400 << none << true;
+    QTest::newRow("HTTP/2.0") << QByteArray("GET /avelin/free.htm HTTP/2.0\r\nHost: 127.0.0.1\r\n\r\n") << 505
+                              << none << true;
+    QTest::newRow("no version") << QByteArray("GET /avelin/free.htm\r\n\r\n") << 400 << none << true;
+    QTest::newRow("version in lower case") << QByteArray("GET /avelin/free.htm http/1.1\r\nHost: a\r\n\r\n")
+                                           << 400 << none << true;
+    QTest::newRow("two blanks in the request line")
+        << QByteArray("GET  /avelin/free.htm HTTP/1.1\r\nHost: a\r\n\r\n") << 400 << none << true;
+    QTest::newRow("target without a slash") << get("avelin/free.htm") << 400 << none << true;
+    QTest::newRow("folded header") << get(page, "X-Filler: a\r\n b\r\n") << 400 << none << true;
+    QTest::newRow("blank before the colon") << get(page, "Content-Length : 5\r\n") + "hello" << 400 << none
+                                            << true;
+    QTest::newRow("CR of its own") << get(page, "X-Filler: a\rContent-Length: 5\r\n") + "hello" << 400 << none
+                                   << true;
+    QTest::newRow("NUL in the target") << get(QByteArray("/avelin/free.htm\0x", 18)) << 400 << none << true;
 }
 
 void TestCheckServer::routes()
 {
-    QFETCH(QByteArray, method);
-    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, request);
     QFETCH(int, status);
     QFETCH(QString, text);
+    QFETCH(bool, closes);
     Rig rig(registryFixture());
     QVERIFY(rig.listening);
-    QNetworkReply* reply = rig.client.get(path, method);
-    QVERIFY(QSignalSpy(reply, &QNetworkReply::finished).wait());
-    reply->deleteLater();
-    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
+    RawHttpConnection connection(rig.server.serverPort());
+    connection.send(request);
+    const std::optional<RawResponse> response = connection.next(!request.startsWith("HEAD"));
+    QVERIFY(response);
+    QCOMPARE(response->status, status);
     if (status == 200) {
-        QCOMPARE(reply->header(QNetworkRequest::ContentTypeHeader).toString(),
-                 QStringLiteral("text/html; charset=utf-8"));
+        QCOMPARE(response->headers.value("content-type"), QByteArray("text/html; charset=utf-8"));
         // A browser may keep the page and end later checks on it.
-        QVERIFY(reply->rawHeader("Cache-Control").startsWith("max-age="));
-        QVERIFY(QString::fromUtf8(reply->readAll()).contains(text));
+        QVERIFY(response->headers.value("cache-control").startsWith("max-age="));
+        QVERIFY(QString::fromUtf8(response->body).contains(text));
     }
+    QCOMPARE(response->headers.value("connection"), closes ? QByteArray("close") : QByteArray());
+    if (closes) {
+        QVERIFY(connection.waitForClose());
+        return;
+    }
+    connection.send(RawHttpConnection::request("/avelin/free.htm"));
+    const std::optional<RawResponse> after = connection.next();
+    QVERIFY(after);
+    QCOMPARE(after->status, 200);
+    QVERIFY(after->body.contains("Ist noch verf"));
+}
+
+void TestCheckServer::connectionIsKeptOrClosed_data()
+{
+    QTest::addColumn<QByteArray>("version");
+    QTest::addColumn<QByteArray>("connectionHeader"); // empty: none
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<QByteArray>("answered"); // the answer's Connection header
+
+    QTest::newRow("HTTP/1.1") << QByteArray("HTTP/1.1") << QByteArray() << true << QByteArray();
+    QTest::newRow("HTTP/1.1, close") << QByteArray("HTTP/1.1") << QByteArray("close") << false
+                                     << QByteArray("close");
+    QTest::newRow("HTTP/1.1, Close") << QByteArray("HTTP/1.1") << QByteArray("Close") << false
+                                     << QByteArray("close");
+    QTest::newRow("HTTP/1.1, close in a list") << QByteArray("HTTP/1.1") << QByteArray("keep-alive, close")
+                                               << false << QByteArray("close");
+    QTest::newRow("HTTP/1.1, keep-alive") << QByteArray("HTTP/1.1") << QByteArray("keep-alive") << true
+                                          << QByteArray();
+    QTest::newRow("HTTP/1.0") << QByteArray("HTTP/1.0") << QByteArray() << false << QByteArray("close");
+    QTest::newRow("HTTP/1.0, keep-alive") << QByteArray("HTTP/1.0") << QByteArray("Keep-Alive") << true
+                                          << QByteArray("keep-alive");
+    QTest::newRow("HTTP/1.0, keep-alive and close") << QByteArray("HTTP/1.0") << QByteArray("keep-alive, close")
+                                                    << false << QByteArray("close");
+    // Read as 1.1, the newest version the service speaks.
+    QTest::newRow("HTTP/1.2") << QByteArray("HTTP/1.2") << QByteArray() << true << QByteArray();
+}
+
+void TestCheckServer::connectionIsKeptOrClosed()
+{
+    QFETCH(QByteArray, version);
+    QFETCH(QByteArray, connectionHeader);
+    QFETCH(bool, kept);
+    QFETCH(QByteArray, answered);
+    Rig rig(registryFixture());
+    QVERIFY(rig.listening);
+    RawHttpConnection connection(rig.server.serverPort());
+    const QByteArray request = "GET /cgi-bin/avelin/avelin.cgi?domain=vergeben.de " + version
+        + "\r\nHost: 127.0.0.1\r\n"
+        + (connectionHeader.isEmpty() ? QByteArray() : "Connection: " + connectionHeader + "\r\n") + "\r\n";
+    connection.send(request);
+    const std::optional<RawResponse> response = connection.next();
+    QVERIFY(response);
+    QCOMPARE(response->page(), QStringLiteral("registered.htm"));
+    QCOMPARE(response->headers.value("connection"), answered);
+    if (!kept) {
+        QVERIFY(connection.waitForClose());
+        return;
+    }
+    connection.send(request);
+    QVERIFY(connection.next());
+}
+
+// More requests at once than the server reads ahead, answered in the order they came.
+void TestCheckServer::pipelinedChecksAreAnsweredInOrder()
+{
+    Rig rig(registryFixture());
+    QVERIFY(rig.listening);
+    RawHttpConnection connection(rig.server.serverPort());
+    QByteArray requests;
+    QStringList expected;
+    for (int i = 0; i < 100; ++i) {
+        const bool listed = i % 3 == 0;
+        requests += RawHttpConnection::check(listed ? "vergeben.de" : "frei" + QByteArray::number(i) + ".de");
+        expected.append(listed ? QStringLiteral("registered.htm") : QStringLiteral("free.htm"));
+    }
+    connection.send(requests);
+    QStringList pages;
+    while (pages.size() < expected.size()) {
+        const std::optional<RawResponse> response = connection.next();
+        QVERIFY(response);
+        pages.append(response->page());
+    }
+    QCOMPARE(pages, expected);
+}
+
+// The one short timeout of the row is the one that closes the connection.
+void TestCheckServer::waitingConnectionsAreClosed_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<HttpLimits>("limits");
+
+    const auto shortHeader = timeouts(50ms, 1h);
+    const auto shortKeepAlive = timeouts(1h, 50ms);
+    QTest::newRow("nothing sent") << QByteArray() << false << shortHeader;
+    QTest::newRow("half a head") << QByteArray("GET /avelin/free.htm HTTP/1.1\r\nHost: 127.0.0.1\r\n") << false
+                                 << shortHeader;
+    QTest::newRow("idle after an answer") << RawHttpConnection::request("/avelin/free.htm") << true
+                                          << shortKeepAlive;
+    QTest::newRow("half a head after an answer")
+        << RawHttpConnection::request("/avelin/free.htm") + "GET /avelin/free.htm HTTP/1.1\r\n" << true
+        << shortHeader;
+}
+
+void TestCheckServer::waitingConnectionsAreClosed()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(bool, answered);
+    QFETCH(HttpLimits, limits);
+    Rig rig(registryFixture(), limits);
+    QVERIFY(rig.listening);
+    RawHttpConnection connection(rig.server.serverPort());
+    connection.send(sent);
+    if (answered)
+        QVERIFY(connection.next());
+    QVERIFY(connection.waitForClose());
+}
+
+// At its limit the server closes the connection nearest its own timeout, the one
+// waiting longest for its first request, to take the new client's.
+void TestCheckServer::fullServerMakesRoomForANewClient()
+{
+    HttpLimits limits;
+    limits.connectionsHeld = 2;
+    Rig rig(registryFixture(), limits);
+    QVERIFY(rig.listening);
+    RawHttpConnection first(rig.server.serverPort());
+    RawHttpConnection second(rig.server.serverPort());
+    RawHttpConnection third(rig.server.serverPort());
+    third.send(RawHttpConnection::check("vergeben.de"));
+    const std::optional<RawResponse> response = third.next();
+    QVERIFY(response);
+    QCOMPARE(response->page(), QStringLiteral("registered.htm"));
+    QVERIFY(first.waitForClose());
+    QVERIFY(second.isOpen());
 }
 
 // The window decides by the markers in the final address alone.
@@ -302,7 +518,9 @@ void TestCheckServer::accessLogKeepsMethodAndTarget()
     Result<std::unique_ptr<AccessLog>> log = AccessLog::open(path);
     QVERIFY2(log, qPrintable(log.reason()));
     rig.server.setAccessLog(std::move(*log));
-    QVERIFY(sendRaw(rig.server.serverPort(), requestLine));
+    RawHttpConnection connection(rig.server.serverPort());
+    connection.send(requestLine + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    QVERIFY(connection.next());
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), logLine + '\n');

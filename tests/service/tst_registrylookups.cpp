@@ -6,6 +6,7 @@
 #include "service/RegistryTable.h"
 #include "tests/service/FakeRdapServer.h"
 #include "tests/service/FakeWhoisServer.h"
+#include "tests/service/RawHttpConnection.h"
 #include "tests/service/ServiceClient.h"
 
 #include <QDateTime>
@@ -14,6 +15,7 @@
 #include <QTimeZone>
 
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 using Rdap = FakeRdapServer::Behaviour;
 using Whois = FakeWhoisServer::Behaviour;
 
@@ -23,6 +25,8 @@ Q_DECLARE_METATYPE(std::optional<std::chrono::seconds>)
 Q_DECLARE_METATYPE(std::chrono::milliseconds)
 
 namespace {
+
+const QHostAddress oneClient(QHostAddress::LocalHost);
 
 // Fake registries, and a configuration in which every suffix has no server at
 // all unless a test gives it one of the fakes: nothing here reaches a real registry.
@@ -40,12 +44,20 @@ struct Rig
     void use(const QString& suffix, Rdap rdapBehaviour, Whois whoisBehaviour,
              const QByteArray& reply = QByteArray())
     {
-        rdap.behaviour = rdapBehaviour;
-        whois.behaviour = whoisBehaviour;
-        whois.reply = reply;
-        if (rdapBehaviour != Rdap::Absent)
+        useRdap(suffix, rdapBehaviour);
+        useWhois(suffix, whoisBehaviour, reply);
+    }
+    void useRdap(const QString& suffix, Rdap behaviour)
+    {
+        rdap.behaviour = behaviour;
+        if (behaviour != Rdap::Absent)
             config.rdapOverrides.insert(suffix, rdap.base());
-        if (whoisBehaviour != Whois::Absent)
+    }
+    void useWhois(const QString& suffix, Whois behaviour, const QByteArray& reply = QByteArray())
+    {
+        whois.behaviour = behaviour;
+        whois.reply = reply;
+        if (behaviour != Whois::Absent)
             config.whoisOverrides.insert(suffix, whois.address());
     }
 
@@ -65,6 +77,11 @@ struct Answers
 
     QList<Answer> list;
 };
+
+QHostAddress client(int number)
+{
+    return QHostAddress(QStringLiteral("127.0.0.%1").arg(number));
+}
 
 QStringList names(const QString& suffix, int count)
 {
@@ -109,6 +126,13 @@ private slots:
     void answerNamesItsSource();
     void redirectNamesSource_data();
     void redirectNamesSource();
+    void clientsTakeTurns_data();
+    void clientsTakeTurns();
+    void checkThatCannotBeAskedInTimeAnswersAtOnce();
+    void pipelinedAnswersKeepRequestOrder_data();
+    void pipelinedAnswersKeepRequestOrder();
+    void slowCheckKeepsItsConnection();
+    void fullServerWaitsForABusyConnection();
 };
 
 // "beispiel.<suffix>" against one registry that behaves as the row says.
@@ -341,7 +365,7 @@ void TestRegistryLookups::rdapRequestForm()
     rig.use(QStringLiteral("de"), Rdap::Domain, Whois::Absent);
     LiveRegistry registry(rig.config);
     Answers answers;
-    registry.ask(DomainName(u"Müller.de"), answers.collect());
+    registry.ask(DomainName(u"Müller.de"), oneClient, answers.collect());
     QTRY_COMPARE(answers.list, QList{Answer::Registered});
     QCOMPARE(rig.rdap.requests(), QStringList{QStringLiteral("xn--mller-kva.de")});
     QCOMPARE(rig.rdap.acceptHeaders(), QList{QByteArray("application/rdap+json")});
@@ -370,7 +394,7 @@ void TestRegistryLookups::whoisQueryForm()
     rig.use(name.suffix(), Rdap::Absent, Whois::Reply, QByteArray("NOT FOUND"));
     LiveRegistry registry(rig.config);
     Answers answers;
-    registry.ask(name, answers.collect());
+    registry.ask(name, oneClient, answers.collect());
     QTRY_COMPARE(answers.list.size(), 1);
     QCOMPARE(rig.whois.queries(), QList{query});
 }
@@ -444,8 +468,8 @@ void TestRegistryLookups::oneNameIsAskedOnceAtATime()
     rig.rdap.hold = true;
     LiveRegistry registry(rig.config);
     Answers answers;
-    registry.ask(DomainName(u"beispiel.com"), answers.collect());
-    registry.ask(DomainName(u"BEISPIEL.com"), answers.collect());
+    registry.ask(DomainName(u"beispiel.com"), oneClient, answers.collect());
+    registry.ask(DomainName(u"BEISPIEL.com"), oneClient, answers.collect());
     QTRY_COMPARE(rig.rdap.inFlight(), 1);
     rig.rdap.release();
     QTRY_COMPARE(answers.list, (QList{Answer::Free, Answer::Free}));
@@ -462,7 +486,7 @@ void TestRegistryLookups::hostGetsTwoLookupsAtATime()
     LiveRegistry registry(rig.config);
     Answers answers;
     for (const QString& name : names(QStringLiteral("com"), 6))
-        registry.ask(DomainName(name), answers.collect());
+        registry.ask(DomainName(name), oneClient, answers.collect());
     for (const int asked : {2, 4, 6}) {
         QTRY_COMPARE(rig.rdap.requests().size(), asked);
         QTRY_COMPARE(rig.rdap.inFlight(), 2);
@@ -485,7 +509,7 @@ void TestRegistryLookups::hostGetsFewLookupsPerWindow()
     LiveRegistry registry(rig.config);
     Answers answers;
     for (const QString& name : names(QStringLiteral("com"), 4))
-        registry.ask(DomainName(name), answers.collect());
+        registry.ask(DomainName(name), oneClient, answers.collect());
     QTRY_COMPARE(answers.list.size(), 4);
     QCOMPARE(answers.count(Answer::Registered), 2);
     QCOMPARE(answers.count(Answer::Unknown), 2);
@@ -552,7 +576,7 @@ void TestRegistryLookups::serverWithoutNamesFreesNone()
     Answers answers;
     for (const RegistryEntry& entry : RegistryTable::entries()) {
         for (const QString& name : names(QString(entry.suffix), 3))
-            registry.ask(DomainName(name), answers.collect());
+            registry.ask(DomainName(name), oneClient, answers.collect());
     }
     QTRY_COMPARE(answers.list.size(), 3 * RegistryTable::entries().size());
     QCOMPARE(answers.count(Answer::Unknown), answers.list.size());
@@ -587,11 +611,11 @@ void TestRegistryLookups::canaryIsAskedAgain()
     rig.rdap.canaryBehaviour = first;
     LiveRegistry registry(rig.config);
     Answers answers;
-    registry.ask(DomainName(u"eins.info"), answers.collect());
+    registry.ask(DomainName(u"eins.info"), oneClient, answers.collect());
     QTRY_COMPARE(answers.list.size(), 1);
     // From now on the server knows its canary.
     rig.rdap.canaryBehaviour = Rdap::Domain;
-    registry.ask(DomainName(u"zwei.info"), answers.collect());
+    registry.ask(DomainName(u"zwei.info"), oneClient, answers.collect());
     QTRY_COMPARE(answers.list.size(), 2);
     QCOMPARE(answers.list.last(), second);
     QCOMPARE(rig.rdap.canaryRequests().size(), canaryAsked);
@@ -605,7 +629,7 @@ void TestRegistryLookups::oneCanaryForManyNames()
     LiveRegistry registry(rig.config);
     Answers answers;
     for (const QString& name : names(QStringLiteral("com"), 2))
-        registry.ask(DomainName(name), answers.collect());
+        registry.ask(DomainName(name), oneClient, answers.collect());
     QTRY_COMPARE(rig.rdap.inFlight(), 2);
     rig.rdap.release();
     QTRY_COMPARE(answers.list, (QList{Answer::Free, Answer::Free}));
@@ -634,6 +658,12 @@ void TestRegistryLookups::throttledHostIsLeftAlone_data()
                                                 << Answer::Free << 1 << 2;
     QTest::newRow("429, Retry-After 0") << "com" << Rdap::TooManyRequests << QByteArray("0") << noMatch
                                         << Answer::Free << 2 << 2;
+    // Far beyond the longest pause, which it is cut down to: not overflowed into none.
+    QTest::newRow("429, Retry-After 9.3e15 seconds")
+        << "com" << Rdap::TooManyRequests << QByteArray("9300000000000000") << noMatch << Answer::Free << 1 << 2;
+    QTest::newRow("429, Retry-After of more digits than a number holds")
+        << "com" << Rdap::TooManyRequests << QByteArray("99999999999999999999") << noMatch << Answer::Free << 1
+        << 2;
     QTest::newRow("WHOIS throttle text") << "org" << Rdap::Absent << QByteArray()
                                          << QByteArray("WHOIS LIMIT EXCEEDED") << Answer::Unknown << 0
                                          << 1;
@@ -655,7 +685,7 @@ void TestRegistryLookups::throttledHostIsLeftAlone()
     Answers answers;
     const QStringList asked = names(suffix, 2);
     for (qsizetype i = 0; i < asked.size(); ++i) {
-        registry.ask(DomainName(asked[i]), answers.collect());
+        registry.ask(DomainName(asked[i]), oneClient, answers.collect());
         QTRY_COMPARE(answers.list.size(), i + 1);
     }
     QCOMPARE(answers.list, (QList{answer, answer}));
@@ -673,6 +703,10 @@ void TestRegistryLookups::retryAfterIsRead_data()
     QTest::newRow("blanks around") << QByteArray(" 7 ") << std::optional(7s);
     QTest::newRow("date") << QByteArray("Wed, 21 Oct 2015 07:29:30 GMT") << std::optional(90s);
     QTest::newRow("date gone by") << QByteArray("Wed, 21 Oct 2015 07:00:00 GMT") << std::optional(0s);
+    QTest::newRow("beyond any pause") << QByteArray("9300000000000000")
+                                      << std::optional(std::chrono::seconds(9300000000000000));
+    QTest::newRow("more digits than a number holds") << QByteArray("99999999999999999999")
+                                                     << std::optional(std::chrono::seconds::max());
     QTest::newRow("negative") << QByteArray("-5") << none;
     QTest::newRow("words") << QByteArray("soon") << none;
     QTest::newRow("missing") << QByteArray() << none;
@@ -731,7 +765,7 @@ void TestRegistryLookups::answerNamesItsSource()
     QList<std::pair<Answer, AnswerSource>> replies;
     const DomainName name(QStringLiteral("beispiel.") + suffix);
     for (int i = 1; i <= 2; ++i) {
-        registry.askWithSource(name, [&](Answer a, AnswerSource s) { replies.append({a, s}); });
+        registry.askWithSource(name, oneClient, [&](Answer a, AnswerSource s) { replies.append({a, s}); });
         QTRY_COMPARE(replies.size(), i);
     }
     QCOMPARE(replies, (QList<std::pair<Answer, AnswerSource>>{{answer, first}, {answer, second}}));
@@ -764,6 +798,188 @@ void TestRegistryLookups::redirectNamesSource()
     QNetworkReply* reply = client.check(QUrl::toPercentEncoding(entry));
     QVERIFY(!ServiceClient::page(reply).isEmpty());
     QCOMPARE(reply->rawHeader(QByteArrayLiteral("X-Avelin-Source")), source);
+}
+
+// "2:b0" is client 127.0.0.2 asking for b0.com; the host takes one lookup at a time.
+void TestRegistryLookups::clientsTakeTurns_data()
+{
+    QTest::addColumn<QStringList>("asks");
+    QTest::addColumn<QStringList>("order");
+
+    QTest::newRow("one client") << QStringList{u"1:a0"_s, u"1:a1"_s, u"1:a2"_s} << QStringList{u"a0"_s, u"a1"_s, u"a2"_s};
+    QTest::newRow("a second client goes next") << QStringList{u"1:a0"_s, u"1:a1"_s, u"1:a2"_s, u"1:a3"_s, u"2:b0"_s}
+                                               << QStringList{u"a0"_s, u"b0"_s, u"a1"_s, u"a2"_s, u"a3"_s};
+    QTest::newRow("three clients in turn") << QStringList{u"1:a0"_s, u"1:a1"_s, u"1:a2"_s, u"2:b0"_s, u"2:b1"_s, u"3:c0"_s}
+                                           << QStringList{u"a0"_s, u"b0"_s, u"c0"_s, u"a1"_s, u"b1"_s, u"a2"_s};
+    QTest::newRow("a client back after its turns") << QStringList{u"1:a0"_s, u"2:b0"_s, u"1:a1"_s, u"2:b1"_s, u"1:a2"_s}
+                                                   << QStringList{u"a0"_s, u"b0"_s, u"a1"_s, u"b1"_s, u"a2"_s};
+}
+
+void TestRegistryLookups::clientsTakeTurns()
+{
+    QFETCH(QStringList, asks);
+    QFETCH(QStringList, order);
+    Rig rig;
+    rig.use(QStringLiteral("com"), Rdap::NotFound, Whois::Absent);
+    rig.config.limits.lookupTimeout = 10s;
+    rig.config.limits.lookupsInFlightPerHost = 1;
+    rig.config.limits.startsPerWindow = 100;
+    rig.rdap.hold = true;
+    LiveRegistry registry(rig.config);
+    Answers answers;
+    for (const QString& ask : asks) {
+        const QStringList parts = ask.split(u':');
+        registry.ask(DomainName(parts[1] + QStringLiteral(".com")), client(parts[0].toInt()), answers.collect());
+    }
+    for (qsizetype asked = 1; asked <= order.size(); ++asked) {
+        QTRY_COMPARE(rig.rdap.requests().size(), asked);
+        rig.rdap.release();
+    }
+    QTRY_COMPARE(answers.count(Answer::Free), order.size());
+    QStringList expected;
+    for (const QString& name : order)
+        expected.append(name + QStringLiteral(".com"));
+    QCOMPARE(rig.rdap.requests(), expected);
+}
+
+// One lookup a second and a deadline of ten: a client's eleventh waiting lookup, or
+// its sixth while another client waits too, could not be asked in time.
+void TestRegistryLookups::checkThatCannotBeAskedInTimeAnswersAtOnce()
+{
+    Rig rig;
+    rig.use(QStringLiteral("com"), Rdap::NotFound, Whois::Absent);
+    rig.config.limits.lookupTimeout = 10s;
+    rig.config.limits.lookupsInFlightPerHost = 1;
+    rig.config.limits.startsPerWindow = 1;
+    rig.config.limits.startWindow = 1s;
+    rig.rdap.hold = true;
+    LiveRegistry registry(rig.config);
+    Answers greedy;
+    Answers other;
+    // One asked at once, ten waiting, and one that would wait for nothing.
+    for (const QString& name : names(QStringLiteral("com"), 12))
+        registry.ask(DomainName(name), client(1), greedy.collect());
+    QCOMPARE(greedy.list, QList{Answer::Unknown});
+    registry.ask(DomainName(u"other0.com"), client(2), other.collect());
+    registry.ask(DomainName(u"other1.com"), client(2), other.collect());
+    registry.ask(DomainName(u"name12.com"), client(1), greedy.collect());
+    QCOMPARE(other.list, QList<Answer>());
+    QCOMPARE(greedy.list, (QList{Answer::Unknown, Answer::Unknown}));
+    // And the other client's first is the next one asked.
+    QTRY_COMPARE(rig.rdap.inFlight(), 1);
+    rig.rdap.release();
+    QTRY_COMPARE(rig.rdap.requests().size(), 2);
+    QCOMPARE(rig.rdap.requests().last(), QStringLiteral("other0.com"));
+}
+
+// .de answered by a held RDAP server, .com at once by WHOIS; all requests sent at once
+// on one connection.
+void TestRegistryLookups::pipelinedAnswersKeepRequestOrder_data()
+{
+    QTest::addColumn<QByteArrayList>("entries");
+    QTest::addColumn<QStringList>("pages");
+    QTest::addColumn<int>("slow");
+
+    const QString registered = QStringLiteral("registered.htm");
+    const QString free = QStringLiteral("free.htm");
+    QTest::newRow("slow registered, then fast free") << QByteArrayList{"taken-c.de", "free-b.com"}
+                                                     << QStringList{registered, free} << 1;
+    QTest::newRow("fast free, then slow registered") << QByteArrayList{"free-b.com", "taken-c.de"}
+                                                     << QStringList{free, registered} << 1;
+    QTest::newRow("slow registered, then syntax check") << QByteArrayList{"taken-c.de", "a_b.de"}
+                                                        << QStringList{registered, QStringLiteral("syntax.htm")} << 1;
+    QTest::newRow("slow registered, then other suffix") << QByteArrayList{"taken-c.de", "a.xyz"}
+                                                        << QStringList{registered, QStringLiteral("typ.htm")} << 1;
+    QTest::newRow("slow, fast, slow") << QByteArrayList{"taken-c.de", "free-b.com", "taken-d.de"}
+                                      << QStringList{registered, free, registered} << 2;
+}
+
+void TestRegistryLookups::pipelinedAnswersKeepRequestOrder()
+{
+    QFETCH(QByteArrayList, entries);
+    QFETCH(QStringList, pages);
+    QFETCH(int, slow);
+    Rig rig;
+    rig.useRdap(QStringLiteral("de"), Rdap::Domain);
+    rig.useWhois(QStringLiteral("com"), Whois::Reply, QByteArray("No match for \"%1\"."));
+    rig.config.limits.lookupTimeout = 10s;
+    rig.rdap.hold = true;
+    CheckServer server(rig.config);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    RawHttpConnection connection(server.serverPort());
+    QByteArray requests;
+    for (const QByteArray& entry : entries)
+        requests += RawHttpConnection::check(entry);
+    connection.send(requests);
+    QTRY_COMPARE(rig.rdap.inFlight(), slow);
+
+    // The fast answers are there before the slow ones: each asked once more on another
+    // connection, which is answered only once the service has it.
+    RawHttpConnection other(server.serverPort());
+    for (const QByteArray& entry : entries) {
+        if (!entry.startsWith("taken-")) {
+            other.send(RawHttpConnection::check(entry));
+            QVERIFY(other.next());
+        }
+    }
+    rig.rdap.release();
+    QStringList answered;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const std::optional<RawResponse> response = connection.next();
+        QVERIFY(response);
+        answered.append(response->page());
+    }
+    QCOMPARE(answered, pages);
+}
+
+// Whatever the connection's own timeouts, it stays while its check is asked.
+void TestRegistryLookups::slowCheckKeepsItsConnection()
+{
+    Rig rig;
+    rig.use(QStringLiteral("de"), Rdap::Domain, Whois::Absent);
+    rig.config.limits.lookupTimeout = 10s;
+    rig.config.limits.http.headerTimeout = 50ms;
+    rig.config.limits.http.keepAliveTimeout = 50ms;
+    rig.rdap.hold = true;
+    CheckServer server(rig.config);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    RawHttpConnection connection(server.serverPort());
+    connection.send(RawHttpConnection::check("beispiel.de"));
+    QTRY_COMPARE(rig.rdap.inFlight(), 1);
+    QTest::qWait(200);
+    rig.rdap.release();
+    const std::optional<RawResponse> response = connection.next();
+    QVERIFY(response);
+    QCOMPARE(response->page(), QStringLiteral("registered.htm"));
+}
+
+// No connection waiting for its answer is closed to make room: the new client's
+// waits until one has its answer.
+void TestRegistryLookups::fullServerWaitsForABusyConnection()
+{
+    Rig rig;
+    rig.use(QStringLiteral("de"), Rdap::Domain, Whois::Absent);
+    rig.config.limits.lookupTimeout = 10s;
+    rig.config.limits.http.connectionsHeld = 2;
+    rig.rdap.hold = true;
+    CheckServer server(rig.config);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    RawHttpConnection first(server.serverPort());
+    RawHttpConnection second(server.serverPort());
+    first.send(RawHttpConnection::check("first.de"));
+    second.send(RawHttpConnection::check("second.de"));
+    QTRY_COMPARE(rig.rdap.inFlight(), 2);
+    RawHttpConnection third(server.serverPort());
+    third.send(RawHttpConnection::check("a_b.de"));
+    rig.rdap.release();
+    for (RawHttpConnection* connection : {&first, &second}) {
+        const std::optional<RawResponse> response = connection->next();
+        QVERIFY(response);
+        QCOMPARE(response->page(), QStringLiteral("registered.htm"));
+    }
+    const std::optional<RawResponse> response = third.next();
+    QVERIFY(response);
+    QCOMPARE(response->page(), QStringLiteral("syntax.htm"));
 }
 
 QTEST_GUILESS_MAIN(TestRegistryLookups)

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QUrl>
+
+// One request's head as the client sent it: the service takes no bodies.
+struct HttpRequest
+{
+    QByteArray method; // "GET"
+    QByteArray target; // "/cgi-bin/avelin/avelin.cgi?domain=m%C3%BCller.de", as received
+    // HTTP/1.0, where the connection closes after the answer unless asked otherwise.
+    bool isHttp10 = false;
+    bool keepAlive = true;
+    QHostAddress peer;
+
+    // The target's path and query; read as UTF-8 and taken tolerantly, so that a
+    // stray byte does not make the whole target invalid.
+    QUrl url() const;
+};
