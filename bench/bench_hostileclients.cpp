@@ -195,8 +195,8 @@ int flood(const Address& server, int count, const QByteArray& cached, int limitS
     QObject::connect(&pace, &QTimer::timeout, [&] {
         if (!prober.isIdle())
             return;
-        const auto& [kind, request] = probes[probe++ % probes.size()];
-        prober.ask(request, [&waits, kind](Response, qint64 ms) { waits[kind].add(ms); });
+        const std::pair<QString, QByteArray>& next = probes[probe++ % probes.size()];
+        prober.ask(next.second, [&waits, kind = next.first](Response, qint64 ms) { waits[kind].add(ms); });
     });
     pace.start();
     QTimer::singleShot(limitSeconds * 1000, &QCoreApplication::quit);

@@ -131,6 +131,8 @@ private slots:
     void checkThatCannotBeAskedInTimeAnswersAtOnce();
     void pipelinedAnswersKeepRequestOrder_data();
     void pipelinedAnswersKeepRequestOrder();
+    void checkWithoutLookupIsAnsweredWhateverWaits_data();
+    void checkWithoutLookupIsAnsweredWhateverWaits();
     void slowCheckKeepsItsConnection();
     void fullServerWaitsForABusyConnection();
 };
@@ -930,6 +932,45 @@ void TestRegistryLookups::pipelinedAnswersKeepRequestOrder()
         answered.append(response->page());
     }
     QCOMPARE(answered, pages);
+}
+
+// One client's pipelined checks wait for a registry that does not answer, and more of
+// them wait unread; another client's check that needs no lookup is answered meanwhile.
+void TestRegistryLookups::checkWithoutLookupIsAnsweredWhateverWaits_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QString>("page");
+
+    QTest::newRow("syntax check") << RawHttpConnection::check("a_b.de") << QStringLiteral("syntax.htm");
+    QTest::newRow("other suffix") << RawHttpConnection::check("a.xyz") << QStringLiteral("typ.htm");
+    QTest::newRow("cached answer") << RawHttpConnection::check("cached.de") << QStringLiteral("registered.htm");
+    QTest::newRow("result page") << RawHttpConnection::request("/avelin/free.htm") << QStringLiteral("200");
+}
+
+void TestRegistryLookups::checkWithoutLookupIsAnsweredWhateverWaits()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QString, page);
+    Rig rig;
+    rig.use(QStringLiteral("de"), Rdap::Domain, Whois::Absent);
+    rig.config.limits.lookupTimeout = 10s;
+    CheckServer server(rig.config);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    RawHttpConnection greedy(server.serverPort());
+    greedy.send(RawHttpConnection::check("cached.de"));
+    QVERIFY(greedy.next());
+    rig.rdap.hold = true;
+    QByteArray flood;
+    for (int i = 0; i < 200; ++i)
+        flood += RawHttpConnection::check("flood" + QByteArray::number(i) + ".de");
+    greedy.send(flood);
+    QTRY_COMPARE(rig.rdap.inFlight(), 2);
+    RawHttpConnection other(server.serverPort(), client(2));
+    other.send(request);
+    const std::optional<RawResponse> response = other.next();
+    QVERIFY(response);
+    QCOMPARE(response->page(), page);
+    QCOMPARE(rig.rdap.inFlight(), 2);
 }
 
 // Whatever the connection's own timeouts, it stays while its check is asked.
