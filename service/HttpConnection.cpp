@@ -44,8 +44,10 @@ HttpConnection::HttpConnection(QTcpSocket* socket, const HttpLimits& limits, Dea
     });
     connect(m_socket, &QTcpSocket::disconnected, this, &HttpConnection::close);
     watch();
-    // Bytes may have come with the connection.
-    pump();
+    // The request may have come with the connection. Read at once, it makes the
+    // connection busy before the server, at its limit, looks for an idle one to close.
+    if (!m_socket->waitForReadyRead(0))
+        pump();
 }
 
 HttpConnection::~HttpConnection()

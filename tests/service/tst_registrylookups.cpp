@@ -994,8 +994,8 @@ void TestRegistryLookups::slowCheckKeepsItsConnection()
     QCOMPARE(response->page(), QStringLiteral("registered.htm"));
 }
 
-// No connection waiting for its answer is closed to make room: the new client's
-// waits until one has its answer.
+// No connection waiting for its answer is closed to make room, not even one whose
+// request came with it: the new client's waits until one has its answer.
 void TestRegistryLookups::fullServerWaitsForABusyConnection()
 {
     Rig rig;
@@ -1007,11 +1007,11 @@ void TestRegistryLookups::fullServerWaitsForABusyConnection()
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
     RawHttpConnection first(server.serverPort());
     RawHttpConnection second(server.serverPort());
+    RawHttpConnection third(server.serverPort());
     first.send(RawHttpConnection::check("first.de"));
     second.send(RawHttpConnection::check("second.de"));
-    QTRY_COMPARE(rig.rdap.inFlight(), 2);
-    RawHttpConnection third(server.serverPort());
     third.send(RawHttpConnection::check("a_b.de"));
+    QTRY_COMPARE(rig.rdap.inFlight(), 2);
     rig.rdap.release();
     for (RawHttpConnection* connection : {&first, &second}) {
         const std::optional<RawResponse> response = connection->next();
