@@ -3,8 +3,8 @@
 # requests and the memory they cost, when idle and slow connections are closed, a flood of
 # pipelined checks against everybody else's, and a greedy client against a polite one.
 # avelin-server asks the registries live here, and its only registry is a local nginx that
-# answers every RDAP lookup with 404: each .de name is free, and the service's politeness
-# (5 lookups a second for the host) is the bottleneck.
+# answers every RDAP lookup with 404 but the one for the registry's canary: each .de name
+# is free, and the service's politeness (5 lookups a second for the host) is the bottleneck.
 #
 #   bench/service_limits.sh [build-dir] [flood count] [fairness seconds]
 #       defaults: build 200000 30
@@ -45,6 +45,11 @@ $(nginx_http_files)
         location /rdap/domain/ {
             default_type application/rdap+json;
             return 404 '{"errorCode":404}';
+        }
+        # The registry's canary, which the service asks before it believes a 404.
+        location = /rdap/domain/denic.de {
+            default_type application/rdap+json;
+            return 200 '{"objectClassName":"domain","ldhName":"denic.de"}';
         }
         location = /cgi-bin/avelin/avelin.cgi { return 302 /avelin/free.htm; }
         location = /avelin/free.htm { return 200 'Ist noch verfügbar!'; }

@@ -43,6 +43,10 @@ HttpConnection::HttpConnection(QTcpSocket* socket, const HttpLimits& limits, Dea
         pump();
     });
     connect(m_socket, &QTcpSocket::disconnected, this, &HttpConnection::close);
+}
+
+void HttpConnection::start()
+{
     watch();
     // The request may have come with the connection. Read at once, it makes the
     // connection busy before the server, at its limit, looks for an idle one to close.

@@ -33,6 +33,10 @@ public:
                    DeadlineQueue& sendDeadlines, const Handler& handler, QObject* parent = nullptr);
     ~HttpConnection() override;
 
+    // Reads the client's first request, once the signals are connected: the
+    // connection may close, or even answer, before start returns.
+    void start();
+
     // Ends the connection at once, unanswered requests and all.
     void close();
 

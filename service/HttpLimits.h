@@ -17,9 +17,9 @@ struct HttpLimits
     std::chrono::milliseconds headerTimeout{std::chrono::seconds(10)};
     // Between the last answer and the next request.
     std::chrono::milliseconds keepAliveTimeout{std::chrono::seconds(75)};
-    // While a client does not take an answer it is sent, or while a closing
-    // connection drains what the client still sends.
+    // While a client does not take the answers it is sent.
     std::chrono::milliseconds sendTimeout{std::chrono::seconds(60)};
+    // While a closing connection drains what the client still sends.
     std::chrono::milliseconds lingerTimeout{std::chrono::seconds(2)};
     // Requests on one connection that are read before the first of them is answered;
     // the client's further ones wait unread.

@@ -76,6 +76,7 @@ void HttpServer::acceptConnections()
             --m_held;
             resumeAccepting();
         });
+        connection->start();
     }
 }
 

@@ -70,6 +70,7 @@ private slots:
     void waitingConnectionsAreClosed_data();
     void waitingConnectionsAreClosed();
     void fullServerMakesRoomForANewClient();
+    void clientGoneAtOnceLeavesNoPlaceTaken();
     void registryFileErrors_data();
     void registryFileErrors();
     void registryFromPipe();
@@ -427,6 +428,26 @@ void TestCheckServer::fullServerMakesRoomForANewClient()
 }
 
 // The window decides by the markers in the final address alone.
+// Gone before its connection was even read: the place it took is free again.
+void TestCheckServer::clientGoneAtOnceLeavesNoPlaceTaken()
+{
+    HttpLimits limits;
+    limits.connectionsHeld = 1;
+    Rig rig(registryFixture(), limits);
+    QVERIFY(rig.listening);
+    for (int i = 0; i < 3; ++i) {
+        QTcpSocket gone;
+        gone.connectToHost(QHostAddress::LocalHost, rig.server.serverPort());
+        QVERIFY(gone.waitForConnected());
+        gone.disconnectFromHost();
+    }
+    RawHttpConnection connection(rig.server.serverPort());
+    connection.send(RawHttpConnection::check("vergeben.de"));
+    const std::optional<RawResponse> response = connection.next();
+    QVERIFY(response);
+    QCOMPARE(response->page(), QStringLiteral("registered.htm"));
+}
+
 void TestCheckServer::registryFileErrors_data()
 {
     QTest::addColumn<QByteArray>("content"); // empty: the file does not exist
