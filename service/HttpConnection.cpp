@@ -108,6 +108,11 @@ bool HttpConnection::writeReadyReplies()
             break;
         }
     }
+    // Sent now rather than on the socket's next write notification: that costs another
+    // pass through the event loop, and with the glib dispatcher two wake-ups, per
+    // answer, which made a keep-alive client three times slower.
+    if (wrote)
+        m_socket->flush();
     return wrote;
 }
 
