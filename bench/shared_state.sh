@@ -18,16 +18,8 @@ for tool in nginx wrk curl redis-server redis-cli python3; do
     command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/install-deps.sh installs it" >&2; exit 2; }
 done
 
-tmp="$(mktemp -d)"
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
+# shellcheck source=bench/local-service.sh
+source "$root/bench/local-service.sh"
 
 # wait_for FILE TEXT PID: until FILE holds TEXT, as long as PID lives (10 s at most).
 wait_for() {
