@@ -1,3 +1,4 @@
+#include "app/ChosenService.h"
 #include "app/Form1.h"
 #include "app/ProgramFiles.h"
 #include "app/QtTranslation.h"
@@ -7,7 +8,6 @@
 #include "platform/widgets/DesktopLauncher.h"
 #include "platform/widgets/WidgetMessageDialog.h"
 #include "run/Clock.h"
-#include "service/CheckServer.h"
 #include "service/ServiceOptions.h"
 
 #include <QApplication>
@@ -24,16 +24,6 @@ int refuse(const QString& message)
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Avelin"), message, QMessageBox::Ok);
     box.exec();
     return ExitCode::badStart;
-}
-
-// Our own service, inside the program, on a free port of this machine only.
-Result<CheckAddress> startBuiltInService(std::unique_ptr<CheckServer>& service, const ServiceConfig& config)
-{
-    service = std::make_unique<CheckServer>(config);
-    if (const Result<void> listening = service->listen(QHostAddress::LocalHost, 0); !listening)
-        return Failure{QStringLiteral("Der eingebaute Prüfdienst lässt sich nicht starten: %1")
-                           .arg(listening.reason())};
-    return CheckAddress::fromServerAddress(QStringLiteral("127.0.0.1:%1").arg(service->serverPort()));
 }
 
 } // namespace
@@ -78,21 +68,20 @@ int main(int argc, char* argv[])
         parser.value(serverOption), qEnvironmentVariable("AVELIN_SERVER"), *config);
     if (!choice)
         return refuse(choice.reason());
-    std::unique_ptr<CheckServer> builtIn;
-    const Result<CheckAddress> checkAddress
-        = choice->named ? Result<CheckAddress>(*choice->named) : startBuiltInService(builtIn, *config);
-    if (!checkAddress)
-        return refuse(checkAddress.reason());
+    Result<ChosenService> service = ChosenService::start(*choice, *config);
+    if (!service)
+        return refuse(service.reason());
 
     CurlBrowser browser;
     WidgetMessageDialog dialog;
     DesktopLauncher launcher;
     const SystemClock clock;
     // The page has one name on every system, unlike the help, so it tells where both are.
-    Form1 window({*checkAddress,
+    Form1 window({service->checkAddress(),
                   ProgramFiles::folder(QApplication::applicationDirPath(), QStringLiteral("Tarvel.htm")),
                   browser, dialog, launcher, clock});
     dialog.setParentWidget(&window);
+    service->follow(window.run());
     QObject::connect(&window, &Form1::programEnded, &app, [] { QCoreApplication::exit(ExitCode::success); });
     window.show();
     return app.exec();

@@ -67,6 +67,16 @@ void CheckServer::setAccessLog(std::unique_ptr<AccessLog> log)
     m_accessLog = std::move(log);
 }
 
+void CheckServer::lookAhead(const QStringList& upcoming)
+{
+    m_registry->lookAhead(upcoming);
+}
+
+void CheckServer::dropLookAhead()
+{
+    m_registry->dropLookAhead();
+}
+
 quint16 CheckServer::serverPort() const
 {
     return m_http.serverPort();

@@ -10,6 +10,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -33,6 +34,10 @@ public:
     quint16 serverPort() const;
     // From now on every request is recorded there.
     void setAccessLog(std::unique_ptr<AccessLog> log);
+    // For the window that this service is built into, once it listens: the entries its
+    // run will check next (Registry::lookAhead), and that it will check none of them.
+    void lookAhead(const QStringList& upcoming);
+    void dropLookAhead();
 
     static constexpr qsizetype longestQueryValue = 1000;
     // The name a check request's URL asks about, its query value decoded; a value

@@ -20,7 +20,32 @@ HostGate::HostGate(const ServiceLimits& limits, std::unique_ptr<StartBudget> bud
     connect(&m_askAgain, &QTimer::timeout, this, &HostGate::pump);
 }
 
-void HostGate::submit(Lookup* lookup, const QHostAddress& client)
+void HostGate::submit(Lookup* lookup, const QHostAddress& client, LookupPriority priority)
+{
+    connect(lookup, &Lookup::finished, this, [this, lookup] { lookupEnded(lookup); });
+    connect(lookup, &Lookup::throttled, this, &HostGate::backOff);
+    if (priority == LookupPriority::Check) {
+        enqueue(lookup, client);
+        return;
+    }
+    const quint64 order = m_submitted++;
+    m_aheadQueue.emplace(order, lookup);
+    m_aheadWaiting.insert(lookup, order);
+    pump();
+}
+
+bool HostGate::promote(Lookup* lookup, const QHostAddress& client)
+{
+    const auto ahead = m_aheadWaiting.constFind(lookup);
+    if (ahead == m_aheadWaiting.cend())
+        return false;
+    m_aheadQueue.erase(*ahead);
+    m_aheadWaiting.erase(ahead);
+    enqueue(lookup, client);
+    return true;
+}
+
+void HostGate::enqueue(Lookup* lookup, const QHostAddress& client)
 {
     forgetIdleClients();
     Client& asker = m_clients[client];
@@ -39,14 +64,29 @@ void HostGate::submit(Lookup* lookup, const QHostAddress& client)
         ++m_clientsWaiting;
     m_queue.emplace(turn, lookup);
     m_waiting.insert(lookup, {client, turn});
-    connect(lookup, &Lookup::finished, this, [this, lookup] { lookupEnded(lookup); });
-    connect(lookup, &Lookup::throttled, this, &HostGate::backOff);
     pump();
+}
+
+// Every waiting check first, then the look-ahead's oldest.
+Lookup* HostGate::takeNext()
+{
+    if (!m_queue.empty()) {
+        auto next = m_queue.extract(m_queue.begin());
+        m_round = next.key().first;
+        leave(m_waiting.take(next.mapped().get()));
+        return next.mapped().get();
+    }
+    if (!m_aheadQueue.empty()) {
+        auto next = m_aheadQueue.extract(m_aheadQueue.begin());
+        m_aheadWaiting.remove(next.mapped().get());
+        return next.mapped().get();
+    }
+    return nullptr;
 }
 
 void HostGate::pump()
 {
-    if (m_asking || m_queue.empty())
+    if (m_asking || !hasWaiting())
         return;
     m_askAgain.stop();
     m_asking = true;
@@ -58,13 +98,10 @@ void HostGate::decided(StartDecision decision)
     m_asking = false;
     switch (decision.verdict) {
     case StartDecision::Verdict::Start: {
+        Lookup* const lookup = takeNext();
         // Nobody left to start: the permit goes back as it is dropped.
-        if (m_queue.empty())
+        if (!lookup)
             return;
-        auto next = m_queue.extract(m_queue.begin());
-        Lookup* const lookup = next.mapped().get();
-        m_round = next.key().first;
-        leave(m_waiting.take(lookup));
         // Before the start, which may end the lookup at once.
         m_running.emplace(lookup, std::move(decision.permit));
         lookup->start();
@@ -72,11 +109,12 @@ void HostGate::decided(StartDecision decision)
         break;
     }
     case StartDecision::Verdict::Wait:
-        if (!m_queue.empty())
+        if (hasWaiting())
             m_askAgain.start(decision.time);
         break;
     case StartDecision::Verdict::BackedOff:
         abandonWaiting();
+        emit backedOff();
         break;
     }
 }
@@ -84,12 +122,17 @@ void HostGate::decided(StartDecision decision)
 void HostGate::lookupEnded(Lookup* lookup)
 {
     if (m_running.erase(lookup) == 0) {
-        // Its deadline passed before its turn came.
+        // Its deadline passed before its turn came, or it was withdrawn.
         const auto waiting = m_waiting.constFind(lookup);
         if (waiting != m_waiting.cend()) {
             m_queue.erase(waiting->turn);
             leave(*waiting);
             m_waiting.erase(waiting);
+        }
+        const auto ahead = m_aheadWaiting.constFind(lookup);
+        if (ahead != m_aheadWaiting.cend()) {
+            m_aheadQueue.erase(*ahead);
+            m_aheadWaiting.erase(ahead);
         }
     }
     pump();
@@ -124,6 +167,7 @@ void HostGate::backOff(std::optional<std::chrono::seconds> retryAfter)
                                        *retryAfter, std::chrono::duration_cast<std::chrono::seconds>(longest)))
                                  : std::min(m_limits.defaultBackOff, longest));
     abandonWaiting();
+    emit backedOff();
 }
 
 void HostGate::abandonWaiting()
@@ -131,8 +175,12 @@ void HostGate::abandonWaiting()
     QList<QPointer<Lookup>> waiting;
     for (const auto& [turn, lookup] : m_queue)
         waiting.append(lookup);
+    for (const auto& [order, lookup] : m_aheadQueue)
+        waiting.append(lookup);
     m_queue.clear();
     m_waiting.clear();
+    m_aheadQueue.clear();
+    m_aheadWaiting.clear();
     m_clients.clear();
     m_clientsWaiting = 0;
     for (const QPointer<Lookup>& lookup : waiting) {

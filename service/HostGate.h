@@ -1,5 +1,6 @@
 #pragma once
 
+#include "service/LookupPriority.h"
 #include "service/ServiceLimits.h"
 #include "service/StartBudget.h"
 
@@ -21,7 +22,7 @@ class Lookup;
 // and none while the host has asked to be left alone. The clients (by address) take
 // turns: each lookup waits for its client's earlier ones and for as many of every
 // other client's, so that one who asks a lot makes the others wait for no more than
-// one lookup of his each.
+// one lookup of his each. The look-ahead's lookups come after every waiting check.
 class HostGate : public QObject
 {
     Q_OBJECT
@@ -29,11 +30,20 @@ class HostGate : public QObject
 public:
     HostGate(const ServiceLimits& limits, std::unique_ptr<StartBudget> budget, QObject* parent = nullptr);
 
-    // Starts the lookup when its turn comes. Ends it as Unknown at once when its
+    // Starts the lookup when its turn comes. Ends a check as Unknown at once when its
     // client already has so many waiting that it could not be asked before its
     // deadline: waiting would only hold the check, and a place in the queue, for
-    // nothing.
-    void submit(Lookup* lookup, const QHostAddress& client);
+    // nothing. The look-ahead keeps only a few waiting, so its lookups need no such end.
+    void submit(Lookup* lookup, const QHostAddress& client, LookupPriority priority);
+    // A check now waits for the look-ahead's lookup: if it is still waiting, it takes
+    // the client's turn as if submitted for him now. False when the gate holds no
+    // such lookup.
+    bool promote(Lookup* lookup, const QHostAddress& client);
+
+signals:
+    // The host asked to be left alone, or is still being left alone; every lookup
+    // that was waiting has ended.
+    void backedOff();
 
 private:
     // A lookup's turn: the round it belongs to, then the order of submission.
@@ -50,6 +60,10 @@ private:
         Turn turn;
     };
 
+    // In the client's turn; ends the lookup at once when that would come too late.
+    void enqueue(Lookup* lookup, const QHostAddress& client);
+    Lookup* takeNext();
+    bool hasWaiting() const { return !m_queue.empty() || !m_aheadQueue.empty(); }
     void pump();
     void decided(StartDecision decision);
     void lookupEnded(Lookup* lookup);
@@ -65,6 +79,9 @@ private:
     std::map<Turn, QPointer<Lookup>> m_queue;
     QHash<Lookup*, Waiting> m_waiting;
     QHash<QHostAddress, Client> m_clients;
+    // The look-ahead's lookups, in the order submitted, started only when no check waits.
+    std::map<quint64, QPointer<Lookup>> m_aheadQueue;
+    QHash<Lookup*, quint64> m_aheadWaiting;
     qsizetype m_clientsWaiting = 0;
     qsizetype m_forgetAt;
     // The round of the lookup started last.

@@ -22,6 +22,8 @@ public:
            QObject* parent = nullptr);
 
     QString name() const { return m_name; }
+    bool isStarted() const { return m_started; }
+    bool isFinished() const { return m_finished; }
     void start();
     // Ends the lookup as Unknown if it is still open.
     void abandon();

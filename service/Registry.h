@@ -3,6 +3,8 @@
 #include "contract/Answer.h"
 #include "contract/AnswerSource.h"
 
+#include <QStringList>
+
 #include <functional>
 
 class DomainName;
@@ -23,4 +25,11 @@ public:
     // The same, and which source gave the answer.
     virtual void askWithSource(const DomainName& name, const QHostAddress& client,
                                std::function<void(Answer, AnswerSource)> done) = 0;
+
+    // The entries a run will check next, in order, as they stand in its work list:
+    // a registry that has to wait for its answers may ask about them ahead. Each call
+    // replaces the last. One that answers at once has nothing to do.
+    virtual void lookAhead(const QStringList& upcoming) { Q_UNUSED(upcoming); }
+    // The run will check none of them: nothing more is asked for them.
+    virtual void dropLookAhead() {}
 };

@@ -17,32 +17,51 @@ RegistryClient::~RegistryClient()
     qDeleteAll(findChildren<Lookup*>(Qt::FindDirectChildrenOnly));
 }
 
-bool RegistryClient::ask(Service service, const DomainName& name, const QHostAddress& client,
-                         std::function<void(Answer)> done)
+Lookup* RegistryClient::ask(Service service, const DomainName& name, const QHostAddress& client,
+                            LookupPriority priority, std::function<void(Answer)> done)
 {
     Lookup* lookup = nullptr;
-    HostGate* hostGate = nullptr;
+    QString host;
     const std::chrono::milliseconds timeout = m_config.limits.lookupTimeout;
     if (service == Service::Rdap) {
         const QUrl base = rdapBase(name.suffix());
         if (base.isEmpty())
-            return false;
+            return nullptr;
         lookup = new RdapLookup(m_network, base, name.ace(), m_deadlines, timeout, this);
-        hostGate = gate(base.host(), quint16(base.port(base.scheme() == u"http" ? 80 : 443)));
+        host = rdapHost(base);
     } else {
         const HostPort address = whoisAddress(name.suffix());
         if (address.isNull())
-            return false;
+            return nullptr;
         lookup = new WhoisLookup(address, *RegistryTable::find(name.suffix())->whois, name.ace(),
                                  m_deadlines, timeout, this);
-        hostGate = gate(address.host, address.port);
+        host = address.text();
     }
     connect(lookup, &Lookup::finished, this, [lookup, done = std::move(done)](Answer answer) {
         lookup->deleteLater();
         done(answer);
     });
-    hostGate->submit(lookup, client);
-    return true;
+    gate(host)->submit(lookup, client, priority);
+    return lookup;
+}
+
+void RegistryClient::promote(Lookup* lookup, const QHostAddress& client)
+{
+    // A handful of hosts: asking each costs less than keeping where every lookup waits.
+    for (HostGate* hostGate : std::as_const(m_gates)) {
+        if (hostGate->promote(lookup, client))
+            return;
+    }
+}
+
+QString RegistryClient::host(Service service, const DomainName& name) const
+{
+    if (service == Service::Rdap) {
+        const QUrl base = rdapBase(name.suffix());
+        return base.isEmpty() ? QString() : rdapHost(base);
+    }
+    const HostPort address = whoisAddress(name.suffix());
+    return address.isNull() ? QString() : address.text();
 }
 
 QString RegistryClient::serverName(Service service, const QString& suffix) const
@@ -73,11 +92,17 @@ HostPort RegistryClient::whoisAddress(const QString& suffix) const
     return {QString(entry->whois->host), RegistryTable::whoisPort};
 }
 
-HostGate* RegistryClient::gate(const QString& host, quint16 port)
+QString RegistryClient::rdapHost(const QUrl& base)
 {
-    const QString key = HostPort{host, port}.text();
-    HostGate*& hostGate = m_gates[key];
-    if (!hostGate)
-        hostGate = new HostGate(m_config.limits, m_config.state->startBudget(key, m_config.limits), this);
+    return HostPort{base.host(), quint16(base.port(base.scheme() == u"http" ? 80 : 443))}.text();
+}
+
+HostGate* RegistryClient::gate(const QString& host)
+{
+    HostGate*& hostGate = m_gates[host];
+    if (!hostGate) {
+        hostGate = new HostGate(m_config.limits, m_config.state->startBudget(host, m_config.limits), this);
+        connect(hostGate, &HostGate::backedOff, this, [this, host] { emit hostBackedOff(host); });
+    }
     return hostGate;
 }

@@ -73,7 +73,8 @@ void RegistryProbe::ask(qsizetype row, const QString& name, Reply Row::*reply)
 {
     QElapsedTimer clock;
     clock.start();
-    m_client.ask(m_rows[row].service, DomainName(name), QHostAddress(), [this, row, reply, clock](Answer answer) {
+    m_client.ask(m_rows[row].service, DomainName(name), QHostAddress(), LookupPriority::Check,
+                 [this, row, reply, clock](Answer answer) {
         m_rows[row].*reply = {answer, clock.elapsed()};
         replied();
     });
