@@ -2,9 +2,10 @@
 """RDAP servers for the benchmarks: one per address given, each answering every
 GET .../domain/NAME after a delay, 404 for a name with "frei" in it and a domain
 object for any other. Prints "ADDRESS PORT" for each once it listens; on SIGTERM
-it writes per address how many requests came, the most in flight at once and the
-shortest time in which six of them came (five a second allowed: never much under
-one second), as JSON, to the file named by --stats.
+it writes per address how many requests came, the most in flight at once, the most
+that came within any one second and the shortest time in which six of them came
+(five a second allowed: never much under one second), as JSON, to the file named by
+--stats. A registry's canary is a name without "frei": it passes.
 
     fake_rdap.py --delay 0.15 --stats stats.json 127.0.0.2 127.0.0.3 ...
 """
@@ -24,6 +25,14 @@ class Host:
     def shortest_six(self):
         spans = [later - at for at, later in zip(self.starts, self.starts[5:])]
         return min(spans) if spans else None
+
+    def most_in_one_second(self):
+        most, first = 0, 0
+        for last, at in enumerate(self.starts):
+            while at - self.starts[first] >= 1.0:
+                first += 1
+            most = max(most, last - first + 1)
+        return most
 
 
 async def serve(reader, writer, host, delay):
@@ -71,6 +80,7 @@ async def main():
     if args.stats:
         with open(args.stats, "w") as out:
             json.dump({a: {"requests": len(h.starts), "most_in_flight": h.most_in_flight,
+                           "most_in_one_second": h.most_in_one_second(),
                            "shortest_six": h.shortest_six()} for a, h in hosts.items()}, out)
 
 

@@ -4,7 +4,9 @@ own imports a domain list from a file, the log option is ticked, Start is presse
 the time until the log file has been written is printed in seconds. Used by
 bench/window_vs_curl.sh; the window is driven as in tests/e2e.
 
-    window_run.py --avelin BIN --list FILE [--cpu N] [avelin options...]
+    window_run.py --avelin BIN --list FILE [--cpu N] [--log FILE] [avelin options...]
+
+A wildcard entry (name.*) counts as its ten names.
 """
 
 import argparse
@@ -73,9 +75,10 @@ def main():
     parser.add_argument("--avelin", required=True)
     parser.add_argument("--list", required=True, help="domain list to import, one name a line")
     parser.add_argument("--cpu", type=int, help="the one processor the window runs on")
+    parser.add_argument("--log", help="where to keep a copy of the log file")
     args, avelin_options = parser.parse_known_args()
     with open(args.list, encoding="utf-8") as names:
-        entries = sum(1 for line in names if line.strip())
+        entries = sum(10 if "*" in line.partition(".")[2] else 1 for line in names if line.strip())
 
     with tempfile.TemporaryDirectory(prefix="avelin-bench-") as root:
         work = os.path.join(root, "arbeit")
@@ -101,6 +104,9 @@ def main():
             app.kill()
             app.wait(10)
             screen.close()
+    if args.log:
+        with open(args.log, "w", encoding="utf-8", newline="") as copy:
+            copy.write(log)
     answered = sum(log.count(answer) for answer in ANSWERS)
     if answered != entries or "FEHLER" in log:
         print(f"window_run: {answered} answers for {entries} entries", file=sys.stderr)

@@ -29,7 +29,7 @@ public:
     // The entries a run will check next, in order, as they stand in its work list:
     // a registry that has to wait for its answers may ask about them ahead. Each call
     // replaces the last. One that answers at once has nothing to do.
-    virtual void lookAhead(const QStringList& upcoming) { Q_UNUSED(upcoming); }
+    virtual void lookAhead([[maybe_unused]] const QStringList& upcoming) {}
     // The run will check none of them: nothing more is asked for them.
     virtual void dropLookAhead() {}
 };

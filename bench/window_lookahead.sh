@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The window's look-ahead: a whole run in the real window (bench/window_run.py, under
+# Xvfb, from Start to the log file) against ten fake registries (bench/fake_rdap.py on
+# 127.0.0.2-127.0.0.11, each answering after 150 ms, 404 for the "frei" names), once
+# with its own service, which asks the registries ahead of the run, and once through a
+# separately started avelin-server (--server), which cannot. The two runs check other
+# names, so that neither finds the other's answers kept; fresh fakes for each. Prints
+# both times and their ratio, whether every answer is the same, and per registry host
+# the requests, the most at once and the most within one second (the limits: 2 and 5).
+#
+#   bench/window_lookahead.sh [build-dir] [wildcard entries]
+#       defaults: build 20   (each entry name.* stands for ten names)
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$(cd "${1:-$root/build}" && pwd)"
+stems="${2:-20}"
+for bin in "$build/avelin" "$build/avelin-server"; do
+    [ -x "$bin" ] || { echo "no $bin: build first (scripts/build.sh)" >&2; exit 2; }
+done
+for tool in Xvfb xdotool python3; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/install-deps.sh installs it" >&2; exit 2; }
+done
+
+# shellcheck source=bench/local-service.sh
+source "$root/bench/local-service.sh"
+
+# Suffixes in the window's order, one fake registry each.
+suffixes=(de com net org info biz ws us ag as)
+addresses=()
+for i in "${!suffixes[@]}"; do addresses+=("127.0.0.$((i + 2))"); done
+
+# Sets registry_options for the fakes just started; $1 names the run.
+start_fakes() {
+    python3 "$root/bench/fake_rdap.py" --delay 0.15 --stats "$tmp/stats-$1.json" "${addresses[@]}" >"$tmp/fakes.out" &
+    fakes_pid=$!
+    pids+=("$fakes_pid")
+    for _ in $(seq 50); do
+        [ "$(wc -l <"$tmp/fakes.out")" -eq ${#addresses[@]} ] && break
+        sleep 0.1
+    done
+    registry_options=()
+    for i in "${!suffixes[@]}"; do
+        port="$(awk -v a="${addresses[$i]}" '$1 == a { print $2 }' "$tmp/fakes.out")"
+        [ -n "$port" ] || { echo "fake registry on ${addresses[$i]} did not start" >&2; exit 1; }
+        registry_options+=(--rdap "${suffixes[$i]}=http://${addresses[$i]}:$port/")
+        # No WHOIS at all: nothing may leave this machine.
+        [ "${suffixes[$i]}" = info ] || registry_options+=(--whois "${suffixes[$i]}=")
+    done
+}
+stop_fakes() {
+    kill "$fakes_pid"
+    wait "$fakes_pid" || true
+}
+
+# Half of them free; the two runs' names differ in their first letter.
+for run in own server; do
+    for i in $(seq "$stems"); do
+        if [ $((i % 2)) -eq 0 ]; then echo "${run:0:1}frei$i.*"; else echo "${run:0:1}vergeben$i.*"; fi
+    done >"$tmp/list-$run.txt"
+done
+
+window() { # run name, then options for avelin
+    local run="$1"
+    shift
+    python3 -B "$root/bench/window_run.py" --avelin "$build/avelin" --list "$tmp/list-$run.txt" \
+        --log "$tmp/log-$run.txt" "$@"
+}
+
+start_fakes own
+own_seconds="$(window own "${registry_options[@]}")"
+stop_fakes
+
+start_fakes server
+start_avelin_server "$build/avelin-server" "${registry_options[@]}"
+server_seconds="$(window server --server "$service_address")"
+kill "$service_pid"
+wait "$service_pid" 2>/dev/null || true
+stop_fakes
+
+python3 - "$tmp" "$stems" "$own_seconds" "$server_seconds" "${addresses[@]}" <<'PY'
+import json, re, sys
+tmp, stems, own, server, addresses = sys.argv[1], int(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4]), sys.argv[5:]
+
+def answers(run):
+    """The log's lines without time stamps, the run's first letter taken off each name."""
+    with open(f"{tmp}/log-{run}.txt", encoding="utf-8", newline="") as log:
+        lines = [line.split("   ", 1)[1] for line in log.read().split("\r\n") if "   " in line]
+    return [re.sub(r"'%s(frei|vergeben)" % run[0], r"'\1", line) for line in lines]
+
+print(f"{stems} wildcard entries ({stems * 10} checks) in the window, ten fake registries answering after 150 ms:")
+print(f"  own service, looking ahead:      {own:7.2f} s")
+print(f"  avelin-server (--server):        {server:7.2f} s")
+print(f"  ratio:                           {server / own:7.2f}x")
+print(f"  every answer the same:           {'yes' if answers('own') == answers('server') else 'NO'}")
+print("  per registry host: requests (names and canary), most at once, most within one second")
+for run, title in (("own", "own service"), ("server", "avelin-server")):
+    stats = json.load(open(f"{tmp}/stats-{run}.json"))
+    cells = "  ".join(f"{a.rsplit('.', 1)[1]}: {stats[a]['requests']}/{stats[a]['most_in_flight']}/{stats[a]['most_in_one_second']}"
+                      for a in addresses)
+    print(f"    {title:14s} {cells}")
+    print(f"    {'':14s} at most {max(h['most_in_flight'] for h in stats.values())} at once and "
+          f"{max(h['most_in_one_second'] for h in stats.values())} within one second at any host")
+PY
