@@ -48,6 +48,7 @@ Lookup* RegistryClient::ask(Service service, const DomainName& name, const QHost
 void RegistryClient::promote(Lookup* lookup, const QHostAddress& client)
 {
     // A handful of hosts: asking each costs less than keeping where every lookup waits.
+    // Done at the first that holds it: what the promotion sets off may add gates.
     for (HostGate* hostGate : std::as_const(m_gates)) {
         if (hostGate->promote(lookup, client))
             return;
