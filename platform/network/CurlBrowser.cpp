@@ -24,11 +24,6 @@ bool isHttp(const QUrl& url)
         && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
 }
 
-bool isRedirection(long status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
 } // namespace
 
 CurlBrowser::CurlBrowser(QObject* parent)
@@ -87,7 +82,8 @@ void CurlBrowser::load(const QUrl& url, int redirects)
     m_page = std::move(page);
     m_redirects = redirects;
     m_requested = PageCache::Clock::now();
-    if (const Result<void> started = m_transfer.start(m_page.toLatin1(), m_proxy.forUrl(url)); !started) {
+    const CurlTransfer::Request request{m_page.toLatin1(), {}, m_proxy.forUrl(url)};
+    if (const Result<void> started = m_transfer.start(request); !started) {
         qCInfo(browserLog).noquote() << m_address << started.reason();
         completeLater(failedLoadAddress());
     }
@@ -115,7 +111,7 @@ void CurlBrowser::loaded(const Result<CurlTransfer::Response>& response)
         emit DocumentComplete(failedLoadAddress());
         return;
     }
-    if (isRedirection(response->status) && !response->location.isEmpty()) {
+    if (!response->location.isEmpty()) {
         const QUrl next = QUrl::fromEncoded(response->location);
         // Never from https to http, as a browser follows a server's redirection.
         const bool lessSafe = m_url.scheme() == QLatin1String("https") && next.scheme() != m_url.scheme();
@@ -130,6 +126,6 @@ void CurlBrowser::loaded(const Result<CurlTransfer::Response>& response)
         return;
     }
     if (response->status == 200)
-        m_cache.store(m_page, response->cacheControl, response->age, m_requested);
+        m_cache.store(m_page, response->values("Cache-Control"), response->values("Age").value(0), m_requested);
     emit DocumentComplete(m_address);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "net/CurlMulti.h"
+#include "net/CurlTransfer.h"
 #include "platform/Browser.h"
-#include "platform/network/CurlTransfer.h"
 #include "platform/network/PageCache.h"
 #include "platform/network/SystemProxy.h"
 
@@ -32,7 +33,8 @@ private:
     void loaded(const Result<CurlTransfer::Response>& response);
     void completeLater(const QString& address);
 
-    CurlTransfer m_transfer;
+    CurlMulti m_curl;
+    CurlTransfer m_transfer{m_curl};
     SystemProxy m_proxy;
     PageCache m_cache;
     // The load in progress: the address asked for (as reported, and as asked of the
