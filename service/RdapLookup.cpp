@@ -4,8 +4,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -13,17 +11,33 @@
 namespace {
 
 // A domain object is a few kilobytes; more is not an answer we could use.
-constexpr qint64 largestBody = 1024 * 1024;
+constexpr qsizetype largestBody = 1024 * 1024;
 constexpr int tooManyRequests = 429;
+// Each one is a request to the host that its gate does not count.
+constexpr int mostRedirects = 5;
+
+bool isOwnServer(const QUrl& url, const QUrl& asked)
+{
+    const auto port = [](const QUrl& address) { return address.port(address.scheme() == u"http" ? 80 : 443); };
+    return url.scheme() == asked.scheme() && url.host() == asked.host() && port(url) == port(asked);
+}
+
+// Whether each field line names that one coding, and nothing beside it.
+bool onlyCoding(const QByteArrayList& codings, QByteArrayView coding)
+{
+    return std::all_of(codings.cbegin(), codings.cend(),
+                       [coding](const QByteArray& value) { return value.compare(coding, Qt::CaseInsensitive) == 0; });
+}
 
 } // namespace
 
-RdapLookup::RdapLookup(QNetworkAccessManager& network, const QUrl& base, QString name,
+RdapLookup::RdapLookup(CurlMulti& curl, const QUrl& base, QString name,
                        DeadlineQueue& deadlines, std::chrono::milliseconds timeout, QObject* parent)
     : Lookup(std::move(name), deadlines, timeout, parent),
-      m_network(network),
-      m_url(base.resolved(QUrl(QStringLiteral("domain/") + this->name())))
+      m_url(base.resolved(QUrl(QStringLiteral("domain/") + this->name()))),
+      m_transfer(curl)
 {
+    connect(&m_transfer, &CurlTransfer::finished, this, &RdapLookup::replied);
 }
 
 Answer RdapLookup::judge(int status, const QByteArray& body, const QString& name)
@@ -38,30 +52,16 @@ Answer RdapLookup::judge(int status, const QByteArray& body, const QString& name
     return isThisDomain ? Answer::Registered : Answer::Unknown;
 }
 
-bool RdapLookup::arrivedWhole(const QNetworkReply& reply, qint64 bodySize)
+bool RdapLookup::arrivedWhole(const CurlTransfer::Response& response)
 {
-    const QNetworkReply::NetworkError error = reply.error();
-    if (error != QNetworkReply::NoError && error != QNetworkReply::ContentNotFoundError)
+    // Without a length or chunks, an HTTP/1.x body ends where the connection does,
+    // and a cut looks the same.
+    if (response.framing == CurlTransfer::Framing::Close)
         return false;
-    const QByteArray encoding = reply.rawHeader(QByteArrayLiteral("Content-Encoding")).trimmed();
-    if (!encoding.isEmpty() && encoding.compare("identity", Qt::CaseInsensitive) != 0)
-        return false;
-    const QByteArray length = reply.rawHeader(QByteArrayLiteral("Content-Length")).trimmed();
-    const QByteArray transfer = reply.rawHeader(QByteArrayLiteral("Transfer-Encoding")).trimmed();
-    // Qt 6.4 cannot tell a chunked reply from one cut before its last chunk: when it
-    // sees the connection close while it reads the body, it ends the reply as whole
-    // and without an error. So no chunked reply counts; the name goes to WHOIS.
-    if (!transfer.isEmpty())
-        return false;
-    if (!length.isEmpty()) {
-        // Two Content-Lengths arrive joined by a comma, and fail here.
-        const bool isNumber = std::all_of(length.cbegin(), length.cend(),
-                                          [](char c) { return c >= '0' && c <= '9'; });
-        return isNumber && length.toLongLong() == bodySize;
-    }
-    // Without either, an HTTP/1.1 body ends where the connection does, and a cut
-    // looks the same; HTTP/2 ends each stream in a frame of its own.
-    return reply.attribute(QNetworkRequest::Http2WasUsedAttribute).toBool();
+    // Asked for without compression: a compressed body is not what was asked for,
+    // and could expand without bound. Chunks are framing only.
+    return onlyCoding(response.values("Content-Encoding"), "identity")
+        && onlyCoding(response.values("Transfer-Encoding"), "chunked");
 }
 
 std::optional<std::chrono::seconds> RdapLookup::retryAfter(const QByteArray& value,
@@ -85,44 +85,47 @@ std::optional<std::chrono::seconds> RdapLookup::retryAfter(const QByteArray& val
 
 void RdapLookup::send()
 {
-    QNetworkRequest request(m_url);
-    request.setRawHeader(QByteArrayLiteral("Accept"), QByteArrayLiteral("application/rdap+json"));
-    // Bodies are small; a compressed one could expand without bound.
-    request.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity"));
-    request.setHeader(QNetworkRequest::UserAgentHeader,
-                      QByteArrayLiteral("Avelin/" AVELIN_VERSION));
-    // A 404 only counts from the registry's own server; a redirect elsewhere
-    // would make a stranger's 404 look like a free name.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::SameOriginRedirectPolicy);
-    m_reply = m_network.get(request);
-    connect(m_reply, &QNetworkReply::readyRead, this, [this] {
-        if (m_reply->bytesAvailable() > largestBody)
-            abandon();
-    });
-    connect(m_reply, &QNetworkReply::finished, this, &RdapLookup::replyFinished);
+    ask(m_url);
+}
+
+void RdapLookup::ask(const QUrl& url)
+{
+    CurlTransfer::Request request;
+    request.url = url.toEncoded();
+    // Without Accept-Encoding any coding would do (RFC 9110); bodies are small.
+    request.headers = {QByteArrayLiteral("Accept: application/rdap+json"),
+                       QByteArrayLiteral("Accept-Encoding: identity")};
+    // request.proxy stays empty, whatever http_proxy says where the service was
+    // started: the service has no setting for a proxy, WHOIS could not go through
+    // one either, and nobody chose it to stand between a registry's 404 and a "free".
+    request.bodyLimit = largestBody;
+    if (const Result<void> started = m_transfer.start(request); !started)
+        QMetaObject::invokeMethod(this, [this] { finish(Answer::Unknown); }, Qt::QueuedConnection);
 }
 
 void RdapLookup::stop()
 {
-    if (!m_reply)
-        return;
-    // abort() reports finished at once; that report must not end the lookup.
-    m_reply->disconnect(this);
-    m_reply->abort();
-    m_reply->deleteLater();
+    m_transfer.abort();
 }
 
-void RdapLookup::replyFinished()
+void RdapLookup::replied(const Result<CurlTransfer::Response>& response)
 {
-    m_reply->deleteLater();
-    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status == tooManyRequests) {
-        emit throttled(retryAfter(m_reply->rawHeader(QByteArrayLiteral("Retry-After")),
-                                  QDateTime::currentDateTimeUtc()));
+    if (!response) {
         finish(Answer::Unknown);
         return;
     }
-    const QByteArray body = m_reply->readAll();
-    finish(arrivedWhole(*m_reply, body.size()) ? judge(status, body, name()) : Answer::Unknown);
+    if (response->status == tooManyRequests) {
+        emit throttled(retryAfter(response->values("Retry-After").value(0), QDateTime::currentDateTimeUtc()));
+        finish(Answer::Unknown);
+        return;
+    }
+    // A 404 only counts from the registry's own server; a redirect elsewhere
+    // would make a stranger's 404 look like a free name.
+    const QUrl next = QUrl::fromEncoded(response->location);
+    if (!response->location.isEmpty() && isOwnServer(next, m_url) && m_redirects < mostRedirects) {
+        ++m_redirects;
+        ask(next);
+        return;
+    }
+    finish(arrivedWhole(*response) ? judge(int(response->status), response->body, name()) : Answer::Unknown);
 }

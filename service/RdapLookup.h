@@ -1,13 +1,12 @@
 #pragma once
 
+#include "net/CurlTransfer.h"
 #include "service/Lookup.h"
 
 #include <QDateTime>
-#include <QPointer>
 #include <QUrl>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class CurlMulti;
 
 // Asks a registry's RDAP server (RFC 7480-7484) about one domain.
 class RdapLookup : public Lookup
@@ -15,16 +14,17 @@ class RdapLookup : public Lookup
     Q_OBJECT
 
 public:
-    RdapLookup(QNetworkAccessManager& network, const QUrl& base, QString name,
+    RdapLookup(CurlMulti& curl, const QUrl& base, QString name,
                DeadlineQueue& deadlines, std::chrono::milliseconds timeout, QObject* parent = nullptr);
 
     // A 404 from the registry's own server is the only evidence of a free name;
     // a 200 is a registered one only when it is the domain object for this name.
     static Answer judge(int status, const QByteArray& body, const QString& name);
-    // Whether the reply came whole: no network error, framing that adds up, no
-    // compression we did not ask for. Qt reads past some broken framing without
-    // a word, and what it then hands over can be any part of the reply.
-    static bool arrivedWhole(const QNetworkReply& reply, qint64 bodySize);
+    // Whether a reply that libcurl read without error came whole: its end was
+    // told by its length, its last chunk or an HTTP/2 frame, never by the
+    // connection's close alone, and it came without any compression. A cut body,
+    // broken chunks, a reset or a length that is not clear never get this far.
+    static bool arrivedWhole(const CurlTransfer::Response& response);
     // Retry-After as delay-seconds or as an HTTP date (RFC 9110).
     static std::optional<std::chrono::seconds> retryAfter(const QByteArray& value,
                                                            const QDateTime& now);
@@ -32,9 +32,10 @@ public:
 private:
     void send() override;
     void stop() override;
-    void replyFinished();
+    void ask(const QUrl& url);
+    void replied(const Result<CurlTransfer::Response>& response);
 
-    QNetworkAccessManager& m_network;
     QUrl m_url;
-    QPointer<QNetworkReply> m_reply;
+    CurlTransfer m_transfer;
+    int m_redirects = 0;
 };

@@ -12,8 +12,7 @@ RegistryClient::RegistryClient(ServiceConfig config, QObject* parent)
 
 RegistryClient::~RegistryClient()
 {
-    // Before the network manager goes: a reply it ends on its way out must find
-    // no lookup left to report to.
+    // Before m_network goes, which must outlive the lookups' transfers.
     qDeleteAll(findChildren<Lookup*>(Qt::FindDirectChildrenOnly));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contract/Answer.h"
+#include "net/CurlMulti.h"
 #include "service/DeadlineQueue.h"
 #include "service/HostPort.h"
 #include "service/LookupPriority.h"
@@ -8,7 +9,6 @@
 
 #include <QHash>
 #include <QHostAddress>
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QUrl>
 
@@ -55,7 +55,8 @@ private:
     HostGate* gate(const QString& host);
 
     ServiceConfig m_config;
-    QNetworkAccessManager m_network;
+    // Every RDAP lookup's transfer, so that each host's connections are kept for the next.
+    CurlMulti m_network;
     // The deadlines of all lookups, waiting or asked.
     DeadlineQueue m_deadlines;
     QHash<QString, HostGate*> m_gates;

@@ -13,6 +13,7 @@ namespace {
 
 const QString domainPath = QStringLiteral("/rdap/domain/");
 const QString elsewherePath = QStringLiteral("/elsewhere/");
+const QString herePath = QStringLiteral("/rdap/here/");
 
 QByteArray domainObject(const QString& name)
 {
@@ -87,7 +88,7 @@ void FakeRdapServer::release()
 bool FakeRdapServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
 {
     const QString path = request.url().path();
-    if (path.startsWith(elsewherePath)) {
+    if (path.startsWith(elsewherePath) || path.startsWith(herePath)) {
         m_requests.append(path);
         makeResponder(request, socket).write(StatusCode::NotFound);
         return true;
@@ -111,7 +112,7 @@ bool FakeRdapServer::handleRequest(const QHttpServerRequest& request, QTcpSocket
         socket->abort();
         return true;
     }
-    if (behaviour >= Behaviour::ResetMidBody) { // the 404s that do not arrive whole
+    if (behaviour >= Behaviour::Chunked) { // the 404s written as they are
         answerRaw(behaviour, socket);
         return true;
     }
@@ -174,6 +175,10 @@ void FakeRdapServer::answer(Behaviour how, const QString& name, QHttpServerRespo
                           QStringLiteral("http://127.0.0.1:%1%2%3").arg(m_otherPort).arg(elsewherePath, name).toLatin1()}},
                         StatusCode::Found);
         break;
+    case Behaviour::RedirectHere:
+        responder.write(QByteArray(), {{QByteArrayLiteral("Location"), (herePath + name).toLatin1()}},
+                        StatusCode::Found);
+        break;
     }
 }
 
@@ -181,6 +186,14 @@ void FakeRdapServer::answerRaw(Behaviour behaviour, QTcpSocket* socket)
 {
     const QByteArray body(R"({"errorCode":404,"title":"Not Found"})");
     switch (behaviour) {
+    case Behaviour::Chunked:
+        socket->write(notFoundHead + "Transfer-Encoding: chunked\r\n\r\n" + QByteArray::number(body.size(), 16)
+                      + "\r\n" + body + "\r\n0\r\n\r\n");
+        break;
+    case Behaviour::UntilClose:
+        socket->write(notFoundHead + "\r\n" + body);
+        socket->disconnectFromHost();
+        break;
     case Behaviour::ResetMidBody:
         socket->write(notFoundHead + "Content-Length: 100\r\n\r\n" + body.first(12));
         reset(socket);

@@ -30,7 +30,11 @@ public:
         Silent,          // never answers
         Drop,            // closes the connection without a word
         Redirect,        // 302 to another server, whose answer is 404
-        // 404s that do not arrive whole:
+        RedirectHere,    // 302 to another path on the same server, whose answer is 404
+        // 404s written as they are, framed as the responder never would:
+        Chunked,           // in chunks, up to the last one
+        // and those that do not arrive whole:
+        UntilClose,        // neither length nor chunks: the body ends with the connection
         ResetMidBody,      // the connection is reset inside the body
         ShortBody,         // closed with less body than Content-Length says
         TwoLengths,        // two Content-Length fields that disagree

@@ -166,11 +166,16 @@ void TestRegistryLookups::lookupLeadsToPage_data()
                               << 1 << 0;
     QTest::newRow("RDAP redirect to another server") << "info" << Rdap::Redirect << Whois::Absent
                                                      << QByteArray() << unknown << 1 << 0;
+    QTest::newRow("RDAP redirect on its own server") << "info" << Rdap::RedirectHere << Whois::Absent
+                                                     << QByteArray() << free << 2 << 0;
     QTest::newRow("RDAP 500") << "info" << Rdap::ServerError << Whois::Absent << QByteArray() << unknown
                               << 1 << 0;
-    // A 404 counts only when the whole reply arrived as its framing says. Qt may
-    // send a request again when its connection broke, so the asks are not counted.
+    // A 404 counts only when the whole reply arrived as its framing says. A request
+    // may go again when its kept connection broke, so the asks are not counted.
+    QTest::newRow("RDAP chunked 404 whole") << "info" << Rdap::Chunked << Whois::Absent << QByteArray() << free
+                                            << 1 << 0;
     const std::pair<const char*, Rdap> brokenNotFound[] = {
+        {"RDAP 404 ending with its connection", Rdap::UntilClose},
         {"RDAP 404 reset inside the body", Rdap::ResetMidBody},
         {"RDAP 404 shorter than its Content-Length", Rdap::ShortBody},
         {"RDAP 404 with two Content-Lengths", Rdap::TwoLengths},
@@ -192,7 +197,7 @@ void TestRegistryLookups::lookupLeadsToPage_data()
         << "net" << Rdap::OtherDomain << Whois::Reply << noMatch << free << 1 << 1;
     QTest::newRow("RDAP timeout, WHOIS free") << "net" << Rdap::Silent << Whois::Reply << noMatch << free
                                               << 1 << 1;
-    // Qt may send a request again when its connection was dropped.
+    // A request may go again when its kept connection was dropped.
     QTest::newRow("RDAP dropped, WHOIS unclear") << "biz" << Rdap::Drop << Whois::Reply
                                                  << QByteArray("Please try again later.") << unknown << -1
                                                  << 1;
