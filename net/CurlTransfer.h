@@ -45,6 +45,7 @@ public:
         Close,   // by the connection's close alone, which a cut connection looks the same as
         Frames,  // HTTP/2 or later: each stream ends in a frame of its own
     };
+    Q_ENUM(Framing)
 
     struct Response
     {
