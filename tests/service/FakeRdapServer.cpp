@@ -107,7 +107,9 @@ bool FakeRdapServer::handleRequest(const QHttpServerRequest& request, QTcpSocket
     }
     m_requests.append(name);
     m_arrivals.append(m_clock.elapsed());
-    m_acceptHeaders.append(request.value(QByteArrayLiteral("Accept")));
+    m_requestFields.append({request.value(QByteArrayLiteral("Accept")),
+                            request.value(QByteArrayLiteral("Accept-Encoding")),
+                            request.value(QByteArrayLiteral("User-Agent"))});
     if (behaviour == Behaviour::Drop) {
         socket->abort();
         return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractHttpServer>
+#include <QByteArrayList>
 #include <QElapsedTimer>
 #include <QHttpServerResponder>
 #include <QList>
@@ -61,7 +62,8 @@ public:
     QList<qint64> arrivals() const { return m_arrivals; }
     // The most requests that came within any one second.
     int mostInOneSecond() const;
-    QList<QByteArray> acceptHeaders() const { return m_acceptHeaders; }
+    // For each request: its Accept, Accept-Encoding and User-Agent.
+    QList<QByteArrayList> requestFields() const { return m_requestFields; }
     int inFlight() const { return int(m_held.size()); }
     int mostInFlight() const { return m_mostInFlight; }
     void release();
@@ -89,7 +91,7 @@ private:
     QStringList m_canaryRequests;
     QElapsedTimer m_clock;
     QList<qint64> m_arrivals;
-    QList<QByteArray> m_acceptHeaders;
+    QList<QByteArrayList> m_requestFields;
     QList<Held> m_held;
     QList<std::shared_ptr<QHttpServerResponder>> m_unanswered;
     int m_mostInFlight = 0;

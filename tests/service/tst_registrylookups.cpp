@@ -375,7 +375,9 @@ void TestRegistryLookups::rdapRequestForm()
     registry.ask(DomainName(u"Müller.de"), oneClient, answers.collect());
     QTRY_COMPARE(answers.list, QList{Answer::Registered});
     QCOMPARE(rig.rdap.requests(), QStringList{QStringLiteral("xn--mller-kva.de")});
-    QCOMPARE(rig.rdap.acceptHeaders(), QList{QByteArray("application/rdap+json")});
+    // No compression asked for: a compressed body could expand without bound.
+    QCOMPARE(rig.rdap.requestFields(),
+             (QList<QByteArrayList>{{"application/rdap+json", "identity", "Avelin/" AVELIN_VERSION}}));
 }
 
 void TestRegistryLookups::whoisQueryForm_data()
