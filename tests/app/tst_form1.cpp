@@ -210,8 +210,10 @@ void TestForm1::keysInTheDomainList()
     QTest::keyClicks(text1, u"a.de"_s);
     QTest::keyClick(text1, Qt::Key_Return);
     QTest::keyClicks(text1, u"b.*"_s);
+    QTest::keyClick(text1, Qt::Key_Return, Qt::ShiftModifier); // a new line on screen too
+    QTest::keyClicks(text1, u"c.de"_s);
     QTest::keyClick(text1, Qt::Key_Escape);
-    QCOMPARE(w.form.Text1(), u"a.de\r\nb.*"_s);
+    QCOMPARE(w.form.Text1(), u"a.de\r\nb.*\r\nc.de"_s);
     QCOMPARE(w.log(), QString()); // no button was pressed
     QCOMPARE(QApplication::focusWidget(), text1);
 }
@@ -224,10 +226,10 @@ void TestForm1::domainListTakenUnchanged_data()
     // Import and paste may bring other line ends: the run sees CR LF only.
     QTest::newRow("line ends") << u"x.de\r\ny.de\rz.de\n"_s << u"x.de\r\ny.de\r\nz.de\r\n"_s;
     QTest::newRow("no-break space") << u"a\u00A0b.de"_s << u"a\u00A0b.de"_s;
-    QTest::newRow("line separator") << u"a.de\u2028b.de"_s << u"a.de\u2028b.de"_s;
     QTest::newRow("tab and blanks") << u" a.de\t \r\nb.de"_s << u" a.de\t \r\nb.de"_s;
     // The box itself starts a new line there, so that is what the user sees.
     QTest::newRow("paragraph separator") << u"a.de\u2029b.de"_s << u"a.de\r\nb.de"_s;
+    QTest::newRow("line separator") << u"a.de\u2028b.de\u2028"_s << u"a.de\r\nb.de\r\n"_s;
 }
 
 void TestForm1::domainListTakenUnchanged()
