@@ -25,9 +25,8 @@ TEXT7 = (328, 25, 185, 21)
 TEXT2 = (16, 248, 457, 137)
 CHECK3 = (16, 424, 129, 17)
 
-# Short date and time with seconds, as C.UTF-8 ("18 Dec 2026 14:11:55") and German
-# ("18.12.2026 14:11:55") write them.
-STAMP = re.compile(r"\d{1,2}(?:\.\d{2}\.| [A-Z][a-z]{2} )\d{4} \d{2}:\d{2}:\d{2}")
+# German date and time with seconds ("18.12.2026 14:11:55"), under C.UTF-8 as well.
+STAMP = re.compile(r"\d{2}\.\d{2}\.\d{4} \d{2}:\d{2}:\d{2}")
 START = "<T>   Domainprüfung wird gestartet..."
 CANCELLED = "<T>   Der Vorgang wurde durch den Benutzer abgebrochen"
 FAILED = "<T>   FEHLER BEI DER DOMAINPRÜFUNG"
