@@ -62,7 +62,6 @@ Form1::Form1(Environment environment, QWidget* parent)
     m_import = std::make_unique<DomainListImport>(*this, m_environment.dialog);
 
     setWindowTitle(QStringLiteral("Tarvel Webhosting Avelin v1.1"));
-    setWindowIcon(QIcon(QStringLiteral(":/avelin-256.png")));
     setFixedSize(729, 467);
     createControls();
     orderTabs();

@@ -1,6 +1,7 @@
 #include "app/ChosenService.h"
 #include "app/Form1.h"
 #include "app/ProgramFiles.h"
+#include "app/ProgramIcon.h"
 #include "app/QtTranslation.h"
 #include "app/ServiceChoice.h"
 #include "core/ExitCode.h"
@@ -35,6 +36,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationVersion(QStringLiteral(AVELIN_VERSION));
     // Lets Wayland desktops match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("de.tarvel.Avelin"));
+    QApplication::setWindowIcon(ProgramIcon::icon());
     if (const Result<void> translated = QtTranslation::installGerman(app); !translated)
         QTextStream(stderr) << "avelin: " << translated.reason() << '\n';
 #ifndef Q_OS_WIN
