@@ -104,7 +104,7 @@ void TestDesktopLauncher::endsWhileOpening()
     const QTemporaryDir dir;
     QFile script(dir.filePath(u"xdg-open"_s));
     QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nexec sleep 30\n");
+    script.write("#!/bin/sh\nexec /bin/sleep 30\n");
     script.close();
     QVERIFY(script.setPermissions(script.permissions() | QFile::ExeOwner));
     qputenv("PATH", dir.path().toLocal8Bit());
@@ -116,7 +116,9 @@ void TestDesktopLauncher::endsWhileOpening()
     auto launcher = std::make_unique<DesktopLauncher>();
     QSignalSpy failed(launcher.get(), &ProgramLauncher::failed);
     launcher->start(Module1::GetWindowsDir() + u"notepad.exe "_s + file);
-    QTRY_COMPARE(launcher->findChild<QProcess*>()->state(), QProcess::Running);
+    const QProcess* opener = launcher->findChild<QProcess*>();
+    QVERIFY(opener);
+    QTRY_COMPARE(opener->state(), QProcess::Running);
     QElapsedTimer ending;
     ending.start();
     launcher.reset();
