@@ -20,6 +20,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -62,7 +63,6 @@ Form1::Form1(Environment environment, QWidget* parent)
     m_import = std::make_unique<DomainListImport>(*this, m_environment.dialog);
 
     setWindowTitle(QStringLiteral("Tarvel Webhosting Avelin v1.1"));
-    setWindowIcon(QIcon(QStringLiteral(":/avelin-256.png")));
     setFixedSize(729, 467);
     createControls();
     orderTabs();
@@ -127,6 +127,7 @@ void Form1::connectEvents()
     connect(m_command6, &QPushButton::clicked, m_run.get(), &CheckRun::SaveLogFile);
     connect(m_picture1, &LogoBox::Click, this, &Form1::Picture1_Click);
     connect(m_text2, &LogView::DblClick, this, &Form1::Text2_DblClick);
+    connect(&m_environment.launcher, &ProgramLauncher::failed, this, &Form1::launchFailed);
 
     m_importLists = std::make_unique<ImportLists>(*m_drive1, *m_dir1, *m_file1, m_environment.dialog);
     connect(m_importLists.get(), &ImportLists::fileChosen, m_text7, &QLineEdit::setText);
@@ -197,13 +198,7 @@ void Form1::Command3_Click()
 
 void Form1::Command4_Click()
 {
-    const QString commandLine = Module1::GetWindowsDir() + QStringLiteral("hh.exe ")
-        + programFile(helpFileName);
-    if (!m_environment.launcher.start(commandLine))
-        m_environment.dialog.inform(
-            QStringLiteral("Hilfe"),
-            QStringLiteral("Die Hilfe \u201E%1\u201C konnte nicht geöffnet werden.")
-                .arg(programFile(helpFileName)));
+    m_environment.launcher.start(helpCommandLine());
 }
 
 void Form1::Command5_Click()
@@ -213,7 +208,16 @@ void Form1::Command5_Click()
 
 void Form1::Picture1_Click()
 {
-    m_environment.browser.Navigate(programFile(QStringLiteral("Tarvel.htm")));
+    const QString page = programFile(QStringLiteral("Tarvel.htm"));
+    m_environment.browser.Navigate(page);
+    // The browser is out of sight and only fails quietly; the user should know where to look.
+    const QFileInfo file(page);
+    if (!file.isFile() || !file.isReadable())
+        m_environment.dialog.inform(
+            QStringLiteral("Tarvel Webhosting"),
+            QStringLiteral("Die Seite \u201E%1\u201C konnte nicht geöffnet werden: Die Datei fehlt oder "
+                           "ist nicht lesbar.")
+                .arg(page));
 }
 
 void Form1::Text2_DblClick()
@@ -229,12 +233,35 @@ void Form1::Text2_DblClick()
                 .arg(QDir::current().absoluteFilePath(tempFileName), written.reason()));
         return;
     }
-    if (!m_environment.launcher.start(Module1::GetWindowsDir() + QStringLiteral("notepad.exe ") + tempFileName))
+    m_environment.launcher.start(editorCommandLine());
+    m_check5 = 1;
+}
+
+void Form1::launchFailed(const QString& commandLine)
+{
+    // With the file's path, so that the user can open it by hand.
+    if (commandLine == helpCommandLine())
+        m_environment.dialog.inform(
+            QStringLiteral("Hilfe"),
+            QStringLiteral("Die Hilfe konnte nicht geöffnet werden. Sie steht in \u201E%1\u201C; bitte öffnen "
+                           "Sie die Datei selbst.")
+                .arg(programFile(helpFileName)));
+    else if (commandLine == editorCommandLine())
         m_environment.dialog.inform(
             QStringLiteral("Prüfergebnisse anzeigen"),
-            QStringLiteral("Der Texteditor konnte nicht gestartet werden. Die Ergebnisse stehen in \u201E%1\u201C.")
+            QStringLiteral("Der Texteditor konnte nicht gestartet werden. Die Ergebnisse stehen in \u201E%1\u201C; "
+                           "bitte öffnen Sie die Datei selbst.")
                 .arg(QDir::current().absoluteFilePath(tempFileName)));
-    m_check5 = 1;
+}
+
+QString Form1::helpCommandLine() const
+{
+    return Module1::GetWindowsDir() + QStringLiteral("hh.exe ") + programFile(helpFileName);
+}
+
+QString Form1::editorCommandLine() const
+{
+    return Module1::GetWindowsDir() + QStringLiteral("notepad.exe ") + tempFileName;
 }
 
 void Form1::OfferTempFileDeletion()

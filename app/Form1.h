@@ -82,6 +82,9 @@ private:
     void Picture1_Click(); // the logo: opens the maker's page in the browser
     void Text2_DblClick(); // the results: opens them in the text editor
     void OfferTempFileDeletion();
+    void launchFailed(const QString& commandLine);
+    QString helpCommandLine() const;
+    QString editorCommandLine() const;
     void endProgram();
     QString programFile(const QString& name) const;
 

@@ -1,6 +1,7 @@
 #include "app/ChosenService.h"
 #include "app/Form1.h"
 #include "app/ProgramFiles.h"
+#include "app/ProgramIcon.h"
 #include "app/QtTranslation.h"
 #include "app/ServiceChoice.h"
 #include "core/ExitCode.h"
@@ -17,6 +18,62 @@
 
 namespace {
 
+// What the program is called in its help, its version line and its settings.
+void nameProgram()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("avelin"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(AVELIN_VERSION));
+}
+
+// Qt's own texts, the help's among them, in German like the window's.
+void translateQt(QCoreApplication& app)
+{
+    if (const Result<void> translated = QtTranslation::installGerman(app); !translated)
+        QTextStream(stderr) << "avelin: " << translated.reason() << '\n';
+}
+
+// The program's options; the help lists them in this order.
+struct Options
+{
+    QCommandLineOption server{
+        QStringLiteral("server"),
+        QStringLiteral("Adresse eines Prüfdienstes (Host oder Host:Port) statt des eingebauten; "
+                       "sonst AVELIN_SERVER."),
+        QStringLiteral("ADRESSE")};
+    ServiceOptions service;
+
+    void addTo(QCommandLineParser& parser) const
+    {
+        parser.setApplicationDescription(QStringLiteral("Avelin: prüft, welche Domainnamen noch frei sind."));
+        parser.addHelpOption();
+        parser.addVersionOption();
+        parser.addOption(server);
+        service.addTo(parser);
+    }
+};
+
+// --help and --version only print, so they are answered before the window system starts:
+// without a display (over ssh, in a script) they would abort with it. Anything else,
+// a wrong option too, is left to the window, which shows what it has to say.
+void answerHelpOrVersion(int argc, char* argv[], const Options& options)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    QCommandLineParser parser;
+    options.addTo(parser);
+    if (!parser.parse(arguments))
+        return;
+    const bool printsOnly = parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))
+        || parser.isSet(QStringLiteral("version"));
+    if (!printsOnly)
+        return;
+    QCoreApplication app(argc, argv);
+    nameProgram();
+    translateQt(app);
+    parser.process(app); // prints, then ends the program
+}
+
 int refuse(const QString& message)
 {
     // Also for whoever started it from a terminal or a script.
@@ -30,13 +87,15 @@ int refuse(const QString& message)
 
 int main(int argc, char* argv[])
 {
+    const Options options;
+    answerHelpOrVersion(argc, argv, options);
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("avelin"));
-    QApplication::setApplicationVersion(QStringLiteral(AVELIN_VERSION));
+    nameProgram();
     // Lets Wayland desktops match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("de.tarvel.Avelin"));
-    if (const Result<void> translated = QtTranslation::installGerman(app); !translated)
-        QTextStream(stderr) << "avelin: " << translated.reason() << '\n';
+    QApplication::setWindowIcon(ProgramIcon::icon());
+    translateQt(app);
 #ifndef Q_OS_WIN
     // The window's fixed layout is made for the narrow 8-point dialog font of Windows,
     // and the wider desktop fonts elsewhere would cut its captions off. Liberation Sans
@@ -48,24 +107,14 @@ int main(int argc, char* argv[])
 #endif
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Avelin: prüft, welche Domainnamen noch frei sind."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption serverOption(
-        QStringLiteral("server"),
-        QStringLiteral("Adresse eines Prüfdienstes (Host oder Host:Port) statt des eingebauten; "
-                       "sonst AVELIN_SERVER."),
-        QStringLiteral("ADRESSE"));
-    parser.addOption(serverOption);
-    const ServiceOptions serviceOptions;
-    serviceOptions.addTo(parser);
+    options.addTo(parser);
     parser.process(app);
 
-    const Result<ServiceConfig> config = serviceOptions.read(parser);
+    const Result<ServiceConfig> config = options.service.read(parser);
     if (!config)
         return refuse(config.reason());
     const Result<ServiceChoice> choice = ServiceChoice::choose(
-        parser.value(serverOption), qEnvironmentVariable("AVELIN_SERVER"), *config);
+        parser.value(options.server), qEnvironmentVariable("AVELIN_SERVER"), *config);
     if (!choice)
         return refuse(choice.reason());
     Result<ChosenService> service = ChosenService::start(*choice, *config);

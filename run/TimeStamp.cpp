@@ -95,12 +95,19 @@ QString timeFormat(const QLocale& locale)
     return format;
 }
 
+// "C" and "POSIX" are what a system says when no one chose a format ("18 Dec 2026"
+// amid German texts); the window is German, so its stamps are too.
+QLocale chosenOrGerman(const QLocale& locale)
+{
+    return locale.language() == QLocale::C ? QLocale(QLocale::German, QLocale::Germany) : locale;
+}
+
 } // namespace
 
 TimeStamp::TimeStamp(const QLocale& locale)
-    : m_locale(locale)
-    , m_dateFormat(dateFormat(locale))
-    , m_timeFormat(timeFormat(locale))
+    : m_locale(chosenOrGerman(locale))
+    , m_dateFormat(dateFormat(m_locale))
+    , m_timeFormat(timeFormat(m_locale))
 {
 }
 

@@ -6,7 +6,8 @@
 
 // The time stamp that starts a log entry: the locale's short date with a four-digit
 // year, one blank, the locale's short time with seconds added in its own style
-// ("18.12.2026 12:57:18" in German, "18.12.2026 12.57.18" in Finnish).
+// ("18.12.2026 12:57:18" in German, "18.12.2026 12.57.18" in Finnish). The C and POSIX
+// locales write German stamps.
 class TimeStamp
 {
 public:

@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-websockets-dev
     qt6-qpa-plugins qt6-translations-l10n libgl-dev libcurl4-openssl-dev
     fonts-dejavu-core fonts-liberation2 xdg-utils
-    xvfb xauth xdotool imagemagick python3
+    xvfb xauth xdotool x11-utils imagemagick python3
     nginx-light wrk curl
     redis-server libhiredis-dev
     clang libclang-rt-14-dev llvm

@@ -33,8 +33,9 @@ namespace {
 // a recording launcher and a clock that stands still, in a fresh current folder.
 struct Window
 {
-    explicit Window(Browser* realBrowser = nullptr, const QString& server = u"check.test"_s)
-        : form({*CheckAddress::fromServerAddress(server), u"/opt/avelin tools"_s,
+    explicit Window(Browser* realBrowser = nullptr, const QString& server = u"check.test"_s,
+                    const QString& programDir = u"/opt/avelin tools"_s)
+        : form({*CheckAddress::fromServerAddress(server), programDir,
                 realBrowser ? *realBrowser : browser, dialog, launcher, clock})
     {
         form.show();
@@ -210,8 +211,10 @@ void TestForm1::keysInTheDomainList()
     QTest::keyClicks(text1, u"a.de"_s);
     QTest::keyClick(text1, Qt::Key_Return);
     QTest::keyClicks(text1, u"b.*"_s);
+    QTest::keyClick(text1, Qt::Key_Return, Qt::ShiftModifier); // a new line on screen too
+    QTest::keyClicks(text1, u"c.de"_s);
     QTest::keyClick(text1, Qt::Key_Escape);
-    QCOMPARE(w.form.Text1(), u"a.de\r\nb.*"_s);
+    QCOMPARE(w.form.Text1(), u"a.de\r\nb.*\r\nc.de"_s);
     QCOMPARE(w.log(), QString()); // no button was pressed
     QCOMPARE(QApplication::focusWidget(), text1);
 }
@@ -224,10 +227,10 @@ void TestForm1::domainListTakenUnchanged_data()
     // Import and paste may bring other line ends: the run sees CR LF only.
     QTest::newRow("line ends") << u"x.de\r\ny.de\rz.de\n"_s << u"x.de\r\ny.de\r\nz.de\r\n"_s;
     QTest::newRow("no-break space") << u"a\u00A0b.de"_s << u"a\u00A0b.de"_s;
-    QTest::newRow("line separator") << u"a.de\u2028b.de"_s << u"a.de\u2028b.de"_s;
     QTest::newRow("tab and blanks") << u" a.de\t \r\nb.de"_s << u" a.de\t \r\nb.de"_s;
     // The box itself starts a new line there, so that is what the user sees.
     QTest::newRow("paragraph separator") << u"a.de\u2029b.de"_s << u"a.de\r\nb.de"_s;
+    QTest::newRow("line separator") << u"a.de\u2028b.de\u2028"_s << u"a.de\r\nb.de\r\n"_s;
 }
 
 void TestForm1::domainListTakenUnchanged()
@@ -441,6 +444,9 @@ void TestForm1::editorViewFailures()
     QMetaObject::invokeMethod(w.control("Text2"), "DblClick");
     QCOMPARE(w.dialog.shown.size(), 1);
     QVERIFY(w.dialog.shown[0].prompt.contains(u"Texteditor"_s));
+    // Where the results are, to open by hand.
+    QVERIFY(w.dialog.shown[0].prompt.contains(u"\u201E"_s + QDir(folder.path()).filePath(u"avelin.temp.txt"_s)
+                                              + u"\u201C"_s));
     QCOMPARE(w.form.Check5(), 1); // the file was written and is offered for deletion
 
     if (geteuid() == 0)
@@ -465,32 +471,49 @@ void TestForm1::help()
     QCOMPARE(w.launcher.started, QStringList{u"hh.exe /opt/avelin tools/Avelin.htm"_s});
     QVERIFY(w.dialog.shown.isEmpty());
 
-    w.launcher.succeeds = false;
-    w.button("Command4")->click();
+    // Without a browser, xdg-open says so only after it has looked for one.
+    emit w.launcher.failed(w.launcher.started.last());
     QCOMPARE(w.dialog.shown.size(), 1);
     QCOMPARE(w.dialog.shown[0].title, u"Hilfe"_s);
+    QVERIFY(w.dialog.shown[0].prompt.contains(u"\u201E/opt/avelin tools/Avelin.htm\u201C"_s));
+
+    w.launcher.succeeds = false;
+    w.button("Command4")->click();
+    QCOMPARE(w.dialog.shown.size(), 2);
+    QCOMPARE(w.dialog.shown[1].prompt, w.dialog.shown[0].prompt);
     QVERIFY(w.button("Command4")->isEnabled());
 }
 
 void TestForm1::logo()
 {
-    Window w;
+    const QTemporaryDir programDir;
+    const QString page = programDir.filePath(u"Tarvel.htm"_s);
+    QVERIFY(writeFile(page, "<html></html>"));
+    Window w(nullptr, u"check.test"_s, programDir.path());
     auto* logo = w.control("Picture1");
     QCOMPARE(logo->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(logo, Qt::LeftButton);
-    QCOMPARE(w.browser.navigated, QStringList{u"/opt/avelin tools/Tarvel.htm"_s});
-    w.browser.complete(u"file:///opt/avelin tools/Tarvel.htm"_s);
+    QCOMPARE(w.browser.navigated, QStringList{page});
+    w.browser.complete(QUrl::fromLocalFile(page).toString());
     QCOMPARE(w.log(), QString()); // while idle: nothing
+    QVERIFY(w.dialog.shown.isEmpty());
 
     // During a run the page takes the place of the check in progress.
     w.type(u"a.de\r\nb.de"_s);
     w.button("Command1")->click();
     QTest::mouseClick(logo, Qt::LeftButton);
-    QCOMPARE(w.browser.navigated.last(), u"/opt/avelin tools/Tarvel.htm"_s);
-    w.browser.complete(u"file:///opt/avelin tools/Tarvel.htm"_s);
+    QCOMPARE(w.browser.navigated.last(), page);
+    w.browser.complete(QUrl::fromLocalFile(page).toString());
     const QString stamp = TimeStamp().text(w.clock.now());
     QVERIFY(w.log().contains(u"'a.de'....."_s + stamp + u"   FEHLER BEI DER DOMAINPRÜFUNG\r\n"_s));
     QVERIFY(w.log().endsWith(u"   Prüfe Domain 'b.de'....."_s));
+
+    // The browser is out of sight and fails quietly: the window tells where the page belongs.
+    QVERIFY(QFile::remove(page));
+    QTest::mouseClick(logo, Qt::LeftButton);
+    QCOMPARE(w.browser.navigated.last(), page);
+    QCOMPARE(w.dialog.shown.size(), 1);
+    QVERIFY(w.dialog.shown[0].prompt.contains(u"\u201E"_s + page + u"\u201C"_s));
 }
 
 void TestForm1::importByButton()

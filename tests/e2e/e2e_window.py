@@ -25,9 +25,8 @@ TEXT7 = (328, 25, 185, 21)
 TEXT2 = (16, 248, 457, 137)
 CHECK3 = (16, 424, 129, 17)
 
-# Short date and time with seconds, as C.UTF-8 ("18 Dec 2026 14:11:55") and German
-# ("18.12.2026 14:11:55") write them.
-STAMP = re.compile(r"\d{1,2}(?:\.\d{2}\.| [A-Z][a-z]{2} )\d{4} \d{2}:\d{2}:\d{2}")
+# German date and time with seconds ("18.12.2026 14:11:55"), under C.UTF-8 as well.
+STAMP = re.compile(r"\d{2}\.\d{2}\.\d{4} \d{2}:\d{2}:\d{2}")
 START = "<T>   Domainprüfung wird gestartet..."
 CANCELLED = "<T>   Der Vorgang wurde durch den Benutzer abgebrochen"
 FAILED = "<T>   FEHLER BEI DER DOMAINPRÜFUNG"
@@ -133,6 +132,10 @@ def use_window(window, relay, folder, out):
             raise AssertionError(f"log file\n--- wanted ---\n{wanted}\n--- got ---\n{got}") from None
 
     window.screenshot(os.path.join(out, "window-idle.png"))
+    # The program's icon for title bars and task lists, in the small size too.
+    icon = window.screen.property(window.id, "_NET_WM_ICON")
+    if "Icon (48 x 48)" not in icon:
+        raise AssertionError(f"the window has no 48-pixel icon: {icon[:200]!r}")
 
     # A run with a wildcard entry, saved at its end.
     window.click(CHECK3)
@@ -259,7 +262,7 @@ def main():
     parser.add_argument("--service", required=True)
     parser.add_argument("--out", required=True, help="folder for the screenshots")
     args = parser.parse_args()
-    missing = [tool for tool in ("Xvfb", "xdotool") if not shutil.which(tool)]
+    missing = [tool for tool in ("Xvfb", "xdotool", "xprop") if not shutil.which(tool)]
     if missing:
         print("skipped: " + " and ".join(missing) + " not installed (scripts/install-deps.sh)")
         return SKIPPED

@@ -51,6 +51,11 @@ class Screen:
         return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True,
                               timeout=20).stdout
 
+    def property(self, window, name):
+        """A window property as xprop shows it (an icon as a picture in characters)."""
+        return subprocess.run(["xprop", "-id", window, name], env=self.env, capture_output=True, text=True,
+                              timeout=20).stdout
+
     def visible_window(self, title):
         ids = self.xdotool("search", "--onlyvisible", "--name", title).split()
         return ids[0] if ids else None

@@ -7,13 +7,16 @@
 // Records the command lines instead of starting anything.
 class RecordingLauncher : public ProgramLauncher
 {
+    Q_OBJECT
+
 public:
-    bool start(const QString& commandLine) override
+    void start(const QString& commandLine) override
     {
         started.append(commandLine);
-        return succeeds;
+        if (!succeeds)
+            emit failed(commandLine);
     }
 
     QStringList started;
-    bool succeeds = true;
+    bool succeeds = true; // false: each program fails at once
 };

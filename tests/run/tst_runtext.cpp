@@ -150,6 +150,10 @@ void TestRunText::timeStamp_data()
     QTest::newRow("Finnish: a dot before the seconds too") << "fi_FI" << "18.12.2026 9.05.07";
     QTest::newRow("Yoruba: short time without seconds") << "yo_NG" << "18/12/2026 9:05:07";
     QTest::newRow("Canadian French: words between") << "fr_CA" << "2026-12-18 09 h 05 min 07";
+    // No one's choice of format: the window's language then decides.
+    QTest::newRow("C") << "C" << "18.12.2026 09:05:07";
+    QTest::newRow("POSIX") << "POSIX" << "18.12.2026 09:05:07";
+    QTest::newRow("C.UTF-8") << "C.UTF-8" << "18.12.2026 09:05:07";
 }
 
 void TestRunText::timeStamp()
