@@ -13,6 +13,7 @@ packages=(
     redis-server libhiredis-dev
     clang libclang-rt-14-dev llvm
     dpkg-dev desktop-file-utils appstream systemd
+    help2man lintian man-db bash-completion
 )
 
 missing=()
