@@ -96,7 +96,7 @@ verified=$(XDG_RUNTIME_DIR="$scratch/runtime" systemd-analyze verify --user "$sc
 
 # Each program's manual page renders without a complaint, holds the sections written for it
 # and every option its --help names; its bash completion offers each of these options.
-options_of() { QT_QPA_PLATFORM=offscreen "$root/usr/bin/$1" --help 2>/dev/null | grep -oE '^ +(-[a-z], )?--[a-z-]+' | grep -oE -- '--[a-z-]+'; }
+options_of() { QT_QPA_PLATFORM=offscreen "$root/usr/bin/$1" --help 2>/dev/null | grep -oE '^  (-[a-z], )?--[a-z-]+' | grep -oE -- '--[a-z-]+'; }
 completions="$root/usr/share/bash-completion/completions"
 offered() {
     bash -c 'source /usr/share/bash-completion/bash_completion && source "$1" && shift &&
