@@ -30,17 +30,24 @@ test_packages=(
     lintian desktop-file-utils appstream systemd   # the package test
     man-db bash-completion                         # the package test: manual pages, completion
 )
-# Test packages that start a system service when installed; the tests start their own.
-declare -A services=([nginx-light]=nginx [redis-server]=redis-server)
+# The packages (test tools or what they depend on) that bring a system service, and the
+# service: PACKAGE:SERVICE. The tests start their own.
+daemons=(nginx-common:nginx redis-server:redis-server)
 
 packages=("${build_packages[@]}")
 [ "${1:-}" = --build ] || packages+=("${test_packages[@]}")
 
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 missing=()
 for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    installed "$p" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
+# A service that was there before is someone's own, and left alone.
+new_daemons=()
+for daemon in "${daemons[@]}"; do
+    installed "${daemon%%:*}" || new_daemons+=("$daemon")
+done
 
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
@@ -57,11 +64,10 @@ fi
 $sudo apt-get update -q
 $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 
-# Nor do they start at the next boot: only those installed just now, a service someone set
-# up before is left alone.
+# Nor do the services installed just now start at the next boot.
 disable=()
-for p in "${missing[@]}"; do
-    [ -n "${services[$p]:-}" ] && disable+=("${services[$p]}")
+for daemon in "${new_daemons[@]}"; do
+    if installed "${daemon%%:*}"; then disable+=("${daemon#*:}"); fi
 done
 if [ ${#disable[@]} -gt 0 ] && command -v systemctl > /dev/null; then
     $sudo systemctl disable --quiet "${disable[@]}"
