@@ -22,4 +22,13 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-translations-l10n, fonts-lib
 # Several avelin-server instances share their answers and limits through it.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "redis-server")
 
+# What Debian wants in every package's documentation folder: who holds the rights under which
+# licence (the LICENSE text, machine-readable), and the changelog, gzipped without a time stamp.
+set(AVELIN_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/avelin)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
+    COMMAND ${GZIP_EXECUTABLE} -9n -c ${CMAKE_SOURCE_DIR}/debian/changelog > ${CMAKE_BINARY_DIR}/changelog.gz
+    DEPENDS ${CMAKE_SOURCE_DIR}/debian/changelog)
+add_custom_target(avelin_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/changelog.gz)
+install(FILES debian/copyright ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${AVELIN_DOCDIR})
+
 include(CPack)

@@ -1,28 +1,74 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package that building, running and testing Avelin needs.
-# The one list both README commands and CI use, so that a fresh machine gets all of it.
+# Installs the Debian 12 packages Avelin needs: the one list the scripts, the README and CI use,
+# so that a fresh machine gets all of it.
+#   install-deps.sh --build   what building the three programs and running the window need
+#   install-deps.sh           that and what the tests and benchmarks use
 set -euo pipefail
 
-packages=(
-    build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-websockets-dev
-    qt6-qpa-plugins qt6-translations-l10n libgl-dev libcurl4-openssl-dev
-    fonts-dejavu-core fonts-liberation2 xdg-utils
-    xvfb xauth xdotool x11-utils imagemagick python3
-    nginx-light wrk curl
-    redis-server libhiredis-dev
-    clang libclang-rt-14-dev llvm
-    dpkg-dev desktop-file-utils appstream systemd
+# One package or a few a line, each with what needs it.
+build_packages=(
+    build-essential cmake ninja-build pkg-config   # compiler and build tools
+    dpkg-dev                                       # cpack's Debian package and its dependencies
+    qt6-base-dev qt6-base-dev-tools                # Qt Core, Gui, Widgets, Network, Test
+    qt6-httpserver-dev                             # the check service
+    libgl-dev                                      # Qt's Gui asks for OpenGL's headers
+    libcurl4-openssl-dev                           # HTTP: RDAP lookups, the browser stand-in
+    libhiredis-dev                                 # avelin-server's state shared on Redis
+    help2man                                       # the manual pages, made from --help
+    qt6-qpa-plugins                                # the window on the desktop
+    qt6-translations-l10n                          # Qt's own texts in German ("Ja", "Nein")
+    fonts-liberation2 fonts-dejavu-core            # the window's font
+    xdg-utils                                      # help and log view open through xdg-open
 )
+test_packages=(
+    python3                                        # end-to-end tests, fake registries
+    xvfb xauth xdotool x11-utils imagemagick       # the real window under a virtual X server (xprop)
+    nginx-light                                    # benchmarks against nginx; the README's nginx blocks
+    wrk curl                                       # benchmark clients
+    redis-server                                   # shared state against a real Redis
+    clang libclang-rt-14-dev llvm                  # the sanitizer and fuzz builds
+    lintian desktop-file-utils appstream systemd   # the package test
+    man-db bash-completion                         # the package test: manual pages, completion
+)
+# The packages (test tools or what they depend on) that bring a system service, and the
+# service: PACKAGE:SERVICE. The tests start their own.
+daemons=(nginx-common:nginx redis-server:redis-server)
 
+packages=("${build_packages[@]}")
+[ "${1:-}" = --build ] || packages+=("${test_packages[@]}")
+
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 missing=()
 for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    installed "$p" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
+# A service that was there before is someone's own, and left alone.
+new_daemons=()
+for daemon in "${daemons[@]}"; do
+    installed "${daemon%%:*}" || new_daemons+=("$daemon")
+done
 
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
+
+# invoke-rc.d asks policy-rc.d before it starts a service; 101 means "not now". One already
+# there (as in containers) stays as it is.
+policy=/usr/sbin/policy-rc.d
+if [ ! -e "$policy" ]; then
+    trap '$sudo rm -f "$policy"' EXIT
+    printf '#!/bin/sh\nexit 101\n' | $sudo tee "$policy" > /dev/null
+    $sudo chmod 755 "$policy"
+fi
 $sudo apt-get update -q
 $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+
+# Nor do the services installed just now start at the next boot.
+disable=()
+for daemon in "${new_daemons[@]}"; do
+    if installed "${daemon%%:*}"; then disable+=("${daemon#*:}"); fi
+done
+if [ ${#disable[@]} -gt 0 ] && command -v systemctl > /dev/null; then
+    $sudo systemctl disable --quiet "${disable[@]}"
+fi

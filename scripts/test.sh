@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds and runs every test headless, in three stages:
+# Installs what is missing, builds and runs every test headless, in three stages:
 #   default  the whole suite in the normal build (build/)
 #   asan     the whole suite again under AddressSanitizer, LeakSanitizer and
 #            UndefinedBehaviorSanitizer (build-asan/)
@@ -9,7 +9,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
-bash scripts/build.sh
+bash scripts/install-deps.sh
+cmake --preset default
+cmake --build --preset default --parallel "$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 jobs="$(nproc)"
 failed=0

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package, unpacks it into a scratch root and starts what it installed.
-# Usage: check-package.sh CPACK CPACK_CONFIG VERSION
+# Usage: check-package.sh CPACK CPACK_CONFIG VERSION SOURCE_DIR
 set -euo pipefail
-cpack=$1 config=$2 version=$3
+cpack=$1 config=$2 version=$3 source=$4
 
 scratch=$(mktemp -d)
 window=""
@@ -26,6 +26,10 @@ listening_port() {
 deb="$scratch/out/avelin_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || fail "no $deb"
 
+# Debian's own checks: what lintian calls an error or a warning is a fault of ours.
+lintian --fail-on error,warning "$deb" > "$scratch/lintian.log" 2>&1 \
+    || { grep -v '^running with root' "$scratch/lintian.log" >&2; fail "lintian"; }
+
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = avelin ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
@@ -44,14 +48,31 @@ dpkg -x "$deb" "$root"
 for file in bin/avelin bin/avelin-server bin/avelin-check share/avelin/Avelin.htm share/avelin/Tarvel.htm \
     share/applications/de.tarvel.Avelin.desktop share/metainfo/de.tarvel.Avelin.metainfo.xml \
     share/icons/hicolor/48x48/apps/avelin.png share/icons/hicolor/256x256/apps/avelin.png \
-    lib/systemd/user/avelin-server.service lib/systemd/user/avelin-server@.service; do
+    lib/systemd/user/avelin-server.service lib/systemd/user/avelin-server@.service \
+    share/doc/avelin/copyright share/doc/avelin/changelog.gz; do
     [ -s "$root/usr/$file" ] || fail "missing /usr/$file"
 done
+# The licence the package states is the one the source carries, and the changelog's newest
+# entry is this version, as the metainfo's newest release is.
+doc="$root/usr/share/doc/avelin"
+sed -n '/^License:/,$p' "$doc/copyright" | tail -n +2 | sed -e 's/^ //' -e 's/^\.$//' > "$scratch/license"
+sed -n '/^Permission/,$p' "$source/LICENSE" | cmp -s - "$scratch/license" \
+    || fail "the licence in copyright is not the one in LICENSE"
+zcat "$doc/changelog.gz" > "$scratch/changelog"
+[ "$(dpkg-parsechangelog -l "$scratch/changelog" -S Version)" = "$version" ] || fail "changelog: $(head -1 "$scratch/changelog")"
+grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/de.tarvel.Avelin.metainfo.xml" \
+    || fail "metainfo has no release $version"
 for program in avelin avelin-server avelin-check; do
     ! readelf -d "$root/usr/bin/$program" | grep -qE 'R(UN)?PATH' || fail "$program keeps a build-tree search path"
 done
 
-desktop-file-validate "$root/usr/share/applications/de.tarvel.Avelin.desktop" || fail "desktop file does not validate"
+# Its hints too (two main categories put the entry into two menus).
+validated=$(desktop-file-validate "$root/usr/share/applications/de.tarvel.Avelin.desktop" 2>&1) && [ -z "$validated" ] \
+    || fail "desktop file: $validated"
+for program in avelin avelin-server avelin-check; do
+    grep -q "<binary>$program</binary>" "$root/usr/share/metainfo/de.tarvel.Avelin.metainfo.xml" \
+        || fail "metainfo does not provide $program"
+done
 appstreamcli validate --no-net "$root/usr/share/metainfo/de.tarvel.Avelin.metainfo.xml" > /dev/null \
     || fail "metainfo does not validate"
 unit="$root/usr/lib/systemd/user/avelin-server.service"
@@ -72,6 +93,34 @@ grep -qx 'ExecStart=/usr/bin/avelin-server --listen 127.0.0.1:%i --shared-state 
 sed "s|^ExecStart=/usr/|ExecStart=$root/usr/|" "$template" > "$scratch/avelin-server@8081.service"
 verified=$(XDG_RUNTIME_DIR="$scratch/runtime" systemd-analyze verify --user "$scratch/avelin-server@8081.service" 2>&1) \
     && [ -z "$verified" ] || fail "systemd-analyze verify of the template: $verified"
+
+# Each program's manual page renders without a complaint, holds the sections written for it
+# and every option its --help names; its bash completion offers each of these options.
+options_of() { QT_QPA_PLATFORM=offscreen "$root/usr/bin/$1" --help 2>/dev/null | grep -oE '^  (-[a-z], )?--[a-z-]+' | grep -oE -- '--[a-z-]+'; }
+completions="$root/usr/share/bash-completion/completions"
+offered() {
+    bash -c 'source /usr/share/bash-completion/bash_completion && source "$1" && shift &&
+        COMP_WORDS=("$@") COMP_CWORD=$(($# - 1)) COMP_LINE="$*" COMP_POINT=${#COMP_LINE} &&
+        _avelin "$1" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}" && printf "%s\n" "${COMPREPLY[@]}"' \
+        _ "$completions/$1" "$@"
+}
+for program in avelin avelin-server avelin-check; do
+    page="$root/usr/share/man/man1/$program.1.gz"
+    rendered=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>"$scratch/man.log") || fail "man -l $program"
+    [ ! -s "$scratch/man.log" ] || { cat "$scratch/man.log" >&2; fail "man -l $program warns"; }
+    for section in NAME SYNOPSIS OPTIONS EXAMPLES "EXIT STATUS" "SEE ALSO"; do
+        grep -qx "$section" <<<"$rendered" || fail "$program.1 has no $section"
+    done
+    grep -q "^       $program - " <<<"$rendered" || fail "$program.1 NAME: $(grep -A1 -x NAME <<<"$rendered")"
+    options=$(options_of "$program")
+    [ -n "$options" ] || fail "$program --help names no options"
+    offers=$(offered "$program" "$program" --)
+    for option in $options; do
+        grep -qE -- "^ +(-[a-z], )?$option\b" <<<"$rendered" || fail "$program.1 lacks $option"
+        grep -qx -- "$option" <<<"$offers" || fail "bash completion of $program lacks $option"
+    done
+done
+[ "$(offered avelin-check avelin-check --format '' | tr '\n' ' ')" = "text csv json " ] || fail "avelin-check --format completes to something else"
 
 [ "$("$root/usr/bin/avelin-server" --version)" = "avelin-server $version" ] || fail "avelin-server --version"
 "$root/usr/bin/avelin-server" --help | grep -q -- '--listen' || fail "avelin-server --help"
