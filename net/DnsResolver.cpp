@@ -22,12 +22,10 @@ QString failureText(int status)
     switch (status) {
     case ARES_ETIMEOUT:
         return QStringLiteral("keine Antwort");
-    case ARES_ESERVFAIL:
-        return QStringLiteral("SERVFAIL");
-    case ARES_EREFUSED:
-        return QStringLiteral("REFUSED");
+    // c-ares tries the next server after a SERVFAIL or REFUSED, and once none is
+    // left, reports it as it reports a closed port.
     case ARES_ECONNREFUSED:
-        return QStringLiteral("Verbindung abgelehnt");
+        return QStringLiteral("abgewiesen");
     case ARES_EBADRESP:
         return QStringLiteral("unlesbare Antwort");
     default:
