@@ -70,7 +70,7 @@ Result<std::unique_ptr<DnsResolver>> DnsResolver::create(const std::optional<Dns
     initialiseOnce();
     // The channel calls back into the resolver from its first socket on, so the
     // resolver exists before it; c-ares only opens sockets once asked.
-    std::unique_ptr<DnsResolver> resolver(new DnsResolver(nullptr, limits));
+    std::unique_ptr<DnsResolver> resolver(new DnsResolver(limits));
     ares_options options = {};
     int mask = ARES_OPT_SOCK_STATE_CB | ARES_OPT_TIMEOUTMS;
     options.sock_state_cb = &DnsResolver::socketChanged;
@@ -91,8 +91,8 @@ Result<std::unique_ptr<DnsResolver>> DnsResolver::create(const std::optional<Dns
     return resolver;
 }
 
-DnsResolver::DnsResolver(ares_channel channel, const DnsLimits& limits)
-    : m_channel(channel), m_pacing(limits.maxInFlight, limits.perSecond)
+DnsResolver::DnsResolver(const DnsLimits& limits)
+    : m_pacing(limits.maxInFlight, limits.perSecond)
 {
     m_clock.start();
     m_timer.setSingleShot(true);

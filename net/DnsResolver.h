@@ -81,7 +81,7 @@ private:
         QSocketNotifier* write = nullptr;
     };
 
-    DnsResolver(ares_channel channel, const DnsLimits& limits);
+    explicit DnsResolver(const DnsLimits& limits);
 
     static void socketChanged(void* self, ares_socket_t socket, int readable, int writable);
     static void replied(void* question, int status, int timeouts, unsigned char* reply, int length);
