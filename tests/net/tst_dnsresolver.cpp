@@ -164,7 +164,14 @@ class TestDnsResolver : public QObject
 private slots:
     void initTestCase()
     {
-        m_unbound = std::make_unique<UnboundServer>("    local-zone: \"de.\" static\n"
+        // More NS records for large.de than a reply over UDP without EDNS holds (512
+        // bytes): c-ares asks again over TCP.
+        QByteArray large;
+        for (int i = 0; i < 20; ++i)
+            large += "    local-data: \"large.de. 900 IN NS ns" + QByteArray::number(i)
+                + "-a-name-server-with-a-long-name-of-its-own.example.net.\"\n";
+        m_unbound = std::make_unique<UnboundServer>(large +
+                                                    "    local-zone: \"de.\" static\n"
                                                     "    local-data: \"taken.de. 7200 IN NS ns1.example.net.\"\n"
                                                     "    local-data: \"taken.de. 7200 IN NS ns2.example.net.\"\n"
                                                     "    local-data: \"xn--bcher-kva.de. 600 IN NS ns1.example.net.\"\n"
@@ -183,6 +190,7 @@ private slots:
 
         QTest::newRow("delegated") << "taken.de" << Evidence::Delegated << 7200 << true << "NS";
         QTest::newRow("other case, final dot") << "TaKeN.De." << Evidence::Delegated << 7200 << true << "NS";
+        QTest::newRow("too large for UDP") << "large.de" << Evidence::Delegated << 900 << true << "NS";
         QTest::newRow("Unicode name") << "bücher.de" << Evidence::Delegated << 600 << true << "NS";
         QTest::newRow("not delegated") << "free.de" << Evidence::NotDelegated << 0 << true << "NXDOMAIN";
         QTest::newRow("below a delegation") << "www.taken.de" << Evidence::NotDelegated << 0 << true << "NXDOMAIN";
