@@ -317,6 +317,27 @@ private slots:
         QCOMPARE(server.asked, (QByteArrayList{"first.de", "third.de"}));
     }
 
+    // Nothing is told, and nothing of the resolver is left behind that a reply could reach.
+    void goesWithQuestionsInFlight()
+    {
+        ScriptedDnsServer server;
+        server.hold = true;
+        DnsLimits limits;
+        limits.maxInFlight = 2;
+        limits.timeout = std::chrono::seconds(30);
+        std::unique_ptr<DnsResolver> resolver = resolverFor(server.address(), limits);
+        QObject context;
+        int told = 0;
+        for (const char* name : {"first.de", "second.de", "third.de"})
+            resolver->askDelegation(QString::fromLatin1(name), &context, [&](const DnsDelegation&) { ++told; });
+        QTRY_COMPARE(server.asked.size(), 2);
+
+        resolver.reset();
+        server.release();
+        QTest::qWait(100);
+        QCOMPARE(told, 0);
+    }
+
 private:
     std::unique_ptr<UnboundServer> m_unbound;
 };
