@@ -75,7 +75,7 @@ Outcome run(const QStringList& arguments, const QByteArray& input = QByteArray()
 QString withoutTimes(QString output)
 {
     return output.replace(QRegularExpression(uR"("ms":\d+)"_s), uR"("ms":0)"_s)
-        .replace(QRegularExpression(uR"(,\d+$)"_s, QRegularExpression::MultilineOption), u",0"_s);
+        .replace(QRegularExpression(uR"(,\d+,([^,]*\r)$)"_s, QRegularExpression::MultilineOption), u",0,\\1"_s);
 }
 
 const QStringList tableNames{u"frei.de"_s, u"vergeben.com"_s, u"kein name.de"_s, u"beispiel.xyz"_s,
@@ -111,20 +111,20 @@ void TestAvelinCheck::formats_data()
                              "Müller.de     Ist noch verfügbar!\n"
                              "unklar.net    FEHLER BEI DER DOMAINPRÜFUNG\n"_s;
     QTest::newRow("csv") << QStringList{u"--format"_s, u"csv"_s}
-                         << u"name,ace,answer,source,ms\n"
-                            "frei.de,frei.de,free,rdap,0\n"
-                            "vergeben.com,vergeben.com,registered,rdap,0\n"
-                            "kein name.de,,invalid,,0\n"
-                            "beispiel.xyz,,unsupported,,0\n"
-                            "Müller.de,xn--mller-kva.de,free,rdap,0\n"
-                            "unklar.net,unklar.net,unknown,rdap,0\n"_s;
+                         << u"name,ace,answer,source,ms,reason\r\n"
+                            "frei.de,frei.de,free,rdap,0,\r\n"
+                            "vergeben.com,vergeben.com,registered,rdap,0,\r\n"
+                            "kein name.de,,invalid,,0,\r\n"
+                            "beispiel.xyz,,unsupported,,0,\r\n"
+                            "Müller.de,xn--mller-kva.de,free,rdap,0,\r\n"
+                            "unklar.net,unklar.net,unknown,rdap,0,\r\n"_s;
     QTest::newRow("json") << QStringList{u"--format"_s, u"json"_s}
-                          << uR"({"ace":"frei.de","answer":"free","ms":0,"name":"frei.de","source":"rdap"}
-{"ace":"vergeben.com","answer":"registered","ms":0,"name":"vergeben.com","source":"rdap"}
-{"ace":null,"answer":"invalid","ms":0,"name":"kein name.de","source":null}
-{"ace":null,"answer":"unsupported","ms":0,"name":"beispiel.xyz","source":null}
-{"ace":"xn--mller-kva.de","answer":"free","ms":0,"name":"Müller.de","source":"rdap"}
-{"ace":"unklar.net","answer":"unknown","ms":0,"name":"unklar.net","source":"rdap"}
+                          << uR"({"name":"frei.de","ace":"frei.de","answer":"free","source":"rdap","ms":0,"reason":null}
+{"name":"vergeben.com","ace":"vergeben.com","answer":"registered","source":"rdap","ms":0,"reason":null}
+{"name":"kein name.de","ace":null,"answer":"invalid","source":null,"ms":0,"reason":null}
+{"name":"beispiel.xyz","ace":null,"answer":"unsupported","source":null,"ms":0,"reason":null}
+{"name":"Müller.de","ace":"xn--mller-kva.de","answer":"free","source":"rdap","ms":0,"reason":null}
+{"name":"unklar.net","ace":"unklar.net","answer":"unknown","source":"rdap","ms":0,"reason":null}
 )"_s;
     QTest::newRow("only free") << QStringList{u"--only"_s, u"free"_s}
                                << u"frei.de       Ist noch verfügbar!\n"
@@ -228,9 +228,9 @@ void TestAvelinCheck::asksSharedServer()
     const Outcome outcome = run({u"--server"_s, u"127.0.0.1:%1"_s.arg(server.serverPort()), u"--jobs"_s, u"2"_s,
                                  u"--format"_s, u"json"_s, u"Müller.de"_s, u"frei.de"_s, u"kein name.de"_s});
     QCOMPARE(withoutTimes(outcome.out),
-             uR"({"ace":"xn--mller-kva.de","answer":"registered","ms":0,"name":"Müller.de","source":"file"}
-{"ace":"frei.de","answer":"free","ms":0,"name":"frei.de","source":"file"}
-{"ace":null,"answer":"invalid","ms":0,"name":"kein name.de","source":null}
+             uR"({"name":"Müller.de","ace":"xn--mller-kva.de","answer":"registered","source":"file","ms":0,"reason":null}
+{"name":"frei.de","ace":"frei.de","answer":"free","source":"file","ms":0,"reason":null}
+{"name":"kein name.de","ace":null,"answer":"invalid","source":null,"ms":0,"reason":null}
 )"_s);
     QCOMPARE(outcome.exitCode, 0);
 }
