@@ -1,4 +1,5 @@
 #include "core/ExitCode.h"
+#include "core/QtTranslation.h"
 #include "service/AccessLog.h"
 #include "service/CheckServer.h"
 #include "service/RegistryProbe.h"
@@ -52,6 +53,8 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("avelin-server"));
     QCoreApplication::setApplicationVersion(QStringLiteral(AVELIN_VERSION));
+    if (const Result<void> translated = QtTranslation::installGerman(app); !translated)
+        tell(translated.reason());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(

@@ -2,6 +2,9 @@
 #include "service/RegistryTable.h"
 #include "tests/service/FakeRdapServer.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -10,6 +13,9 @@
 #include <QTest>
 
 #include <csignal>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -71,6 +77,76 @@ Outcome run(const QStringList& arguments, const QByteArray& input = QByteArray()
             QString::fromUtf8(process.readAllStandardError())};
 }
 
+// The program on a terminal of its own, as from a shell, with `typed` typed on it. With
+// `piped`, standard input is a pipe instead that stays open for a while before `piped`
+// comes through it. Gives all the terminal showed.
+QByteArray onTerminal(const QStringList& arguments, const QByteArray& term, const QByteArray& typed,
+                      const std::optional<QByteArray>& piped = std::nullopt)
+{
+    // Everything the child needs is made before the fork.
+    QByteArrayList argumentBytes{QByteArray(AVELIN_CHECK)};
+    for (const QString& argument : arguments)
+        argumentBytes.append(argument.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& argument : argumentBytes)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    QByteArrayList environmentBytes{"TERM=" + term};
+    for (char** variable = environ; *variable; ++variable) {
+        if (!QByteArray(*variable).startsWith("TERM="))
+            environmentBytes.append(*variable);
+    }
+    std::vector<char*> envp;
+    for (QByteArray& variable : environmentBytes)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
+    int pipeEnds[2] = {-1, -1};
+    if (piped && ::pipe(pipeEnds) != 0)
+        return {};
+    int terminal = -1;
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child < 0)
+        return {};
+    if (child == 0) {
+        if (piped) {
+            ::dup2(pipeEnds[0], STDIN_FILENO);
+            ::close(pipeEnds[0]);
+            ::close(pipeEnds[1]);
+        }
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    if (piped)
+        ::close(pipeEnds[0]);
+    if (!typed.isEmpty() && ::write(terminal, typed.constData(), size_t(typed.size())) < 0)
+        return {};
+    QByteArray screen;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 20000) {
+        if (pipeEnds[1] >= 0 && clock.elapsed() > 700) {
+            if (::write(pipeEnds[1], piped->constData(), size_t(piped->size())) < 0)
+                break;
+            ::close(std::exchange(pipeEnds[1], -1));
+        }
+        pollfd readable{terminal, POLLIN, 0};
+        if (::poll(&readable, 1, 50) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+        if (got <= 0) // EIO: the program has ended and closed the terminal
+            break;
+        screen.append(buffer, got);
+    }
+    if (pipeEnds[1] >= 0)
+        ::close(pipeEnds[1]);
+    ::close(terminal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return screen;
+}
+
 // How long a check took differs from run to run.
 QString withoutTimes(QString output)
 {
@@ -94,6 +170,14 @@ private slots:
     void refuses_data();
     void refuses();
     void interruptWritesWhatIsKnown();
+    void dashIsStandardInput();
+    void helpIsGerman_data();
+    void helpIsGerman();
+    void fileArgumentGetsAHint();
+    void outputGoesToAFile();
+    void typedNamesGetNoProgressLine();
+    void dumbTerminalGetsNoEscapes_data();
+    void dumbTerminalGetsNoEscapes();
     void asksSharedServer();
     void unreachableServerCannotTell();
 };
@@ -184,6 +268,8 @@ void TestAvelinCheck::refuses_data()
                                   << u"Die Datei „/nonexistent/liste.txt“ wurde nicht gefunden"_s;
     QTest::newRow("folder") << QStringList{u"@/tmp"_s} << u"„/tmp“ ist ein Ordner"_s;
     QTest::newRow("no file name") << QStringList{u"@"_s} << u"Nach „@“ fehlt"_s;
+    QTest::newRow("output in a missing folder") << QStringList{u"--output"_s, u"/nonexistent/ergebnis.csv"_s, u"a.de"_s}
+                                                << u"Die Ergebnisse lassen sich nicht nach „/nonexistent/ergebnis.csv“ schreiben"_s;
     QTest::newRow("missing registry file") << QStringList{u"--registry"_s, u"/nonexistent/vergeben.txt"_s, u"a.de"_s}
                                            << u"Die Registerdatei „/nonexistent/vergeben.txt“"_s;
     // Permissions do not hold back root.
@@ -219,6 +305,93 @@ void TestAvelinCheck::interruptWritesWhatIsKnown()
     QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()), u"kein name.de  Ungültiger Domainname.\n"_s);
     QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
              u"avelin-check: Abgebrochen; 1 gelesene Namen blieben ohne Antwort.\n"_s);
+}
+
+void TestAvelinCheck::dashIsStandardInput()
+{
+    const Outcome outcome = run({u"--registry"_s, QFINDTESTDATA("data/vergeben.txt"), u"-"_s, u"x.de"_s, u"@-"_s},
+                                "vergeben.de,frei.de");
+    QCOMPARE(outcome.out, u"vergeben.de  Ist schon vergeben...\n"
+                          "frei.de      Ist noch verfügbar!\n"
+                          "x.de         Ist noch verfügbar!\n"_s);
+    QCOMPARE(outcome.exitCode, 0);
+}
+
+// Qt's own lines of the help in German too; --help-all shows Qt's options and checks nothing.
+void TestAvelinCheck::helpIsGerman_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::newRow("--help") << u"--help"_s;
+    QTest::newRow("--help-all") << u"--help-all"_s;
+}
+
+void TestAvelinCheck::helpIsGerman()
+{
+    QFETCH(QString, option);
+    const Outcome outcome = run({option, u"a.de"_s});
+    QVERIFY2(outcome.out.startsWith(u"Aufruf: "_s), qPrintable(outcome.out));
+    QVERIFY(outcome.out.contains(u"Zeigt Hilfe zu den Kommandozeilenoptionen an."_s));
+    QVERIFY(!outcome.out.contains(u"Usage"_s));
+    QVERIFY(!outcome.out.contains(u"verfügbar"_s));
+    QCOMPARE(outcome.exitCode, 0);
+}
+
+void TestAvelinCheck::fileArgumentGetsAHint()
+{
+    const QString list = QFINDTESTDATA("data/vergeben.txt");
+    const Outcome outcome = run({u"--registry"_s, list, list});
+    QCOMPARE(outcome.err, u"avelin-check: „%1“ wird als Name geprüft; für die Namen in der Datei: @%1\n"_s.arg(list));
+    QCOMPARE(outcome.exitCode, 0);
+}
+
+// Standard output stays free; the file is replaced only once it is complete.
+void TestAvelinCheck::outputGoesToAFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"ergebnis.csv"_s);
+    QFile earlier(path);
+    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("vorher\n") == 7);
+    earlier.close();
+    const Outcome outcome = run({u"--registry"_s, QFINDTESTDATA("data/vergeben.txt"), u"--format"_s, u"csv"_s,
+                                 u"--output"_s, path, u"vergeben.de"_s});
+    QCOMPARE(outcome.exitCode, 0);
+    QCOMPARE(outcome.out, QString());
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(withoutTimes(QString::fromUtf8(written.readAll())),
+             u"name,ace,answer,source,ms,reason\r\nvergeben.de,vergeben.de,registered,file,0,\r\n"_s);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"ergebnis.csv"_s});
+}
+
+// Whoever types the names is told how to end, and no progress line runs through the typing.
+void TestAvelinCheck::typedNamesGetNoProgressLine()
+{
+    const QByteArray screen = onTerminal({u"--registry"_s, QFINDTESTDATA("data/vergeben.txt")}, "xterm",
+                                         "frei.de\n\x04");
+    QVERIFY2(screen.contains("avelin-check: Liest Namen von der Standardeingabe, bis Strg+D sie beendet."),
+             screen.constData());
+    QVERIFY2(screen.contains("frei.de  Ist noch verfügbar!"), screen.constData());
+    QVERIFY2(!screen.contains("geprüft"), screen.constData());
+}
+
+// The progress line shows while the names are still coming.
+void TestAvelinCheck::dumbTerminalGetsNoEscapes_data()
+{
+    QTest::addColumn<QByteArray>("term");
+    QTest::addColumn<bool>("escapes");
+    QTest::newRow("dumb") << QByteArray("dumb") << false;
+    QTest::newRow("xterm") << QByteArray("xterm") << true;
+}
+
+void TestAvelinCheck::dumbTerminalGetsNoEscapes()
+{
+    QFETCH(QByteArray, term);
+    QFETCH(bool, escapes);
+    const QByteArray screen = onTerminal({u"--registry"_s, QFINDTESTDATA("data/vergeben.txt")}, term, {},
+                                         QByteArray("frei.de\n"));
+    QVERIFY2(screen.contains("0/0+ geprüft, 0 frei"), screen.constData());
+    QVERIFY2(screen.contains("frei.de  Ist noch verfügbar!"), screen.constData());
+    QCOMPARE(screen.contains('\x1b'), escapes);
 }
 
 void TestAvelinCheck::asksSharedServer()
