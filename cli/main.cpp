@@ -83,8 +83,8 @@ int main(int argc, char* argv[])
                                         QStringLiteral("antwort"));
     const QCommandLineOption serverOption(
         QStringLiteral("server"),
-        QStringLiteral("Fragt den Prüfdienst avelin-server auf <host:port> statt der "
-                       "Registrierungsstellen."),
+        QStringLiteral("Fragt den Prüfdienst avelin-server auf <host:port> (auch http://host:port, "
+                       "wie er sich meldet) statt der Registrierungsstellen."),
         QStringLiteral("host:port"));
     const QCommandLineOption jobsOption(
         QStringLiteral("jobs"),
