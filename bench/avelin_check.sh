@@ -4,7 +4,7 @@
 # beside what the politeness limits allow (names per host / 5 a second), then the same
 # list through avelin-server, one curl after another as the window checks, and through
 # avelin-check --server; last, the peak memory for long lists from standard input on an
-# offline registry.
+# offline registry, also without line ends.
 #
 #   bench/avelin_check.sh [build-dir] [stems] [memory counts]
 #       defaults: build 100 "10000 100000 1000000"   (stems x 10 suffixes = names)

@@ -57,7 +57,7 @@ QStringList EntryStream::take(const QString& text, bool atEnd)
     qsizetype from = 0;
     if (m_afterCarriageReturn && !text.isEmpty()) {
         m_afterCarriageReturn = false;
-        from = text.front() == u'\n' && m_field.isEmpty() ? 1 : 0;
+        from = text.front() == u'\n' ? 1 : 0;
     }
     m_field += QStringView(text).sliced(from);
 

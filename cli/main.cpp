@@ -53,6 +53,12 @@ void hintAtFiles(const QStringList& arguments)
     }
 }
 
+QString unwritable(const QSaveFile& file)
+{
+    return QStringLiteral("Die Ergebnisse lassen sich nicht nach „%1“ schreiben: %2.")
+        .arg(file.fileName(), file.errorString());
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -93,8 +99,8 @@ int main(int argc, char* argv[])
         QStringLiteral("anzahl"), QStringLiteral("4"));
     const QCommandLineOption outputOption(
         QStringLiteral("output"),
-        QStringLiteral("Schreibt die Ergebnisse in <datei> statt auf die Standardausgabe; erst am "
-                       "Ende ersetzt sie eine frühere Datei dieses Namens."),
+        QStringLiteral("Schreibt die Ergebnisse in <datei> statt auf die Standardausgabe (-); erst "
+                       "am Ende ersetzt sie eine frühere Datei dieses Namens."),
         QStringLiteral("datei"));
     parser.addOptions({formatOption, onlyOption, outputOption, serverOption, jobsOption});
     const ServiceOptions serviceOptions;
@@ -167,8 +173,7 @@ int main(int argc, char* argv[])
     QFile standardOutput;
     const bool toFile = parser.isSet(outputOption) && parser.value(outputOption) != u"-";
     if (toFile && !outputFile.open(QIODevice::WriteOnly))
-        return refuse(QStringLiteral("Die Ergebnisse lassen sich nicht nach „%1“ schreiben: %2.")
-                          .arg(outputFile.fileName(), outputFile.errorString()));
+        return refuse(unwritable(outputFile));
     if (!toFile && !standardOutput.open(stdout, QIODevice::WriteOnly))
         return refuse(QStringLiteral("Die Standardausgabe lässt sich nicht beschreiben."));
     QFileDevice& device = toFile ? static_cast<QFileDevice&>(outputFile) : standardOutput;
@@ -201,8 +206,7 @@ int main(int argc, char* argv[])
     progress.reset();
     // What is known is kept, after Ctrl-C too, as on the standard output.
     if (toFile && !outputFile.commit())
-        return refuse(QStringLiteral("Die Ergebnisse lassen sich nicht nach „%1“ schreiben: %2.")
-                          .arg(outputFile.fileName(), outputFile.errorString()));
+        return refuse(unwritable(outputFile));
 
     if (interruption.isRequested()) {
         say(QStringLiteral("Abgebrochen; %1 gelesene Namen blieben ohne Antwort.").arg(queue.unansweredCount()));
