@@ -77,11 +77,11 @@ Outcome run(const QStringList& arguments, const QByteArray& input = QByteArray()
             QString::fromUtf8(process.readAllStandardError())};
 }
 
-// The program on a terminal of its own, as from a shell, with `typed` typed on it. With
-// `piped`, standard input is a pipe instead that stays open for a while before `piped`
-// comes through it. Gives all the terminal showed.
-QByteArray onTerminal(const QStringList& arguments, const QByteArray& term, const QByteArray& typed,
-                      const std::optional<QByteArray>& piped = std::nullopt)
+// The program on a terminal of its own, as from a shell: `now` is typed at once, `later`
+// after long enough for a progress line to show. With `throughPipe`, both come through a
+// pipe on standard input instead, closed after `later`. Gives all the terminal showed.
+QByteArray onTerminal(const QStringList& arguments, const QByteArray& term, const QByteArray& now,
+                      const QByteArray& later, bool throughPipe)
 {
     // Everything the child needs is made before the fork.
     QByteArrayList argumentBytes{QByteArray(AVELIN_CHECK)};
@@ -102,14 +102,14 @@ QByteArray onTerminal(const QStringList& arguments, const QByteArray& term, cons
     envp.push_back(nullptr);
 
     int pipeEnds[2] = {-1, -1};
-    if (piped && ::pipe(pipeEnds) != 0)
+    if (throughPipe && ::pipe(pipeEnds) != 0)
         return {};
     int terminal = -1;
     const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
     if (child < 0)
         return {};
     if (child == 0) {
-        if (piped) {
+        if (throughPipe) {
             ::dup2(pipeEnds[0], STDIN_FILENO);
             ::close(pipeEnds[0]);
             ::close(pipeEnds[1]);
@@ -117,18 +117,22 @@ QByteArray onTerminal(const QStringList& arguments, const QByteArray& term, cons
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
-    if (piped)
+    if (throughPipe)
         ::close(pipeEnds[0]);
-    if (!typed.isEmpty() && ::write(terminal, typed.constData(), size_t(typed.size())) < 0)
+    const int input = throughPipe ? pipeEnds[1] : terminal;
+    if (::write(input, now.constData(), size_t(now.size())) < 0)
         return {};
     QByteArray screen;
     QElapsedTimer clock;
     clock.start();
+    bool laterWritten = false;
     while (clock.elapsed() < 20000) {
-        if (pipeEnds[1] >= 0 && clock.elapsed() > 700) {
-            if (::write(pipeEnds[1], piped->constData(), size_t(piped->size())) < 0)
+        if (!laterWritten && clock.elapsed() > 700) {
+            laterWritten = true;
+            if (::write(input, later.constData(), size_t(later.size())) < 0)
                 break;
-            ::close(std::exchange(pipeEnds[1], -1));
+            if (throughPipe)
+                ::close(std::exchange(pipeEnds[1], -1));
         }
         pollfd readable{terminal, POLLIN, 0};
         if (::poll(&readable, 1, 50) <= 0)
@@ -367,7 +371,7 @@ void TestAvelinCheck::outputGoesToAFile()
 void TestAvelinCheck::typedNamesGetNoProgressLine()
 {
     const QByteArray screen = onTerminal({u"--registry"_s, QFINDTESTDATA("data/vergeben.txt")}, "xterm",
-                                         "frei.de\n\x04");
+                                         "frei.de\n", "\x04", false);
     QVERIFY2(screen.contains("avelin-check: Liest Namen von der Standardeingabe, bis Strg+D sie beendet."),
              screen.constData());
     QVERIFY2(screen.contains("frei.de  Ist noch verfügbar!"), screen.constData());
@@ -388,7 +392,7 @@ void TestAvelinCheck::dumbTerminalGetsNoEscapes()
     QFETCH(QByteArray, term);
     QFETCH(bool, escapes);
     const QByteArray screen = onTerminal({u"--registry"_s, QFINDTESTDATA("data/vergeben.txt")}, term, {},
-                                         QByteArray("frei.de\n"));
+                                         "frei.de\n", true);
     QVERIFY2(screen.contains("0/0+ geprüft, 0 frei"), screen.constData());
     QVERIFY2(screen.contains("frei.de  Ist noch verfügbar!"), screen.constData());
     QCOMPARE(screen.contains('\x1b'), escapes);
