@@ -9,7 +9,7 @@ packages=(
     qt6-qpa-plugins qt6-translations-l10n libgl-dev libcurl4-openssl-dev
     fonts-dejavu-core fonts-liberation2 xdg-utils
     xvfb xauth xdotool imagemagick python3
-    nginx-light wrk curl
+    nginx-light wrk curl time
     redis-server libhiredis-dev
     clang libclang-rt-14-dev llvm
     dpkg-dev desktop-file-utils appstream systemd
