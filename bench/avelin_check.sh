@@ -4,7 +4,7 @@
 # beside what the politeness limits allow (names per host / 5 a second), then the same
 # list through avelin-server, one curl after another as the window checks, and through
 # avelin-check --server; last, the peak memory for long lists from standard input on an
-# offline registry.
+# offline registry, also without line ends.
 #
 #   bench/avelin_check.sh [build-dir] [stems] [memory counts]
 #       defaults: build 100 "10000 100000 1000000"   (stems x 10 suffixes = names)
@@ -137,3 +137,27 @@ print('\n'.join(f'vergeben{i % 20000}.{s[i % 10]}' for i in range($count)))" >"$
     printf '  %9s names: %4s MB peak, %s s, %s lines out\n' "$count" "$((kilobytes / 1024))" "$elapsed" \
         "$(wc -l <"$tmp/list.out")"
 done
+
+# Input without line ends: one 16 MiB line that is no name, and the same names once one a
+# line and once separated by commas on a single line (8 MiB). Both must take time in
+# proportion to the input and memory within the 10,000 names held ahead.
+echo "peak memory and time for input without line ends (offline registry):"
+run_input() {
+    /usr/bin/time -f '%e %M' -o "$tmp/time.out" "$check" --registry "$tmp/registered.txt" <"$2" >"$tmp/list.out" || true
+    read -r elapsed kilobytes <"$tmp/time.out"
+    printf '  %-34s %4s MB peak, %6s s, %s lines out\n' "$1:" "$((kilobytes / 1024))" "$elapsed" \
+        "$(wc -l <"$tmp/list.out")"
+}
+head -c $((16 * 1024 * 1024)) /dev/zero | tr '\0' a >"$tmp/longline.txt"
+run_input "one 16 MiB line, no line end" "$tmp/longline.txt"
+python3 -c "
+import sys
+s = ['de','com','net','org','info','biz','ws','us','ag','as']
+names, size, i = [], 0, 0
+while size < 8 * 1024 * 1024:
+    name = f'vergeben{i % 20000}.{s[i % 10]}'
+    names.append(name); size += len(name) + 1; i += 1
+open(sys.argv[1], 'w').write('\n'.join(names) + '\n')
+open(sys.argv[2], 'w').write(','.join(names))" "$tmp/lines.txt" "$tmp/commas.txt"
+run_input "8 MiB of names, one a line" "$tmp/lines.txt"
+run_input "the same names, commas, one line" "$tmp/commas.txt"

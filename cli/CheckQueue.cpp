@@ -116,7 +116,7 @@ void CheckQueue::answered(qsizetype position, Answer answer, AnswerSource source
     m_free += answer == Answer::Free;
     m_unknown += answer == Answer::Unknown;
     const std::chrono::milliseconds took(m_clock.elapsed() - item.askedAt);
-    item.result = CheckResult{item.entry, item.name.ace(), answer, source, took};
+    item.result = CheckResult{item.entry, item.name.ace(), answer, source, took, {}};
     pump();
 }
 

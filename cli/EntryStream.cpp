@@ -1,80 +1,111 @@
 #include "cli/EntryStream.h"
 
-#include "files/DomainListFile.h"
 #include "files/FieldReader.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
+#include <algorithm>
 
 namespace {
 
-// The longest byte-order mark, UTF-32's.
-constexpr qsizetype markLength = 4;
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+// The first `length` characters, and a stand-in after them: a blank for a run of blanks,
+// which is dropped if it ends the field, or a letter that keeps the field too long.
+QString keptOf(QStringView text, qsizetype length)
+{
+    const bool onlyBlanksBeyond = std::all_of(text.begin() + length, text.end(), isBlank);
+    return text.first(length).toString() + (onlyBlanksBeyond ? u' ' : u'x');
+}
 
 } // namespace
 
 QStringList EntryStream::feed(QByteArrayView bytes)
 {
-    m_pending += bytes;
-    if (!m_encoding) {
-        if (m_pending.size() < markLength)
-            return {};
-        chooseEncoding();
-    }
-    return takeLines(afterLastLineEnd());
+    return take(m_decoder.decode(bytes), false);
 }
 
 QStringList EntryStream::finish()
 {
-    if (!m_encoding)
-        chooseEncoding();
-    return takeLines(m_pending.size());
+    return take(m_decoder.finish(), true);
 }
 
 QStringList EntryStream::fields(QStringView text)
 {
     QStringList entries;
     for (FieldReader reader(text); !reader.atEnd();)
-        entries.append(reader.next());
+        entries.append(entry(reader.next()));
     return entries;
 }
 
-void EntryStream::chooseEncoding()
+QString EntryStream::entry(QString field)
 {
-    m_encoding = DomainListFile::encodingOf(m_pending);
-    QStringEncoder encoder(*m_encoding);
-    m_lineFeed = encoder.encode(u"\n");
-    m_carriageReturn = encoder.encode(u"\r");
+    if (field.size() <= maxEntryLength)
+        return field;
+    // Not between the two halves of a surrogate pair.
+    const qsizetype length = field[maxEntryLength - 1].isHighSurrogate() ? maxEntryLength - 1 : maxEntryLength;
+    field.truncate(length);
+    return field + u'\u2026';
 }
 
-// The list is cut only after a line end, into pieces that are each decoded on
-// their own: a line end also closes an open quotation, so no field spans a cut,
-// and no character either, since no encoding's line end is part of another
-// character. (Qt's decoder, kept across pieces, may swallow the byte after an
-// invalid one that ended the piece before, and that byte can be a separator.)
-// A CR at the very end may be the first half of a CR LF and waits.
-qsizetype EntryStream::afterLastLineEnd() const
+// The text is read from the start of the field not yet complete; a field is complete once
+// a separator ends it. A CR at the very end may be the first half of a CR LF: the LF
+// that may follow ends nothing more.
+QStringList EntryStream::take(const QString& text, bool atEnd)
 {
-    const qsizetype unit = m_lineFeed.size();
-    const qsizetype whole = m_pending.size() - m_pending.size() % unit;
-    for (qsizetype at = whole - unit; at >= 0; at -= unit) {
-        const QByteArrayView character = QByteArrayView(m_pending).sliced(at, unit);
-        if (character == m_lineFeed || (character == m_carriageReturn && at + unit < whole))
-            return at + unit;
+    qsizetype from = 0;
+    if (m_afterCarriageReturn && !text.isEmpty()) {
+        m_afterCarriageReturn = false;
+        from = text.front() == u'\n' ? 1 : 0;
     }
-    return 0;
+    m_field += QStringView(text).sliced(from);
+
+    QStringList entries;
+    qsizetype consumed = 0;
+    FieldReader reader(m_field);
+    if (atEnd && m_afterComma && reader.atEnd()) // nothing after a comma at the end
+        entries.append(QString());
+    while (!reader.atEnd()) {
+        QString field = reader.next();
+        if (!reader.endedBySeparator() && !atEnd)
+            break;
+        entries.append(entry(std::move(field)));
+        consumed = reader.position();
+        m_afterComma = consumed > 0 && m_field[consumed - 1] == u',';
+        m_afterCarriageReturn = !atEnd && consumed == m_field.size() && m_field.back() == u'\r';
+    }
+    m_field.remove(0, consumed);
+    // Blanks before a field are no part of it.
+    const auto firstNonBlank = std::find_if_not(m_field.cbegin(), m_field.cend(), isBlank);
+    m_field.remove(0, firstNonBlank - m_field.cbegin());
+    if (m_field.size() > 2 * maxEntryLength)
+        shorten();
+    return entries;
 }
 
-QStringList EntryStream::takeLines(qsizetype end)
+// A field that goes on and on is kept only as far as entry() shows it, and in a form that
+// the field rules read to the same entry: a field under quotation marks stays one, and
+// so does the end of its quotation.
+void EntryStream::shorten()
 {
-    if (end == 0)
-        return {};
-    // Only the list's very first bytes can be its byte-order mark.
-    QStringDecoder decoder(*m_encoding, m_atStart ? QStringConverter::Flag::Default
-                                                  : QStringConverter::Flag::ConvertInitialBom);
-    m_atStart = false;
-    const QString text = decoder.decode(QByteArrayView(m_pending).first(end));
-    const QStringList entries = fields(text);
-    m_pending.remove(0, end);
-    return entries;
+    const QStringView field = m_field;
+    if (!field.startsWith(u'"')) {
+        m_field = keptOf(field, maxEntryLength);
+        return;
+    }
+    const qsizetype closing = field.indexOf(u'"', 1);
+    const QStringView quoted = field.sliced(1, (closing < 0 ? field.size() : closing) - 1);
+    if (quoted.size() > maxEntryLength) {
+        // Too long already, and what comes later cannot make it shorter.
+        QString kept = u'"' + quoted.first(maxEntryLength).toString() + u'x';
+        if (closing >= 0)
+            kept += u'"';
+        m_field = kept;
+        return;
+    }
+    // Quoted characters are kept as they are; those after the quotation drop their trailing blanks.
+    const QStringView after = field.sliced(closing + 1);
+    const qsizetype room = maxEntryLength - quoted.size();
+    m_field = field.first(closing + 1).toString() + keptOf(after, room);
 }

@@ -1,17 +1,20 @@
 #pragma once
 
+#include "files/ListDecoder.h"
+
 #include <QByteArray>
-#include <QStringConverter>
 #include <QStringList>
 
-#include <optional>
-
 // Reads a domain list that arrives in pieces (standard input, a long file) by the
-// import's field rules, holding no more of it than the line not yet complete: the
-// entries come out exactly as the import reads the whole text.
+// import's field rules: the entries come out exactly as the import reads the whole
+// text, each as soon as its end is read, whatever the lines' lengths. What it holds
+// is a field not yet complete, and never more of one than entry() keeps.
 class EntryStream
 {
 public:
+    // Far longer than any domain name, even written in Unicode.
+    static constexpr qsizetype maxEntryLength = 1024;
+
     // The entries that the list's next bytes complete.
     QStringList feed(QByteArrayView bytes);
     // The list has ended: the entries of what was left.
@@ -19,16 +22,16 @@ public:
 
     // The entries of a whole list that is text already.
     static QStringList fields(QStringView text);
+    // The entry a field makes: one longer than maxEntryLength is no name, and only its
+    // beginning is kept, marked with "…", to show which one it was.
+    static QString entry(QString field);
 
 private:
-    void chooseEncoding();
-    qsizetype afterLastLineEnd() const;
-    QStringList takeLines(qsizetype end);
+    QStringList take(const QString& text, bool atEnd);
+    void shorten();
 
-    std::optional<QStringConverter::Encoding> m_encoding;
-    // As the encoding writes them; their length is its code unit's.
-    QByteArray m_lineFeed;
-    QByteArray m_carriageReturn;
-    QByteArray m_pending; // the bytes after the last complete line end
-    bool m_atStart = true;
+    ListDecoder m_decoder;
+    QString m_field;     // the text of the field not yet complete
+    bool m_afterComma = false;
+    bool m_afterCarriageReturn = false;
 };

@@ -29,6 +29,12 @@ Result<std::unique_ptr<NameInput>> NameInput::open(const QStringList& arguments,
     std::unique_ptr<NameInput> input(new NameInput);
     for (const QString& argument : arguments) {
         Source source;
+        if (argument == u"-" || argument == u"@-") {
+            source.descriptor = standardInput;
+            input->m_readsStandardInput = true;
+            input->m_sources.push_back(std::move(source));
+            continue;
+        }
         if (!argument.startsWith(u'@')) {
             source.text = argument;
             input->m_sources.push_back(std::move(source));
@@ -53,6 +59,7 @@ Result<std::unique_ptr<NameInput>> NameInput::open(const QStringList& arguments,
     if (arguments.isEmpty()) {
         Source source;
         source.descriptor = standardInput;
+        input->m_readsStandardInput = true;
         input->m_sources.push_back(std::move(source));
     }
     return input;

@@ -13,8 +13,8 @@
 #include <optional>
 
 // The names to check, in order: each argument is an entry, or several by the
-// field rules, or "@FILE" for a domain-list file; with no arguments, standard
-// input. A wildcard entry ("name.*") stands for the ten names it expands to;
+// field rules, or "@FILE" for a domain-list file; "-" and "@-", and no arguments
+// at all, stand for standard input. A wildcard entry ("name.*") stands for the ten names it expands to;
 // empty entries are passed over. Files and standard input are read a piece at a
 // time, only when more names are wanted, and without blocking the event loop.
 class NameInput : public QObject
@@ -33,6 +33,7 @@ public:
     bool atEnd() const;
     // Why reading stopped before the end, in German; empty when it did not.
     QString failure() const { return m_failure; }
+    bool readsStandardInput() const { return m_readsStandardInput; }
 
 signals:
     void readable();
@@ -58,4 +59,5 @@ private:
     EntryStream m_stream;
     std::deque<QString> m_ready;
     QString m_failure;
+    bool m_readsStandardInput = false;
 };

@@ -40,7 +40,8 @@ void writeToTerminal(const QByteArray& bytes)
 
 } // namespace
 
-ProgressLine::ProgressLine(const CheckQueue& queue, QObject* parent) : QObject(parent), m_queue(queue)
+ProgressLine::ProgressLine(const CheckQueue& queue, QObject* parent)
+    : QObject(parent), m_queue(queue), m_plain(qgetenv("TERM") == "dumb")
 {
     connect(&m_timer, &QTimer::timeout, this, &ProgressLine::draw);
     m_timer.start(200ms);
@@ -70,16 +71,20 @@ QString ProgressLine::text(const CheckProgress& progress)
     return line;
 }
 
+// Without escape sequences, blanks take the line back.
 void ProgressLine::clear()
 {
-    if (std::exchange(m_shown, false))
-        writeToTerminal(QByteArrayLiteral("\r\x1b[K"));
+    if (!std::exchange(m_shown, false))
+        return;
+    writeToTerminal(m_plain ? '\r' + QByteArray(m_shownLength, ' ') + '\r' : QByteArrayLiteral("\r\x1b[K"));
 }
 
 void ProgressLine::draw()
 {
     // Cut to the terminal's width: a wrapped line could not be taken back.
     const QString line = text(m_queue.progress()).left(terminalWidth() - 1);
-    writeToTerminal(QByteArrayLiteral("\r\x1b[K") + line.toUtf8());
+    writeToTerminal(m_plain ? '\r' + line.leftJustified(m_shownLength).toUtf8()
+                            : QByteArrayLiteral("\r\x1b[K") + line.toUtf8());
     m_shown = true;
+    m_shownLength = line.size();
 }

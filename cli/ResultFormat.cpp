@@ -2,21 +2,45 @@
 
 #include "contract/ResultPage.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
 
 namespace {
 
-QString quotedForCsv(const QString& field)
+// RFC 4180, and what OWASP advises against CSV injection: a field that a spreadsheet
+// would take for a formula gets a leading apostrophe, which it shows as text.
+QString csvField(QString field)
 {
+    static const QString formulaStart = QStringLiteral("=+-@\t\r");
+    if (!field.isEmpty() && formulaStart.contains(field.front()))
+        field.prepend(u'\'');
     if (!field.contains(u',') && !field.contains(u'"') && !field.contains(u'\n') && !field.contains(u'\r'))
         return field;
-    return u'"' + QString(field).replace(u'"', QStringLiteral("\"\"")) + u'"';
+    return u'"' + field.replace(u'"', QStringLiteral("\"\"")) + u'"';
 }
 
 QString sourceToken(AnswerSource source)
 {
     return source == AnswerSource::None ? QString() : QString(AnswerSources::token(source));
+}
+
+QJsonValue stringOrNull(const QString& text)
+{
+    return text.isEmpty() ? QJsonValue() : QJsonValue(text);
+}
+
+// QJsonObject sorts its keys; the documented order is kept by writing the object here and
+// only each value with Qt.
+QByteArray jsonObject(std::initializer_list<std::pair<QLatin1StringView, QJsonValue>> members)
+{
+    QByteArray object = "{";
+    for (const auto& [key, value] : members) {
+        if (object.size() > 1)
+            object += ',';
+        const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        object += '"' + QByteArray(key.data(), key.size()) + "\":" + array.sliced(1, array.size() - 2);
+    }
+    return object + '}';
 }
 
 } // namespace
@@ -57,7 +81,7 @@ QString ResultFormat::windowText(Answer answer)
 
 QByteArray ResultFormat::header() const
 {
-    return m_kind == Kind::Csv ? QByteArrayLiteral("name,ace,answer,source,ms\n") : QByteArray();
+    return m_kind == Kind::Csv ? QByteArrayLiteral("name,ace,answer,source,ms,reason\r\n") : QByteArray();
 }
 
 void ResultFormat::expect(const QString& entry)
@@ -72,24 +96,26 @@ QByteArray ResultFormat::line(const CheckResult& result) const
     switch (m_kind) {
     case Kind::Text:
         return (result.entry.leftJustified(m_nameWidth) + QStringLiteral("  ") + windowText(result.answer)
-                + u'\n')
+                + (result.reason.isEmpty() ? QString() : QStringLiteral(" (") + result.reason + u')') + u'\n')
             .toUtf8();
-    case Kind::Csv:
-        return (QStringList{quotedForCsv(result.entry), result.ace, token(result.answer),
-                            sourceToken(result.source), QString::number(result.took.count())}
-                    .join(u',')
-                + u'\n')
-            .toUtf8();
+    case Kind::Csv: {
+        QStringList fields;
+        for (const QString& field : {result.entry, result.ace, QString(token(result.answer)),
+                                     sourceToken(result.source), QString::number(result.took.count()),
+                                     result.reason})
+            fields.append(csvField(field));
+        return (fields.join(u',') + QStringLiteral("\r\n")).toUtf8();
+    }
     case Kind::Json:
         break;
     }
-    const QJsonObject object{
-        {QStringLiteral("name"), result.entry},
-        {QStringLiteral("ace"), result.ace.isEmpty() ? QJsonValue() : QJsonValue(result.ace)},
-        {QStringLiteral("answer"), QString(token(result.answer))},
-        {QStringLiteral("source"),
-         result.source == AnswerSource::None ? QJsonValue() : QJsonValue(sourceToken(result.source))},
-        {QStringLiteral("ms"), qint64(result.took.count())},
-    };
-    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+    return jsonObject({
+               {QLatin1StringView("name"), result.entry},
+               {QLatin1StringView("ace"), stringOrNull(result.ace)},
+               {QLatin1StringView("answer"), QString(token(result.answer))},
+               {QLatin1StringView("source"), stringOrNull(sourceToken(result.source))},
+               {QLatin1StringView("ms"), qint64(result.took.count())},
+               {QLatin1StringView("reason"), stringOrNull(result.reason)},
+           })
+        + '\n';
 }

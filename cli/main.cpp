@@ -6,6 +6,7 @@
 #include "cli/ServerChecker.h"
 #include "cli/ServiceChecker.h"
 #include "core/ExitCode.h"
+#include "core/QtTranslation.h"
 #include "platform/CheckAddress.h"
 #include "service/OpenRegistry.h"
 #include "service/ServiceOptions.h"
@@ -13,6 +14,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QTextStream>
 
 #include <unistd.h>
@@ -41,6 +44,21 @@ QString usageError(const QCommandLineParser& parser)
     return QStringLiteral("Fehlerhafter Aufruf (%1). Hilfe: avelin-check --help").arg(parser.errorText());
 }
 
+// "avelin-check liste.txt" checks the name liste.txt; what was meant is likely @liste.txt.
+void hintAtFiles(const QStringList& arguments)
+{
+    for (const QString& argument : arguments) {
+        if (!argument.startsWith(u'@') && argument != u"-" && QFileInfo(argument).isFile())
+            say(QStringLiteral("„%1“ wird als Name geprüft; für die Namen in der Datei: @%1").arg(argument));
+    }
+}
+
+QString unwritable(const QSaveFile& file)
+{
+    return QStringLiteral("Die Ergebnisse lassen sich nicht nach „%1“ schreiben: %2.")
+        .arg(file.fileName(), file.errorString());
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -48,12 +66,14 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("avelin-check"));
     QCoreApplication::setApplicationVersion(QStringLiteral(AVELIN_VERSION));
+    if (const Result<void> translated = QtTranslation::installGerman(app); !translated)
+        say(translated.reason());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Avelin auf der Kommandozeile: sagt für jeden Namen, ob er noch frei ist.\n"
-        "Die Namen kommen aus den Argumenten, aus @DATEI oder, ohne Argumente, von der "
-        "Standardeingabe; getrennt durch Kommas oder Zeilenenden, wie beim Import. name.* steht "
+        "Die Namen kommen aus den Argumenten, aus @DATEI oder von der Standardeingabe (ohne "
+        "Argumente, - oder @-); getrennt durch Kommas oder Zeilenenden, wie beim Import. name.* steht "
         "für den Namen unter allen zehn Endungen.\n"
         "Ende mit 0, wenn jeder Name eine eindeutige Antwort bekam, 1, wenn bei einigen keine "
         "Auskunft zu bekommen war, 2 bei falschem Aufruf oder unlesbarer Datei, 130 nach Strg+C."));
@@ -69,15 +89,20 @@ int main(int argc, char* argv[])
                                         QStringLiteral("antwort"));
     const QCommandLineOption serverOption(
         QStringLiteral("server"),
-        QStringLiteral("Fragt den Prüfdienst avelin-server auf <host:port> statt der "
-                       "Registrierungsstellen."),
+        QStringLiteral("Fragt den Prüfdienst avelin-server auf <host:port> (auch http://host:port, "
+                       "wie er sich meldet) statt der Registrierungsstellen."),
         QStringLiteral("host:port"));
     const QCommandLineOption jobsOption(
         QStringLiteral("jobs"),
         QStringLiteral("Mit --server: so viele Verbindungen, jede mit einer Prüfung zur Zeit; "
                        "Vorgabe 4."),
         QStringLiteral("anzahl"), QStringLiteral("4"));
-    parser.addOptions({formatOption, onlyOption, serverOption, jobsOption});
+    const QCommandLineOption outputOption(
+        QStringLiteral("output"),
+        QStringLiteral("Schreibt die Ergebnisse in <datei> statt auf die Standardausgabe (-); erst "
+                       "am Ende ersetzt sie eine frühere Datei dieses Namens."),
+        QStringLiteral("datei"));
+    parser.addOptions({formatOption, onlyOption, outputOption, serverOption, jobsOption});
     const ServiceOptions serviceOptions;
     serviceOptions.addTo(parser);
     parser.addPositionalArgument(QStringLiteral("namen"),
@@ -88,6 +113,9 @@ int main(int argc, char* argv[])
         return refuse(usageError(parser));
     if (parser.isSet(helpOption))
         parser.showHelp(ExitCode::success);
+    // Qt shows its own options too, and ends.
+    if (parser.isSet(QStringLiteral("help-all")))
+        parser.process(app);
     if (parser.isSet(versionOption))
         parser.showVersion();
 
@@ -119,6 +147,10 @@ int main(int argc, char* argv[])
     Result<std::unique_ptr<NameInput>> input = NameInput::open(parser.positionalArguments());
     if (!input)
         return refuse(input.reason());
+    hintAtFiles(parser.positionalArguments());
+    // Whoever types the names sees them on the terminal, where a progress line would run
+    // through them.
+    const bool typed = (*input)->readsStandardInput() && isatty(STDIN_FILENO);
 
     std::unique_ptr<Checker> checker;
     ServerChecker* server = nullptr;
@@ -135,20 +167,29 @@ int main(int argc, char* argv[])
         checker = std::make_unique<ServiceChecker>(std::move(*registry));
     }
 
+    // Into a file under a temporary name, renamed at the end: an earlier list of results
+    // stays whole until the new one is.
+    QSaveFile outputFile(parser.value(outputOption));
     QFile standardOutput;
-    if (!standardOutput.open(stdout, QIODevice::WriteOnly))
+    const bool toFile = parser.isSet(outputOption) && parser.value(outputOption) != u"-";
+    if (toFile && !outputFile.open(QIODevice::WriteOnly))
+        return refuse(unwritable(outputFile));
+    if (!toFile && !standardOutput.open(stdout, QIODevice::WriteOnly))
         return refuse(QStringLiteral("Die Standardausgabe lässt sich nicht beschreiben."));
-    ResultOutput output(standardOutput, ResultFormat(*format), parser.isSet(onlyOption));
+    QFileDevice& device = toFile ? static_cast<QFileDevice&>(outputFile) : standardOutput;
+    ResultOutput output(device, ResultFormat(*format), parser.isSet(onlyOption));
     CheckQueue::Limits limits;
     limits.perRegistry = config->limits.lookupsInFlightPerHost;
     CheckQueue queue(**input, *checker, output, limits);
     QObject::connect(&queue, &CheckQueue::finished, &app, &QCoreApplication::quit);
 
     std::unique_ptr<ProgressLine> progress;
-    if (ProgressLine::isWanted()) {
+    if (typed)
+        say(QStringLiteral("Liest Namen von der Standardeingabe, bis Strg+D sie beendet."));
+    else if (ProgressLine::isWanted()) {
         progress = std::make_unique<ProgressLine>(queue);
         // Results on the same terminal must not land behind the progress.
-        if (isatty(STDOUT_FILENO))
+        if (!toFile && isatty(STDOUT_FILENO))
             output.setBeforeWriting([&progress] { progress->clear(); });
     }
     if (server)
@@ -163,6 +204,9 @@ int main(int argc, char* argv[])
     queue.start();
     app.exec();
     progress.reset();
+    // What is known is kept, after Ctrl-C too, as on the standard output.
+    if (toFile && !outputFile.commit())
+        return refuse(unwritable(outputFile));
 
     if (interruption.isRequested()) {
         say(QStringLiteral("Abgebrochen; %1 gelesene Namen blieben ohne Antwort.").arg(queue.unansweredCount()));

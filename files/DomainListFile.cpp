@@ -2,12 +2,11 @@
 
 #include "files/FieldReader.h"
 #include "files/FileFault.h"
-#include "files/SystemText.h"
+#include "files/ListDecoder.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QStringDecoder>
 
 namespace {
 
@@ -77,16 +76,9 @@ Failure DomainListFile::unreadable(const QString& path, FileFault fault, bool op
                       .arg(path));
 }
 
-QStringConverter::Encoding DomainListFile::encodingOf(QByteArrayView firstBytes)
-{
-    // A byte-order mark tells how the file was saved (Notepad's "Unicode" or "UTF-8");
-    // without one it is 8-bit text in the system's encoding, like the log file.
-    return QStringConverter::encodingForData(firstBytes).value_or(SystemText::encoding);
-}
-
 DomainListFile::Lines DomainListFile::fromBytes(QByteArray bytes, const QString& path)
 {
-    QString text = QStringDecoder(encodingOf(bytes)).decode(bytes);
+    QString text = ListDecoder::decoded(bytes);
     bytes.clear();
     // A text box can neither show nor keep a NUL, so one in the file means a binary
     // file (or a damaged one, padded with zeros); the user decides, and the NULs go.

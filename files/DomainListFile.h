@@ -4,7 +4,6 @@
 #include "files/FileFault.h"
 
 #include <QString>
-#include <QStringConverter>
 
 // A domain-list file read in one go: opened at the path exactly as given, read,
 // closed, and turned into the lines to append to the domain list. What cannot be a
@@ -38,7 +37,4 @@ public:
     // Why the file cannot be read, in German from start to end; opened: it could be
     // opened, but reading it failed.
     static Failure unreadable(const QString& path, FileFault fault, bool opened);
-    // How a list's bytes are to be read, told by their first few (four are enough):
-    // in the encoding a byte-order mark names, or else in the system's.
-    static QStringConverter::Encoding encodingOf(QByteArrayView firstBytes);
 };

@@ -50,6 +50,7 @@ QString FieldReader::next()
     field += m_text.sliced(start, end - start);
 
     m_afterComma = m_pos < size && m_text[m_pos] == u',';
+    m_endedBySeparator = m_pos < size;
     if (m_pos < size) {
         if (m_text[m_pos] == u'\r' && m_pos + 1 < size && m_text[m_pos + 1] == u'\n')
             ++m_pos;

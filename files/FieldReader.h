@@ -27,9 +27,15 @@ public:
     bool atEnd() const;
     // Only while !atEnd().
     QString next();
+    // Whether the field next() read ended at a comma or a line end rather than at the
+    // end of the text, after which a text still arriving may go on.
+    bool endedBySeparator() const { return m_endedBySeparator; }
+    // Where the next field starts.
+    qsizetype position() const { return m_pos; }
 
 private:
     QStringView m_text;
     qsizetype m_pos = 0;
     bool m_afterComma = false;
+    bool m_endedBySeparator = false;
 };

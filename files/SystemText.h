@@ -5,8 +5,8 @@
 #include <QStringConverter>
 
 // The system's 8-bit encoding (the ANSI code page on Windows, UTF-8 elsewhere): the
-// program writes its files in it, without a byte-order mark, and reads a file that
-// carries no mark in it.
+// program writes its files in it, without a byte-order mark. (Domain lists are read by
+// ListDecoder, which takes UTF-8 and Windows-1252 alike.)
 namespace SystemText {
 
 inline constexpr QStringConverter::Encoding encoding = QStringConverter::System;

@@ -3,13 +3,37 @@
 
 #include <QUrl>
 
+namespace {
+
+// What avelin-server prints, "http://HOST:PORT/cgi-bin/avelin/avelin.cgi?domain=", or a
+// start of it, less the scheme and the path: these add nothing, and no other path could
+// redirect the checks.
+QString authorityIn(const QString& serverAddress)
+{
+    const QString scheme = QStringLiteral("http://");
+    QString authority = serverAddress.startsWith(scheme, Qt::CaseInsensitive)
+        ? serverAddress.sliced(scheme.size())
+        : serverAddress;
+    const QString checkPath = CheckRequest::path;
+    for (const QString& end : {checkPath + u'?' + CheckRequest::queryKey + u'=', checkPath, QStringLiteral("/")}) {
+        if (authority.endsWith(end)) {
+            authority.chop(end.size());
+            break;
+        }
+    }
+    return authority;
+}
+
+} // namespace
+
 Result<CheckAddress> CheckAddress::fromServerAddress(const QString& serverAddress)
 {
-    const QUrl url(QStringLiteral("http://") + serverAddress + QLatin1Char('/'), QUrl::StrictMode);
-    if (serverAddress.isEmpty() || !url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty()
+    const QString authority = authorityIn(serverAddress);
+    const QUrl url(QStringLiteral("http://") + authority + QLatin1Char('/'), QUrl::StrictMode);
+    if (authority.isEmpty() || !url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty()
         || url.path() != QLatin1String("/") || url.hasQuery() || url.hasFragment())
         return Failure{QStringLiteral("Die Adresse des Prüfdienstes \u201E%1\u201C ist ungültig. "
-                                      "Erwartet wird ein Host oder Host:Port.")
+                                      "Erwartet wird ein Host oder Host:Port, auch mit http:// davor.")
                            .arg(serverAddress)};
     // Normalised by QUrl: lower-case host, IPv6 in brackets, port only when given.
     return CheckAddress(url.authority(QUrl::FullyEncoded));

@@ -25,7 +25,7 @@ test_packages=(
     python3                                        # end-to-end tests, fake registries
     xvfb xauth xdotool x11-utils imagemagick       # the real window under a virtual X server (xprop)
     nginx-light                                    # benchmarks against nginx; the README's nginx blocks
-    wrk curl                                       # benchmark clients
+    wrk curl time                                  # benchmark clients; peak memory (/usr/bin/time)
     redis-server                                   # shared state against a real Redis
     unbound                                        # DNS tests against a real resolver
     clang libclang-rt-14-dev llvm                  # the sanitizer and fuzz builds

@@ -18,5 +18,8 @@ std::optional<HostPort> HostPort::parse(QStringView text, std::optional<quint16>
     const int port = url.port(-1);
     if (port < 0 && !defaultPort)
         return std::nullopt;
-    return HostPort{url.host(), port < 0 ? *defaultPort : quint16(port)};
+    // The loopback address by its reserved name (RFC 6761), without asking a resolver:
+    // resolved here, once, it means what 127.0.0.1 means to whatever listens or connects.
+    const QString host = url.host() == u"localhost" ? QStringLiteral("127.0.0.1") : url.host();
+    return HostPort{host, port < 0 ? *defaultPort : quint16(port)};
 }

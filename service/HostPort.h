@@ -13,6 +13,7 @@ struct HostPort
     bool isNull() const { return host.isEmpty(); }
     QString text() const;
 
-    // The port may be left out when there is a usual one for the purpose.
+    // The port may be left out when there is a usual one for the purpose. "localhost"
+    // comes back as 127.0.0.1.
     static std::optional<HostPort> parse(QStringView text, std::optional<quint16> defaultPort);
 };

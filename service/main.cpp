@@ -1,4 +1,5 @@
 #include "core/ExitCode.h"
+#include "core/QtTranslation.h"
 #include "service/AccessLog.h"
 #include "service/CheckServer.h"
 #include "service/RegistryProbe.h"
@@ -52,6 +53,8 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("avelin-server"));
     QCoreApplication::setApplicationVersion(QStringLiteral(AVELIN_VERSION));
+    if (const Result<void> translated = QtTranslation::installGerman(app); !translated)
+        tell(translated.reason());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -105,8 +108,8 @@ int main(int argc, char* argv[])
     const std::optional<HostPort> listen = HostPort::parse(parser.value(listenOption), std::nullopt);
     const QHostAddress address(listen ? listen->host : QString());
     if (address.isNull())
-        return refuse(QStringLiteral("--listen erwartet eine IP-Adresse und einen Port, etwa "
-                                   "127.0.0.1:8080, nicht „%1“.")
+        return refuse(QStringLiteral("--listen erwartet eine IP-Adresse (oder localhost) und einen Port, "
+                                   "etwa 127.0.0.1:8080, nicht „%1“.")
                         .arg(parser.value(listenOption)));
     CheckServer server(*config);
     if (parser.isSet(accessLogOption)) {

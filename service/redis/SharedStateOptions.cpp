@@ -6,8 +6,9 @@ namespace {
 
 constexpr quint16 redisPort = 6379;
 
-// "redis://IP:PORT[/DB]" or "unix:PATH". Only an IP address: a host name would be
-// looked up anew on every reconnect, and a slow name server would hold every check.
+// "redis://IP:PORT[/DB]" or "unix:PATH". Only an IP address or localhost: hiredis
+// would look any other name up anew on every reconnect, and a slow name server would
+// hold every check.
 std::optional<RedisAddress> redisAddress(const QString& text)
 {
     RedisAddress address;
@@ -43,7 +44,8 @@ SharedStateOptions::SharedStateOptions()
     : m_sharedState(QStringLiteral("shared-state"),
                     QStringLiteral("Teilt Antworten und die Grenzen je Registrierungsstelle mit den "
                                    "anderen Instanzen über den Redis-Server unter <adresse>: "
-                                   "redis://IP-ADRESSE:PORT[/DATENBANK] oder unix:PFAD."),
+                                   "redis://IP-ADRESSE:PORT[/DATENBANK] (oder localhost statt der "
+                                   "IP-Adresse) oder unix:PFAD."),
                     QStringLiteral("adresse")),
       m_instances(QStringLiteral("instances"),
                   QStringLiteral("So viele Instanzen teilen sich den Zustand (Vorgabe 1); ist Redis "
@@ -65,7 +67,9 @@ Result<SharedStateOptions::Values> SharedStateOptions::read(const QCommandLinePa
         const std::optional<RedisAddress> address = redisAddress(text);
         if (!address)
             return Failure{QStringLiteral("--shared-state erwartet redis://IP-ADRESSE:PORT[/DATENBANK] "
-                                          "oder unix:PFAD, etwa redis://127.0.0.1:6379/0, nicht „%1“.")
+                                          "oder unix:PFAD, etwa redis://127.0.0.1:6379/0, nicht „%1“. "
+                                          "Als Name gilt nur localhost: jeden anderen fragte hiredis bei "
+                                          "jedem neuen Verbindungsaufbau wieder beim Namensdienst nach.")
                                .arg(text)};
         values.redis = *address;
     }

@@ -1,4 +1,4 @@
-#include "app/QtTranslation.h"
+#include "core/QtTranslation.h"
 #include "platform/widgets/WidgetMessageDialog.h"
 
 #include <QAbstractButton>

@@ -2,6 +2,9 @@
 #include "service/RegistryTable.h"
 #include "tests/service/FakeRdapServer.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -10,6 +13,9 @@
 #include <QTest>
 
 #include <csignal>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -71,11 +77,85 @@ Outcome run(const QStringList& arguments, const QByteArray& input = QByteArray()
             QString::fromUtf8(process.readAllStandardError())};
 }
 
+// The program on a terminal of its own, as from a shell: `now` is typed at once, `later`
+// after long enough for a progress line to show. With `throughPipe`, both come through a
+// pipe on standard input instead, closed after `later`. Gives all the terminal showed.
+QByteArray onTerminal(const QStringList& arguments, const QByteArray& term, const QByteArray& now,
+                      const QByteArray& later, bool throughPipe)
+{
+    // Everything the child needs is made before the fork.
+    QByteArrayList argumentBytes{QByteArray(AVELIN_CHECK)};
+    for (const QString& argument : arguments)
+        argumentBytes.append(argument.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& argument : argumentBytes)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    QByteArrayList environmentBytes{"TERM=" + term};
+    for (char** variable = environ; *variable; ++variable) {
+        if (!QByteArray(*variable).startsWith("TERM="))
+            environmentBytes.append(*variable);
+    }
+    std::vector<char*> envp;
+    for (QByteArray& variable : environmentBytes)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
+    int pipeEnds[2] = {-1, -1};
+    if (throughPipe && ::pipe(pipeEnds) != 0)
+        return {};
+    int terminal = -1;
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child < 0)
+        return {};
+    if (child == 0) {
+        if (throughPipe) {
+            ::dup2(pipeEnds[0], STDIN_FILENO);
+            ::close(pipeEnds[0]);
+            ::close(pipeEnds[1]);
+        }
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    if (throughPipe)
+        ::close(pipeEnds[0]);
+    const int input = throughPipe ? pipeEnds[1] : terminal;
+    if (::write(input, now.constData(), size_t(now.size())) < 0)
+        return {};
+    QByteArray screen;
+    QElapsedTimer clock;
+    clock.start();
+    bool laterWritten = false;
+    while (clock.elapsed() < 20000) {
+        if (!laterWritten && clock.elapsed() > 700) {
+            laterWritten = true;
+            if (::write(input, later.constData(), size_t(later.size())) < 0)
+                break;
+            if (throughPipe)
+                ::close(std::exchange(pipeEnds[1], -1));
+        }
+        pollfd readable{terminal, POLLIN, 0};
+        if (::poll(&readable, 1, 50) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+        if (got <= 0) // EIO: the program has ended and closed the terminal
+            break;
+        screen.append(buffer, got);
+    }
+    if (pipeEnds[1] >= 0)
+        ::close(pipeEnds[1]);
+    ::close(terminal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return screen;
+}
+
 // How long a check took differs from run to run.
 QString withoutTimes(QString output)
 {
     return output.replace(QRegularExpression(uR"("ms":\d+)"_s), uR"("ms":0)"_s)
-        .replace(QRegularExpression(uR"(,\d+$)"_s, QRegularExpression::MultilineOption), u",0"_s);
+        .replace(QRegularExpression(uR"(,\d+,([^,]*\r)$)"_s, QRegularExpression::MultilineOption), u",0,\\1"_s);
 }
 
 const QStringList tableNames{u"frei.de"_s, u"vergeben.com"_s, u"kein name.de"_s, u"beispiel.xyz"_s,
@@ -94,6 +174,14 @@ private slots:
     void refuses_data();
     void refuses();
     void interruptWritesWhatIsKnown();
+    void dashIsStandardInput();
+    void helpIsGerman_data();
+    void helpIsGerman();
+    void fileArgumentGetsAHint();
+    void outputGoesToAFile();
+    void typedNamesGetNoProgressLine();
+    void dumbTerminalGetsNoEscapes_data();
+    void dumbTerminalGetsNoEscapes();
     void asksSharedServer();
     void unreachableServerCannotTell();
 };
@@ -111,20 +199,20 @@ void TestAvelinCheck::formats_data()
                              "Müller.de     Ist noch verfügbar!\n"
                              "unklar.net    FEHLER BEI DER DOMAINPRÜFUNG\n"_s;
     QTest::newRow("csv") << QStringList{u"--format"_s, u"csv"_s}
-                         << u"name,ace,answer,source,ms\n"
-                            "frei.de,frei.de,free,rdap,0\n"
-                            "vergeben.com,vergeben.com,registered,rdap,0\n"
-                            "kein name.de,,invalid,,0\n"
-                            "beispiel.xyz,,unsupported,,0\n"
-                            "Müller.de,xn--mller-kva.de,free,rdap,0\n"
-                            "unklar.net,unklar.net,unknown,rdap,0\n"_s;
+                         << u"name,ace,answer,source,ms,reason\r\n"
+                            "frei.de,frei.de,free,rdap,0,\r\n"
+                            "vergeben.com,vergeben.com,registered,rdap,0,\r\n"
+                            "kein name.de,,invalid,,0,\r\n"
+                            "beispiel.xyz,,unsupported,,0,\r\n"
+                            "Müller.de,xn--mller-kva.de,free,rdap,0,\r\n"
+                            "unklar.net,unklar.net,unknown,rdap,0,\r\n"_s;
     QTest::newRow("json") << QStringList{u"--format"_s, u"json"_s}
-                          << uR"({"ace":"frei.de","answer":"free","ms":0,"name":"frei.de","source":"rdap"}
-{"ace":"vergeben.com","answer":"registered","ms":0,"name":"vergeben.com","source":"rdap"}
-{"ace":null,"answer":"invalid","ms":0,"name":"kein name.de","source":null}
-{"ace":null,"answer":"unsupported","ms":0,"name":"beispiel.xyz","source":null}
-{"ace":"xn--mller-kva.de","answer":"free","ms":0,"name":"Müller.de","source":"rdap"}
-{"ace":"unklar.net","answer":"unknown","ms":0,"name":"unklar.net","source":"rdap"}
+                          << uR"({"name":"frei.de","ace":"frei.de","answer":"free","source":"rdap","ms":0,"reason":null}
+{"name":"vergeben.com","ace":"vergeben.com","answer":"registered","source":"rdap","ms":0,"reason":null}
+{"name":"kein name.de","ace":null,"answer":"invalid","source":null,"ms":0,"reason":null}
+{"name":"beispiel.xyz","ace":null,"answer":"unsupported","source":null,"ms":0,"reason":null}
+{"name":"Müller.de","ace":"xn--mller-kva.de","answer":"free","source":"rdap","ms":0,"reason":null}
+{"name":"unklar.net","ace":"unklar.net","answer":"unknown","source":"rdap","ms":0,"reason":null}
 )"_s;
     QTest::newRow("only free") << QStringList{u"--only"_s, u"free"_s}
                                << u"frei.de       Ist noch verfügbar!\n"
@@ -184,6 +272,8 @@ void TestAvelinCheck::refuses_data()
                                   << u"Die Datei „/nonexistent/liste.txt“ wurde nicht gefunden"_s;
     QTest::newRow("folder") << QStringList{u"@/tmp"_s} << u"„/tmp“ ist ein Ordner"_s;
     QTest::newRow("no file name") << QStringList{u"@"_s} << u"Nach „@“ fehlt"_s;
+    QTest::newRow("output in a missing folder") << QStringList{u"--output"_s, u"/nonexistent/ergebnis.csv"_s, u"a.de"_s}
+                                                << u"Die Ergebnisse lassen sich nicht nach „/nonexistent/ergebnis.csv“ schreiben"_s;
     QTest::newRow("missing registry file") << QStringList{u"--registry"_s, u"/nonexistent/vergeben.txt"_s, u"a.de"_s}
                                            << u"Die Registerdatei „/nonexistent/vergeben.txt“"_s;
     // Permissions do not hold back root.
@@ -221,6 +311,93 @@ void TestAvelinCheck::interruptWritesWhatIsKnown()
              u"avelin-check: Abgebrochen; 1 gelesene Namen blieben ohne Antwort.\n"_s);
 }
 
+void TestAvelinCheck::dashIsStandardInput()
+{
+    const Outcome outcome = run({u"--registry"_s, QFINDTESTDATA("data/vergeben.txt"), u"-"_s, u"x.de"_s, u"@-"_s},
+                                "vergeben.de,frei.de");
+    QCOMPARE(outcome.out, u"vergeben.de  Ist schon vergeben...\n"
+                          "frei.de      Ist noch verfügbar!\n"
+                          "x.de         Ist noch verfügbar!\n"_s);
+    QCOMPARE(outcome.exitCode, 0);
+}
+
+// Qt's own lines of the help in German too; --help-all shows Qt's options and checks nothing.
+void TestAvelinCheck::helpIsGerman_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::newRow("--help") << u"--help"_s;
+    QTest::newRow("--help-all") << u"--help-all"_s;
+}
+
+void TestAvelinCheck::helpIsGerman()
+{
+    QFETCH(QString, option);
+    const Outcome outcome = run({option, u"a.de"_s});
+    QVERIFY2(outcome.out.startsWith(u"Aufruf: "_s), qPrintable(outcome.out));
+    QVERIFY(outcome.out.contains(u"Zeigt Hilfe zu den Kommandozeilenoptionen an."_s));
+    QVERIFY(!outcome.out.contains(u"Usage"_s));
+    QVERIFY(!outcome.out.contains(u"verfügbar"_s));
+    QCOMPARE(outcome.exitCode, 0);
+}
+
+void TestAvelinCheck::fileArgumentGetsAHint()
+{
+    const QString list = QFINDTESTDATA("data/vergeben.txt");
+    const Outcome outcome = run({u"--registry"_s, list, list});
+    QCOMPARE(outcome.err, u"avelin-check: „%1“ wird als Name geprüft; für die Namen in der Datei: @%1\n"_s.arg(list));
+    QCOMPARE(outcome.exitCode, 0);
+}
+
+// Standard output stays free; the file is replaced only once it is complete.
+void TestAvelinCheck::outputGoesToAFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"ergebnis.csv"_s);
+    QFile earlier(path);
+    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("vorher\n") == 7);
+    earlier.close();
+    const Outcome outcome = run({u"--registry"_s, QFINDTESTDATA("data/vergeben.txt"), u"--format"_s, u"csv"_s,
+                                 u"--output"_s, path, u"vergeben.de"_s});
+    QCOMPARE(outcome.exitCode, 0);
+    QCOMPARE(outcome.out, QString());
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(withoutTimes(QString::fromUtf8(written.readAll())),
+             u"name,ace,answer,source,ms,reason\r\nvergeben.de,vergeben.de,registered,file,0,\r\n"_s);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"ergebnis.csv"_s});
+}
+
+// Whoever types the names is told how to end, and no progress line runs through the typing.
+void TestAvelinCheck::typedNamesGetNoProgressLine()
+{
+    const QByteArray screen = onTerminal({u"--registry"_s, QFINDTESTDATA("data/vergeben.txt")}, "xterm",
+                                         "frei.de\n", "\x04", false);
+    QVERIFY2(screen.contains("avelin-check: Liest Namen von der Standardeingabe, bis Strg+D sie beendet."),
+             screen.constData());
+    QVERIFY2(screen.contains("frei.de  Ist noch verfügbar!"), screen.constData());
+    QVERIFY2(!screen.contains("geprüft"), screen.constData());
+}
+
+// The progress line shows while the names are still coming.
+void TestAvelinCheck::dumbTerminalGetsNoEscapes_data()
+{
+    QTest::addColumn<QByteArray>("term");
+    QTest::addColumn<bool>("escapes");
+    QTest::newRow("dumb") << QByteArray("dumb") << false;
+    QTest::newRow("xterm") << QByteArray("xterm") << true;
+}
+
+void TestAvelinCheck::dumbTerminalGetsNoEscapes()
+{
+    QFETCH(QByteArray, term);
+    QFETCH(bool, escapes);
+    const QByteArray screen = onTerminal({u"--registry"_s, QFINDTESTDATA("data/vergeben.txt")}, term, {},
+                                         "frei.de\n", true);
+    QVERIFY2(screen.contains("0/0+ geprüft, 0 frei"), screen.constData());
+    QVERIFY2(screen.contains("frei.de  Ist noch verfügbar!"), screen.constData());
+    QCOMPARE(screen.contains('\x1b'), escapes);
+}
+
 void TestAvelinCheck::asksSharedServer()
 {
     CheckServer server(ServiceConfig{QFINDTESTDATA("data/vergeben.txt"), {}, {}, {}});
@@ -228,9 +405,9 @@ void TestAvelinCheck::asksSharedServer()
     const Outcome outcome = run({u"--server"_s, u"127.0.0.1:%1"_s.arg(server.serverPort()), u"--jobs"_s, u"2"_s,
                                  u"--format"_s, u"json"_s, u"Müller.de"_s, u"frei.de"_s, u"kein name.de"_s});
     QCOMPARE(withoutTimes(outcome.out),
-             uR"({"ace":"xn--mller-kva.de","answer":"registered","ms":0,"name":"Müller.de","source":"file"}
-{"ace":"frei.de","answer":"free","ms":0,"name":"frei.de","source":"file"}
-{"ace":null,"answer":"invalid","ms":0,"name":"kein name.de","source":null}
+             uR"({"name":"Müller.de","ace":"xn--mller-kva.de","answer":"registered","source":"file","ms":0,"reason":null}
+{"name":"frei.de","ace":"frei.de","answer":"free","source":"file","ms":0,"reason":null}
+{"name":"kein name.de","ace":null,"answer":"invalid","source":null,"ms":0,"reason":null}
 )"_s);
     QCOMPARE(outcome.exitCode, 0);
 }

@@ -1,8 +1,7 @@
 #include "cli/EntryStream.h"
-#include "files/DomainListFile.h"
 #include "files/FieldReader.h"
+#include "files/ListDecoder.h"
 
-#include <QStringDecoder>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -16,7 +15,15 @@ class TestEntryStream : public QObject
 private slots:
     void readsAsTheImport_data();
     void readsAsTheImport();
+    void entriesComeAsTheirEndIsRead();
 };
+
+namespace {
+
+const QString longest(EntryStream::maxEntryLength, u'a');
+const QString shortened = longest + u'\u2026';
+
+} // namespace
 
 void TestEntryStream::readsAsTheImport_data()
 {
@@ -33,8 +40,13 @@ void TestEntryStream::readsAsTheImport_data()
     QTest::newRow("comma at the end") << QByteArray("a.de,") << QStringList{u"a.de"_s, u""_s};
     QTest::newRow("letters beyond ASCII") << QByteArray("m\xc3\xbcller.de\nb\xc3\xbc" "cher.de")
                                           << QStringList{u"müller.de"_s, u"bücher.de"_s};
-    // Latin-1 in a UTF-8 list: the invalid byte must not take the comma with it.
-    QTest::newRow("invalid byte before a comma") << QByteArray("a\xc3,b.de\n") << QStringList{u"a\ufffd"_s, u"b.de"_s};
+    // Saved as "ANSI" on Windows.
+    QTest::newRow("Windows-1252") << QByteArray("m\xfcller.de,\x80\x84x\n") << QStringList{u"müller.de"_s, u"€„x"_s};
+    QTest::newRow("Windows-1252 after a cut sequence") << QByteArray("a\xc3,b.de\n") << QStringList{u"aÃ"_s, u"b.de"_s};
+    QTest::newRow("UTF-8, invalid later") << QByteArray("m\xc3\xbcller.de\nx\xfcy,\xe2\x82\xac\n")
+                                         << QStringList{u"müller.de"_s, u"x\ufffdy"_s, u"€"_s};
+    QTest::newRow("UTF-8, four bytes") << QByteArray("a\xf0\x9f\x98\x80,b") << QStringList{u"a\U0001F600"_s, u"b"_s};
+    QTest::newRow("UTF-8 cut by the end") << QByteArray("ab\xe2\x82") << QStringList{u"ab\u00e2\u201a"_s};
     QTest::newRow("UTF-8 with mark") << QByteArray("\xef\xbb\xbf" "a.de\nb.de") << QStringList{u"a.de"_s, u"b.de"_s};
     QTest::newRow("UTF-16 LE with mark") << QByteArray("\xff\xfe" "a\0.\0d\0e\0\r\0\n\0b\0", 16)
                                          << QStringList{u"a.de"_s, u"b"_s};
@@ -42,6 +54,23 @@ void TestEntryStream::readsAsTheImport_data()
                                                  << QStringList{u"a"_s, u"\ufeffb"_s};
     QTest::newRow("shorter than a mark") << QByteArray("a") << QStringList{u"a"_s};
     QTest::newRow("nothing") << QByteArray() << QStringList{};
+
+    // Fields longer than any name are kept only as far as they are shown.
+    QTest::newRow("the longest entry") << longest.toLatin1() << QStringList{longest};
+    QTest::newRow("one long line") << QByteArray(5000, 'a') << QStringList{shortened};
+    QTest::newRow("long field, then names") << QByteArray(5000, 'a') + ",b.de\r\nc.de"
+                                             << QStringList{shortened, u"b.de"_s, u"c.de"_s};
+    QTest::newRow("name and many blanks") << "a" + QByteArray(5000, ' ') + "\t,b" << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("many blanks inside") << "a" + QByteArray(5000, ' ') + "z\n"
+                                        << QStringList{u'a' + QString(EntryStream::maxEntryLength - 1, u' ') + u'\u2026'};
+    QTest::newRow("long quotation with commas") << '"' + QByteArray(2500, ',') + "\"z  ,b"
+                                                << QStringList{QString(EntryStream::maxEntryLength, u',') + u'\u2026', u"b"_s};
+    QTest::newRow("long quotation left open") << '"' + QByteArray(2500, ',') + "\rb"
+                                              << QStringList{QString(EntryStream::maxEntryLength, u',') + u'\u2026', u"b"_s};
+    QTest::newRow("short quotation, long rest") << "\"q,\"" + QByteArray(3000, ' ') + "\"" + QByteArray(3000, ' ') + ",b"
+                                                << QStringList{u"q,"_s + QString(EntryStream::maxEntryLength - 2, u' ') + u'\u2026', u"b"_s};
+    QTest::newRow("short quotation, blanks after") << "\"q \"" + QByteArray(5000, ' ') + "\n,"
+                                                   << QStringList{u"q "_s, u""_s, u""_s};
 }
 
 void TestEntryStream::readsAsTheImport()
@@ -51,9 +80,9 @@ void TestEntryStream::readsAsTheImport()
 
     // The import's own reading of the whole text.
     QStringList imported;
-    const QString text = QStringDecoder(DomainListFile::encodingOf(bytes)).decode(bytes);
+    const QString text = ListDecoder::decoded(bytes);
     for (FieldReader reader(text); !reader.atEnd();)
-        imported.append(reader.next());
+        imported.append(EntryStream::entry(reader.next()));
     QCOMPARE(imported, entries);
 
     for (const qsizetype pieceSize : {1, 2, 3, 5, 4096}) {
@@ -62,8 +91,19 @@ void TestEntryStream::readsAsTheImport()
         for (qsizetype at = 0; at < bytes.size(); at += pieceSize)
             read += stream.feed(QByteArrayView(bytes).sliced(at, std::min(pieceSize, bytes.size() - at)));
         read += stream.finish();
-        QVERIFY2(read == entries, qPrintable(u"pieces of %1: "_s.arg(pieceSize) + read.join(u'|')));
+        QVERIFY2(read == entries, qPrintable(u"pieces of %1: "_s.arg(pieceSize) + read.join(u'|').left(200)));
     }
+}
+
+// Input without line ends must not wait for one: names go on as soon as they are read.
+void TestEntryStream::entriesComeAsTheirEndIsRead()
+{
+    EntryStream stream;
+    QCOMPARE(stream.feed("a.de,b.de,c"), (QStringList{u"a.de"_s, u"b.de"_s}));
+    QCOMPARE(stream.feed(".de\r"), QStringList{u"c.de"_s});
+    QCOMPARE(stream.feed("\n" + QByteArray(1 << 20, 'x')), QStringList{});
+    QCOMPARE(stream.feed(QByteArray(1 << 20, 'x') + ",d.de,"), (QStringList{QString(EntryStream::maxEntryLength, u'x') + u'\u2026', u"d.de"_s}));
+    QCOMPARE(stream.finish(), QStringList{QString()});
 }
 
 QTEST_APPLESS_MAIN(TestEntryStream)

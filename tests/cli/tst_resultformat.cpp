@@ -16,8 +16,13 @@ const QList<CheckResult> results{
     {u"kein name.de"_s, QString(), Answer::Syntax, AnswerSource::None, 0ms},
     {u"beispiel.xyz"_s, QString(), Answer::UnsupportedSuffix, AnswerSource::None, 0ms},
     {u"Müller.de"_s, u"xn--mller-kva.de"_s, Answer::Free, AnswerSource::Cache, 0ms},
-    {u"unklar.net"_s, u"unklar.net"_s, Answer::Unknown, AnswerSource::Rdap, 10000ms},
+    {u"unklar.net"_s, u"unklar.net"_s, Answer::Unknown, AnswerSource::Rdap, 10000ms, u"Antwort 503"_s},
     {u"\"a,b\".de"_s, QString(), Answer::Syntax, AnswerSource::None, 0ms},
+    // What a spreadsheet would run as a formula.
+    {u"=HYPERLINK(\"x\",\"y\")"_s, QString(), Answer::Syntax, AnswerSource::None, 0ms},
+    {u"-1+2"_s, QString(), Answer::Syntax, AnswerSource::None, 0ms},
+    {u"@SUM(A1)"_s, QString(), Answer::Syntax, AnswerSource::None, 0ms},
+    {u"+a.de"_s, QString(), Answer::Syntax, AnswerSource::None, 0ms},
 };
 
 } // namespace
@@ -37,31 +42,45 @@ void TestResultFormat::lines_data()
     QTest::addColumn<QString>("output");
 
     QTest::newRow("text") << ResultFormat::Kind::Text
-                          << u"frei.de       Ist noch verfügbar!\n"
-                             "vergeben.com  Ist schon vergeben...\n"
-                             "kein name.de  Ungültiger Domainname.\n"
-                             "beispiel.xyz  Ungültiger Domainsuffix (nur DE/COM/NET/ORG/INFO/BIZ/WS/AG/US/AS)\n"
-                             "Müller.de     Ist noch verfügbar!\n"
-                             "unklar.net    FEHLER BEI DER DOMAINPRÜFUNG\n"
-                             "\"a,b\".de      Ungültiger Domainname.\n"_s;
+                          << u"frei.de              Ist noch verfügbar!\n"
+                             "vergeben.com         Ist schon vergeben...\n"
+                             "kein name.de         Ungültiger Domainname.\n"
+                             "beispiel.xyz         Ungültiger Domainsuffix (nur DE/COM/NET/ORG/INFO/BIZ/WS/AG/US/AS)\n"
+                             "Müller.de            Ist noch verfügbar!\n"
+                             "unklar.net           FEHLER BEI DER DOMAINPRÜFUNG (Antwort 503)\n"
+                             "\"a,b\".de             Ungültiger Domainname.\n"
+                             "=HYPERLINK(\"x\",\"y\")  Ungültiger Domainname.\n"
+                             "-1+2                 Ungültiger Domainname.\n"
+                             "@SUM(A1)             Ungültiger Domainname.\n"
+                             "+a.de                Ungültiger Domainname.\n"_s;
+    // RFC 4180: CR LF after every line.
     QTest::newRow("csv") << ResultFormat::Kind::Csv
-                         << u"name,ace,answer,source,ms\n"
-                            "frei.de,frei.de,free,rdap,152\n"
-                            "vergeben.com,vergeben.com,registered,whois,1204\n"
-                            "kein name.de,,invalid,,0\n"
-                            "beispiel.xyz,,unsupported,,0\n"
-                            "Müller.de,xn--mller-kva.de,free,cache,0\n"
-                            "unklar.net,unklar.net,unknown,rdap,10000\n"
-                            "\"\"\"a,b\"\".de\",,invalid,,0\n"_s;
+                         << u"name,ace,answer,source,ms,reason\r\n"
+                            "frei.de,frei.de,free,rdap,152,\r\n"
+                            "vergeben.com,vergeben.com,registered,whois,1204,\r\n"
+                            "kein name.de,,invalid,,0,\r\n"
+                            "beispiel.xyz,,unsupported,,0,\r\n"
+                            "Müller.de,xn--mller-kva.de,free,cache,0,\r\n"
+                            "unklar.net,unklar.net,unknown,rdap,10000,Antwort 503\r\n"
+                            "\"\"\"a,b\"\".de\",,invalid,,0,\r\n"
+                            "\"'=HYPERLINK(\"\"x\"\",\"\"y\"\")\",,invalid,,0,\r\n"
+                            "'-1+2,,invalid,,0,\r\n"
+                            "'@SUM(A1),,invalid,,0,\r\n"
+                            "'+a.de,,invalid,,0,\r\n"_s;
+    // The keys in the documented order.
     QTest::newRow("json") << ResultFormat::Kind::Json
-                          << uR"({"ace":"frei.de","answer":"free","ms":152,"name":"frei.de","source":"rdap"}
-{"ace":"vergeben.com","answer":"registered","ms":1204,"name":"vergeben.com","source":"whois"}
-{"ace":null,"answer":"invalid","ms":0,"name":"kein name.de","source":null}
-{"ace":null,"answer":"unsupported","ms":0,"name":"beispiel.xyz","source":null}
-{"ace":"xn--mller-kva.de","answer":"free","ms":0,"name":"Müller.de","source":"cache"}
-{"ace":"unklar.net","answer":"unknown","ms":10000,"name":"unklar.net","source":"rdap"}
-{"ace":null,"answer":"invalid","ms":0,"name":"\"a,b\".de","source":null}
-)"_s;
+                          << uR"json({"name":"frei.de","ace":"frei.de","answer":"free","source":"rdap","ms":152,"reason":null}
+{"name":"vergeben.com","ace":"vergeben.com","answer":"registered","source":"whois","ms":1204,"reason":null}
+{"name":"kein name.de","ace":null,"answer":"invalid","source":null,"ms":0,"reason":null}
+{"name":"beispiel.xyz","ace":null,"answer":"unsupported","source":null,"ms":0,"reason":null}
+{"name":"Müller.de","ace":"xn--mller-kva.de","answer":"free","source":"cache","ms":0,"reason":null}
+{"name":"unklar.net","ace":"unklar.net","answer":"unknown","source":"rdap","ms":10000,"reason":"Antwort 503"}
+{"name":"\"a,b\".de","ace":null,"answer":"invalid","source":null,"ms":0,"reason":null}
+{"name":"=HYPERLINK(\"x\",\"y\")","ace":null,"answer":"invalid","source":null,"ms":0,"reason":null}
+{"name":"-1+2","ace":null,"answer":"invalid","source":null,"ms":0,"reason":null}
+{"name":"@SUM(A1)","ace":null,"answer":"invalid","source":null,"ms":0,"reason":null}
+{"name":"+a.de","ace":null,"answer":"invalid","source":null,"ms":0,"reason":null}
+)json"_s;
 }
 
 void TestResultFormat::lines()

@@ -58,6 +58,11 @@ void TestDomainListFile::readsLines_data()
     QTest::newRow("UTF-16 LE with mark") << QByteArray("\xff\xfe" "a\0.\0d\0e\0\r\0\n\0", 14)
                                          << u"a.de\r\n"_s << qsizetype(1);
     QTest::newRow("UTF-16 BE with mark") << QByteArray("\xfe\xff\0a\0,\0b", 8) << u"a\r\nb\r\n"_s << qsizetype(2);
+    // What an editor on Windows saves as "ANSI".
+    QTest::newRow("Windows-1252") << QByteArray("m\xfcller.de\r\nstra\xdf" "e.de,\x84x\x93\r\n")
+                                  << u"müller.de\r\nstraße.de\r\n„x“\r\n"_s << qsizetype(3);
+    QTest::newRow("UTF-8, a stray byte later") << QByteArray("m\xc3\xbcller.de\n\xfc.de")
+                                               << u"müller.de\r\n\ufffd.de\r\n"_s << qsizetype(2);
 }
 
 void TestDomainListFile::readsLines()

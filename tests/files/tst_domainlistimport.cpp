@@ -85,6 +85,7 @@ void TestDomainListImport::appendsFields_data()
     QTest::newRow("joins a last line") << u"x.de"_s << QByteArray("y.de\r\n") << u"x.dey.de\r\n"_s;
     QTest::newRow("empty line") << u""_s << QByteArray("a.de\r\n\r\nb.de") << u"a.de\r\n\r\nb.de\r\n"_s;
     QTest::newRow("empty file") << u"x.de"_s << QByteArray() << u"x.de"_s;
+    QTest::newRow("saved as ANSI") << u""_s << QByteArray("m\xfcller.de\r\n") << u"müller.de\r\n"_s;
 }
 
 void TestDomainListImport::appendsFields()

@@ -1,11 +1,10 @@
 // Standard input read a piece at a time must give the entries the import reads
-// from the whole text, wherever the pieces end.
+// from the whole text, wherever the pieces end (an overlong field only shortened).
 #include "cli/EntryStream.h"
-#include "files/DomainListFile.h"
 #include "files/FieldReader.h"
+#include "files/ListDecoder.h"
 #include "tests/fuzz/FuzzCheck.h"
 
-#include <QStringDecoder>
 #include <QStringList>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -17,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
 
     QStringList whole;
-    const QString text = QStringDecoder(DomainListFile::encodingOf(bytes)).decode(bytes);
+    const QString text = ListDecoder::decoded(bytes);
     for (FieldReader reader(text); !reader.atEnd();)
-        whole.append(reader.next());
+        whole.append(EntryStream::entry(reader.next()));
 
     EntryStream stream;
     QStringList pieces;

@@ -29,7 +29,14 @@ void TestCheckAddress::serverAddress_data()
     QTest::newRow("empty") << u""_s << u""_s;
     QTest::newRow("with path") << u"evil.example/x?"_s << u""_s;
     QTest::newRow("user info") << u"user@evil.example"_s << u""_s;
-    QTest::newRow("scheme") << u"http://check.example"_s << u""_s;
+    // As avelin-server prints it, or a start of that.
+    QTest::newRow("scheme") << u"http://127.0.0.1:28173"_s << u"http://127.0.0.1:28173"_s + path;
+    QTest::newRow("scheme and slash") << u"HTTP://check.example/"_s << u"http://check.example"_s + path;
+    QTest::newRow("printed address") << u"http://127.0.0.1:28173"_s + path << u"http://127.0.0.1:28173"_s + path;
+    QTest::newRow("localhost") << u"localhost:28173"_s << u"http://localhost:28173"_s + path;
+    QTest::newRow("other scheme") << u"https://check.example"_s << u""_s;
+    QTest::newRow("other path") << u"http://check.example/cgi-bin/other.cgi"_s << u""_s;
+    QTest::newRow("scheme only") << u"http://"_s << u""_s;
     QTest::newRow("bad port") << u"check.example:99999"_s << u""_s;
     QTest::newRow("blank") << u"check example"_s << u""_s;
 }

@@ -18,6 +18,7 @@ private slots:
     void refusesBadArguments_data();
     void refusesBadArguments();
     void printsVersion();
+    void servesChecks_data();
     void servesChecks();
     void probeShowsCanaries_data();
     void probeShowsCanaries();
@@ -29,7 +30,7 @@ void TestAvelinServer::refusesBadArguments_data()
     QTest::addColumn<QString>("error");
 
     QTest::newRow("listen, no port") << QStringList{u"--listen"_s, u"127.0.0.1"_s} << "--listen erwartet";
-    QTest::newRow("listen, host name") << QStringList{u"--listen"_s, u"localhost:8080"_s} << "--listen erwartet";
+    QTest::newRow("listen, host name") << QStringList{u"--listen"_s, u"checks.example:8080"_s} << "--listen erwartet";
     QTest::newRow("listen, port too big") << QStringList{u"--listen"_s, u"127.0.0.1:70000"_s} << "--listen erwartet";
     QTest::newRow("RDAP, other suffix") << QStringList{u"--rdap"_s, u"xyz=https://a.example/"_s} << "--rdap erwartet";
     QTest::newRow("missing registry file") << QStringList{u"--registry"_s, u"/nonexistent/vergeben.txt"_s,
@@ -38,7 +39,7 @@ void TestAvelinServer::refusesBadArguments_data()
     QTest::newRow("access log in a missing folder")
         << QStringList{u"--access-log"_s, u"/nonexistent/anfragen.log"_s, u"--listen"_s, u"127.0.0.1:0"_s}
         << "Das Anfrageprotokoll „/nonexistent/anfragen.log“ kann nicht geöffnet werden";
-    QTest::newRow("shared state, host name") << QStringList{u"--shared-state"_s, u"redis://localhost:6379"_s}
+    QTest::newRow("shared state, host name") << QStringList{u"--shared-state"_s, u"redis://redis.example:6379"_s}
                                              << "--shared-state erwartet";
     QTest::newRow("instances, nothing shared") << QStringList{u"--instances"_s, u"3"_s} << "--instances gilt nur";
     // An offline registry asks nobody: there is no budget to share.
@@ -69,12 +70,20 @@ void TestAvelinServer::printsVersion()
     QCOMPARE(server.readAllStandardOutput(), QByteArray("avelin-server " AVELIN_VERSION "\n"));
 }
 
+void TestAvelinServer::servesChecks_data()
+{
+    QTest::addColumn<QString>("listen");
+    QTest::newRow("IP address") << u"127.0.0.1:0"_s;
+    QTest::newRow("localhost") << u"localhost:0"_s;
+}
+
 void TestAvelinServer::servesChecks()
 {
+    QFETCH(QString, listen);
     QProcess server;
     server.start(QStringLiteral(AVELIN_SERVER),
                  {QStringLiteral("--registry"), QFINDTESTDATA("data/registered.txt"),
-                  QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
+                  QStringLiteral("--listen"), listen});
     QVERIFY(server.waitForReadyRead());
     const QString banner = QString::fromUtf8(server.readLine());
     const QRegularExpressionMatch port

@@ -31,7 +31,10 @@ void TestSharedStateOptions::optionsAreRead_data()
                                      << "127.0.0.1:6379/0, 3";
 
     const QString badAddress = u"--shared-state erwartet redis://"_s;
-    QTest::newRow("host name") << QStringList{u"--shared-state"_s, u"redis://localhost:6379"_s} << badAddress;
+    QTest::newRow("localhost") << QStringList{u"--shared-state"_s, u"redis://localhost:6380/2"_s}
+                               << "127.0.0.1:6380/2, 1";
+    // hiredis would ask the name server again on every reconnect.
+    QTest::newRow("host name") << QStringList{u"--shared-state"_s, u"redis://redis.example:6379"_s} << badAddress;
     QTest::newRow("other scheme") << QStringList{u"--shared-state"_s, u"http://127.0.0.1:6379"_s} << badAddress;
     QTest::newRow("database not a number") << QStringList{u"--shared-state"_s, u"redis://127.0.0.1:6379/eins"_s}
                                            << badAddress;
