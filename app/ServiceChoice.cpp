@@ -1,6 +1,6 @@
 #include "app/ServiceChoice.h"
 
-#include "service/ServiceConfig.h"
+#include "service/registry/ServiceConfig.h"
 
 Result<ServiceChoice> ServiceChoice::choose(const QString& serverOption, const QString& environment,
                                             const ServiceConfig& builtInConfig)

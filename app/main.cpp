@@ -8,7 +8,7 @@
 #include "platform/widgets/DesktopLauncher.h"
 #include "platform/widgets/WidgetMessageDialog.h"
 #include "run/Clock.h"
-#include "service/ServiceOptions.h"
+#include "service/registry/ServiceOptions.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -7,8 +7,8 @@
 #include "cli/ServiceChecker.h"
 #include "core/ExitCode.h"
 #include "platform/CheckAddress.h"
-#include "service/OpenRegistry.h"
-#include "service/ServiceOptions.h"
+#include "service/registry/OpenRegistry.h"
+#include "service/registry/ServiceOptions.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "service/RegistryProbe.h"
-#include "service/DomainName.h"
-#include "service/RdapCanary.h"
-#include "service/RegistryTable.h"
+#include "service/registry/DomainName.h"
+#include "service/registry/RdapCanary.h"
+#include "service/lookup/RegistryTable.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

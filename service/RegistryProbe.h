@@ -1,7 +1,7 @@
 #pragma once
 
 #include "contract/Answer.h"
-#include "service/RegistryClient.h"
+#include "service/registry/RegistryClient.h"
 
 #include <QList>
 #include <QObject>

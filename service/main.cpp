@@ -1,10 +1,10 @@
 #include "core/ExitCode.h"
-#include "service/AccessLog.h"
+#include "service/http/AccessLog.h"
 #include "service/CheckServer.h"
 #include "service/RegistryProbe.h"
-#include "service/ServiceOptions.h"
-#include "service/redis/RedisServiceState.h"
-#include "service/redis/SharedStateOptions.h"
+#include "service/registry/ServiceOptions.h"
+#include "service/state/redis/RedisServiceState.h"
+#include "service/state/redis/SharedStateOptions.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

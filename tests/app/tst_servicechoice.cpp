@@ -1,5 +1,5 @@
 #include "app/ServiceChoice.h"
-#include "service/ServiceConfig.h"
+#include "service/registry/ServiceConfig.h"
 
 #include <QTest>
 

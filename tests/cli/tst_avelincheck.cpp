@@ -1,5 +1,5 @@
 #include "service/CheckServer.h"
-#include "service/RegistryTable.h"
+#include "service/lookup/RegistryTable.h"
 #include "tests/service/FakeRdapServer.h"
 
 #include <QProcess>

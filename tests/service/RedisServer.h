@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/redis/RedisAddress.h"
+#include "service/state/redis/RedisAddress.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

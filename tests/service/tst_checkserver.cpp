@@ -1,5 +1,5 @@
 #include "contract/ResultPage.h"
-#include "service/AccessLog.h"
+#include "service/http/AccessLog.h"
 #include "service/CheckServer.h"
 #include "tests/service/RawHttpConnection.h"
 #include "tests/service/ServiceClient.h"
@@ -22,15 +22,8 @@ namespace {
 struct Rig
 {
     explicit Rig(const QString& registryFile, const HttpLimits& http = {})
-        : server(ServiceConfig{registryFile, {}, {}, withHttp(http)})
+        : server(ServiceConfig{registryFile, {}, {}, {}}, http)
     {
-    }
-
-    static ServiceLimits withHttp(const HttpLimits& http)
-    {
-        ServiceLimits limits;
-        limits.http = http;
-        return limits;
     }
 
     CheckServer server;

@@ -1,4 +1,4 @@
-#include "service/DeadlineQueue.h"
+#include "core/DeadlineQueue.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "service/HttpRequestReader.h"
+#include "service/http/HttpRequestReader.h"
 
 #include <QTest>
 

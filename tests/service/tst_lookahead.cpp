@@ -1,6 +1,6 @@
-#include "service/DomainName.h"
-#include "service/LiveRegistry.h"
-#include "service/RegistryTable.h"
+#include "service/registry/DomainName.h"
+#include "service/registry/LiveRegistry.h"
+#include "service/lookup/RegistryTable.h"
 #include "tests/service/FakeRdapServer.h"
 
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "service/redis/RedisAnswerStore.h"
-#include "service/redis/RedisConnection.h"
-#include "service/redis/RedisStartBudget.h"
+#include "service/state/redis/RedisAnswerStore.h"
+#include "service/state/redis/RedisConnection.h"
+#include "service/state/redis/RedisStartBudget.h"
 #include "tests/service/RedisServer.h"
 
 #include <QDeadlineTimer>

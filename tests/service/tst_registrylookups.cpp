@@ -1,9 +1,9 @@
-#include "service/AnswerCache.h"
+#include "service/state/AnswerCache.h"
 #include "service/CheckServer.h"
-#include "service/DomainName.h"
-#include "service/LiveRegistry.h"
-#include "service/RdapLookup.h"
-#include "service/RegistryTable.h"
+#include "service/registry/DomainName.h"
+#include "service/registry/LiveRegistry.h"
+#include "service/lookup/RdapLookup.h"
+#include "service/lookup/RegistryTable.h"
 #include "tests/service/FakeRdapServer.h"
 #include "tests/service/FakeWhoisServer.h"
 #include "tests/service/RawHttpConnection.h"
@@ -986,10 +986,11 @@ void TestRegistryLookups::slowCheckKeepsItsConnection()
     Rig rig;
     rig.use(QStringLiteral("de"), Rdap::Domain, Whois::Absent);
     rig.config.limits.lookupTimeout = 10s;
-    rig.config.limits.http.headerTimeout = 50ms;
-    rig.config.limits.http.keepAliveTimeout = 50ms;
+    HttpLimits http;
+    http.headerTimeout = 50ms;
+    http.keepAliveTimeout = 50ms;
     rig.rdap.hold = true;
-    CheckServer server(rig.config);
+    CheckServer server(rig.config, http);
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
     RawHttpConnection connection(server.serverPort());
     connection.send(RawHttpConnection::check("beispiel.de"));
@@ -1008,9 +1009,10 @@ void TestRegistryLookups::fullServerWaitsForABusyConnection()
     Rig rig;
     rig.use(QStringLiteral("de"), Rdap::Domain, Whois::Absent);
     rig.config.limits.lookupTimeout = 10s;
-    rig.config.limits.http.connectionsHeld = 2;
+    HttpLimits http;
+    http.connectionsHeld = 2;
     rig.rdap.hold = true;
-    CheckServer server(rig.config);
+    CheckServer server(rig.config, http);
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
     RawHttpConnection first(server.serverPort());
     RawHttpConnection second(server.serverPort());

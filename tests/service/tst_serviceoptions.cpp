@@ -1,4 +1,4 @@
-#include "service/ServiceOptions.h"
+#include "service/registry/ServiceOptions.h"
 
 #include <QTest>
 

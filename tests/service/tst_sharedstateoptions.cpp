@@ -1,4 +1,4 @@
-#include "service/redis/SharedStateOptions.h"
+#include "service/state/redis/SharedStateOptions.h"
 
 #include <QTest>
 
