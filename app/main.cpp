@@ -4,23 +4,23 @@
 #include "app/QtTranslation.h"
 #include "app/ServiceChoice.h"
 #include "core/ExitCode.h"
+#include "core/ProgramNotice.h"
 #include "platform/network/CurlBrowser.h"
 #include "platform/widgets/DesktopLauncher.h"
 #include "platform/widgets/WidgetMessageDialog.h"
 #include "run/Clock.h"
-#include "service/registry/ServiceOptions.h"
+#include "service/registry/RegistryOptions.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMessageBox>
-#include <QTextStream>
 
 namespace {
 
 int refuse(const QString& message)
 {
     // Also for whoever started it from a terminal or a script.
-    QTextStream(stderr) << "avelin: " << message << '\n';
+    ProgramNotice::tell(message);
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Avelin"), message, QMessageBox::Ok);
     box.exec();
     return ExitCode::badStart;
@@ -36,7 +36,7 @@ int main(int argc, char* argv[])
     // Lets Wayland desktops match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("de.tarvel.Avelin"));
     if (const Result<void> translated = QtTranslation::installGerman(app); !translated)
-        QTextStream(stderr) << "avelin: " << translated.reason() << '\n';
+        ProgramNotice::tell(translated.reason());
 #ifndef Q_OS_WIN
     // The window's fixed layout is made for the narrow 8-point dialog font of Windows,
     // and the wider desktop fonts elsewhere would cut its captions off. Liberation Sans
@@ -57,11 +57,11 @@ int main(int argc, char* argv[])
                        "sonst AVELIN_SERVER."),
         QStringLiteral("ADRESSE"));
     parser.addOption(serverOption);
-    const ServiceOptions serviceOptions;
+    const RegistryOptions serviceOptions;
     serviceOptions.addTo(parser);
     parser.process(app);
 
-    const Result<ServiceConfig> config = serviceOptions.read(parser);
+    const Result<RegistryConfig> config = serviceOptions.read(parser);
     if (!config)
         return refuse(config.reason());
     const Result<ServiceChoice> choice = ServiceChoice::choose(

@@ -5,30 +5,23 @@
 #include "cli/ResultOutput.h"
 #include "cli/ServerChecker.h"
 #include "cli/ServiceChecker.h"
+#include "contract/Suffixes.h"
 #include "core/ExitCode.h"
+#include "core/ProgramNotice.h"
 #include "platform/CheckAddress.h"
 #include "service/registry/OpenRegistry.h"
-#include "service/registry/ServiceOptions.h"
+#include "service/registry/RegistryOptions.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-#include <QTextStream>
 
 #include <unistd.h>
 
 namespace {
 
-void say(const QString& message)
-{
-    QTextStream(stderr) << "avelin-check: " << message << '\n';
-}
-
-int refuse(const QString& message)
-{
-    say(message);
-    return ExitCode::badStart;
-}
+using ProgramNotice::refuse;
+using ProgramNotice::tell;
 
 QString usageError(const QCommandLineParser& parser)
 {
@@ -54,9 +47,10 @@ int main(int argc, char* argv[])
         "Avelin auf der Kommandozeile: sagt für jeden Namen, ob er noch frei ist.\n"
         "Die Namen kommen aus den Argumenten, aus @DATEI oder, ohne Argumente, von der "
         "Standardeingabe; getrennt durch Kommas oder Zeilenenden, wie beim Import. name.* steht "
-        "für den Namen unter allen zehn Endungen.\n"
+        "für den Namen unter allen Endungen (%1).\n"
         "Ende mit 0, wenn jeder Name eine eindeutige Antwort bekam, 1, wenn bei einigen keine "
-        "Auskunft zu bekommen war, 2 bei falschem Aufruf oder unlesbarer Datei, 130 nach Strg+C."));
+        "Auskunft zu bekommen war, 2 bei falschem Aufruf oder unlesbarer Datei, 130 nach Strg+C.")
+                                          .arg(Suffixes::all().join(QStringLiteral(", "))));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption formatOption(
@@ -78,7 +72,7 @@ int main(int argc, char* argv[])
                        "Vorgabe 4."),
         QStringLiteral("anzahl"), QStringLiteral("4"));
     parser.addOptions({formatOption, onlyOption, serverOption, jobsOption});
-    const ServiceOptions serviceOptions;
+    const RegistryOptions serviceOptions;
     serviceOptions.addTo(parser);
     parser.addPositionalArgument(QStringLiteral("namen"),
                                  QStringLiteral("Domainnamen, name.* oder @DATEI."),
@@ -102,7 +96,7 @@ int main(int argc, char* argv[])
     if (!isNumber || jobs < 1 || jobs > 64)
         return refuse(QStringLiteral("--jobs erwartet eine Zahl von 1 bis 64, nicht „%1“.")
                           .arg(parser.value(jobsOption)));
-    const Result<ServiceConfig> config = serviceOptions.read(parser);
+    const Result<RegistryConfig> config = serviceOptions.read(parser);
     if (!config)
         return refuse(config.reason());
     const bool useServer = parser.isSet(serverOption);
@@ -155,7 +149,7 @@ int main(int argc, char* argv[])
         QObject::connect(server, &ServerChecker::failed, &app, [&progress](const QString& reason) {
             if (progress)
                 progress->clear();
-            say(reason);
+            tell(reason);
         });
     Interruption interruption;
     QObject::connect(&interruption, &Interruption::requested, &queue, &CheckQueue::stop);
@@ -165,7 +159,7 @@ int main(int argc, char* argv[])
     progress.reset();
 
     if (interruption.isRequested()) {
-        say(QStringLiteral("Abgebrochen; %1 gelesene Namen blieben ohne Antwort.").arg(queue.unansweredCount()));
+        tell(QStringLiteral("Abgebrochen; %1 gelesene Namen blieben ohne Antwort.").arg(queue.unansweredCount()));
         return ExitCode::interrupted;
     }
     if (!(*input)->failure().isEmpty())

@@ -1,6 +1,5 @@
 #include "core/HostPort.h"
 
-#include <QUrl>
 
 QString HostPort::text() const
 {
@@ -10,13 +9,25 @@ QString HostPort::text() const
 
 std::optional<HostPort> HostPort::parse(QStringView text, std::optional<quint16> defaultPort)
 {
-    // QUrl already knows host names, IPv6 brackets and port ranges.
+    const std::optional<QUrl> url = authority(text);
+    if (!url)
+        return std::nullopt;
+    const int port = url->port(-1);
+    if (port < 0 && !defaultPort)
+        return std::nullopt;
+    return HostPort{url->host(), port < 0 ? *defaultPort : quint16(port)};
+}
+
+std::optional<QUrl> HostPort::authority(QStringView text)
+{
     const QUrl url(QStringLiteral("tcp://") + text.toString(), QUrl::StrictMode);
     if (text.isEmpty() || !url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty()
         || !url.path().isEmpty() || url.hasQuery() || url.hasFragment())
         return std::nullopt;
-    const int port = url.port(-1);
-    if (port < 0 && !defaultPort)
-        return std::nullopt;
-    return HostPort{url.host(), port < 0 ? *defaultPort : quint16(port)};
+    return url;
+}
+
+HostPort HostPort::ofUrl(const QUrl& url)
+{
+    return {url.host(), quint16(url.port(url.scheme() == u"http" ? 80 : 443))};
 }

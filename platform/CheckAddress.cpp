@@ -1,18 +1,18 @@
 #include "platform/CheckAddress.h"
 #include "contract/CheckRequest.h"
+#include "core/HostPort.h"
 
 #include <QUrl>
 
 Result<CheckAddress> CheckAddress::fromServerAddress(const QString& serverAddress)
 {
-    const QUrl url(QStringLiteral("http://") + serverAddress + QLatin1Char('/'), QUrl::StrictMode);
-    if (serverAddress.isEmpty() || !url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty()
-        || url.path() != QLatin1String("/") || url.hasQuery() || url.hasFragment())
+    const std::optional<QUrl> url = HostPort::authority(serverAddress);
+    if (!url)
         return Failure{QStringLiteral("Die Adresse des Prüfdienstes \u201E%1\u201C ist ungültig. "
                                       "Erwartet wird ein Host oder Host:Port.")
                            .arg(serverAddress)};
     // Normalised by QUrl: lower-case host, IPv6 in brackets, port only when given.
-    return CheckAddress(url.authority(QUrl::FullyEncoded));
+    return CheckAddress(url->authority(QUrl::FullyEncoded));
 }
 
 QString CheckAddress::baseAddress() const

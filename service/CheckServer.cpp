@@ -25,7 +25,7 @@ HttpResponse redirect(Answer answer, AnswerSource source = AnswerSource::None)
 
 } // namespace
 
-CheckServer::CheckServer(ServiceConfig config, const HttpLimits& http, QObject* parent)
+CheckServer::CheckServer(RegistryConfig config, const HttpLimits& http, QObject* parent)
     : QObject(parent),
       m_config(std::move(config)),
       m_http(http,

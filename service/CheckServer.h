@@ -5,7 +5,7 @@
 #include "service/http/HttpConnection.h"
 #include "service/http/HttpLimits.h"
 #include "service/http/HttpServer.h"
-#include "service/registry/ServiceConfig.h"
+#include "service/registry/RegistryConfig.h"
 
 #include <QHash>
 #include <QHostAddress>
@@ -27,7 +27,7 @@ class CheckServer : public QObject
 
 public:
     // http: what one client may ask of it, and for how long.
-    explicit CheckServer(ServiceConfig config, const HttpLimits& http = {}, QObject* parent = nullptr);
+    explicit CheckServer(RegistryConfig config, const HttpLimits& http = {}, QObject* parent = nullptr);
     ~CheckServer() override;
 
     // Reads the registry file, if one is configured, then listens; port 0 picks
@@ -50,7 +50,7 @@ private:
     void serve(const HttpRequest& request, HttpConnection::Respond respond);
     void check(const QUrl& url, const QHostAddress& client, HttpConnection::Respond respond);
 
-    ServiceConfig m_config;
+    RegistryConfig m_config;
     // Each result page's answer, by its path.
     QHash<QString, HttpResponse> m_pages;
     std::unique_ptr<Registry> m_registry;

@@ -1,9 +1,10 @@
 #include "core/ExitCode.h"
+#include "core/ProgramNotice.h"
 #include "service/http/AccessLog.h"
 #include "service/CheckServer.h"
 #include "service/RegistryProbe.h"
-#include "service/registry/ServiceOptions.h"
-#include "service/state/redis/RedisServiceState.h"
+#include "service/registry/RegistryOptions.h"
+#include "service/state/redis/RedisStateBackend.h"
 #include "service/state/redis/SharedStateOptions.h"
 
 #include <QCommandLineParser>
@@ -12,22 +13,14 @@
 
 namespace {
 
-void tell(const QString& message)
-{
-    QTextStream(stderr) << "avelin-server: " << message << Qt::endl;
-}
-
-int refuse(const QString& message)
-{
-    tell(message);
-    return ExitCode::badStart;
-}
+using ProgramNotice::refuse;
+using ProgramNotice::tell;
 
 // Each change of the connection once on stderr, where the service manager's
 // journal keeps it.
-std::shared_ptr<RedisServiceState> shareState(const SharedStateOptions::Values& shared)
+std::shared_ptr<RedisStateBackend> shareState(const SharedStateOptions::Values& shared)
 {
-    auto state = std::make_shared<RedisServiceState>(shared.redis, shared.instances);
+    auto state = std::make_shared<RedisStateBackend>(shared.redis, shared.instances);
     const QString where = shared.redis.text();
     QObject::connect(&state->connection(), &RedisConnection::up, [where] {
         tell(QStringLiteral("Antworten und Grenzen je Registrierungsstelle werden über Redis unter %1 "
@@ -74,13 +67,13 @@ int main(int argc, char* argv[])
         QStringLiteral("Hängt für jede Anfrage eine Zeile mit Methode und Ziel an <datei> an."),
         QStringLiteral("datei"));
     parser.addOptions({listenOption, probeOption, accessLogOption});
-    const ServiceOptions serviceOptions;
+    const RegistryOptions serviceOptions;
     serviceOptions.addTo(parser);
     const SharedStateOptions sharedStateOptions;
     sharedStateOptions.addTo(parser);
     parser.process(app);
 
-    Result<ServiceConfig> config = serviceOptions.read(parser);
+    Result<RegistryConfig> config = serviceOptions.read(parser);
     if (!config)
         return refuse(config.reason());
     const Result<SharedStateOptions::Values> shared = sharedStateOptions.read(parser);

@@ -1,4 +1,5 @@
 #include "service/http/HttpRequestReader.h"
+#include "core/AsciiDigits.h"
 
 #include <algorithm>
 
@@ -17,11 +18,6 @@ bool isToken(QByteArrayView text)
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
             || punctuation.contains(c);
     });
-}
-
-bool isDigits(QByteArrayView text)
-{
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool is(QByteArrayView text, QByteArrayView lowerCase)
@@ -122,8 +118,8 @@ bool HttpRequestReader::readRequestLine(QByteArrayView line)
     const QByteArrayView method = line.first(first);
     const QByteArrayView target = line.sliced(first + 1, second - first - 1);
     const QByteArrayView version = line.sliced(second + 1);
-    const bool isVersion = version.size() == 8 && version.startsWith("HTTP/") && isDigits(version.sliced(5, 1))
-        && version[6] == '.' && isDigits(version.sliced(7));
+    const bool isVersion = version.size() == 8 && version.startsWith("HTTP/") && isAsciiDigits(version.sliced(5, 1))
+        && version[6] == '.' && isAsciiDigits(version.sliced(7));
     if (!isToken(method) || !isTarget(target) || !isVersion) {
         m_refusal = badRequest;
         return false;
@@ -157,7 +153,7 @@ bool HttpRequestReader::readHeader(QByteArrayView line)
     } else if (is(name, "content-length")) {
         ++m_head.contentLengths;
         // Eighteen digits still fit a qint64.
-        m_head.contentLengthValid = m_head.contentLengthValid && isDigits(value) && value.size() <= 18;
+        m_head.contentLengthValid = m_head.contentLengthValid && isAsciiDigits(value) && value.size() <= 18;
         if (m_head.contentLengthValid)
             m_head.contentLength = value.toLongLong();
     } else if (is(name, "transfer-encoding")) {

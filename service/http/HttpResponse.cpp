@@ -1,7 +1,7 @@
 #include "service/http/HttpResponse.h"
+#include "core/HttpDate.h"
 
 #include <QDateTime>
-#include <QLocale>
 
 namespace {
 
@@ -49,10 +49,7 @@ QByteArray httpDate()
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     if (now != formattedAt) {
         formattedAt = now;
-        formatted = QLocale::c()
-                        .toString(QDateTime::fromSecsSinceEpoch(now, Qt::UTC),
-                                  QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
-                        .toLatin1();
+        formatted = HttpDate::write(QDateTime::fromSecsSinceEpoch(now, Qt::UTC));
     }
     return formatted;
 }

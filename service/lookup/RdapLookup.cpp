@@ -1,10 +1,11 @@
 #include "service/lookup/RdapLookup.h"
+#include "core/AsciiDigits.h"
+#include "core/HostPort.h"
+#include "core/HttpDate.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
-#include <QTimeZone>
 
 #include <algorithm>
 
@@ -18,8 +19,7 @@ constexpr int mostRedirects = 5;
 
 bool isOwnServer(const QUrl& url, const QUrl& asked)
 {
-    const auto port = [](const QUrl& address) { return address.port(address.scheme() == u"http" ? 80 : 443); };
-    return url.scheme() == asked.scheme() && url.host() == asked.host() && port(url) == port(asked);
+    return url.scheme() == asked.scheme() && HostPort::ofUrl(url) == HostPort::ofUrl(asked);
 }
 
 // Whether each field line names that one coding, and nothing beside it.
@@ -73,13 +73,11 @@ std::optional<std::chrono::seconds> RdapLookup::retryAfter(const QByteArray& val
     if (isNumber)
         return seconds < 0 ? std::nullopt : std::optional(std::chrono::seconds(seconds));
     // More digits than a number holds: longer than any pause we would keep anyway.
-    if (!text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (isAsciiDigits(text))
         return std::chrono::seconds::max();
-    QDateTime at = QLocale::c().toDateTime(QString::fromLatin1(text),
-                                           QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+    const QDateTime at = HttpDate::read(text);
     if (!at.isValid())
         return std::nullopt;
-    at.setTimeZone(QTimeZone::utc());
     return std::chrono::seconds(std::max<qint64>(0, now.secsTo(at)));
 }
 

@@ -2,9 +2,9 @@
 #include "service/registry/DomainName.h"
 #include "service/lookup/Lookup.h"
 
-using Service = RegistryClient::Service;
+using Protocol = RegistryClient::Protocol;
 
-LiveRegistry::LiveRegistry(const ServiceConfig& config)
+LiveRegistry::LiveRegistry(const RegistryConfig& config)
     : m_client(config),
       m_canary(m_client, config.limits.canaryTime),
       m_answers(config.state->answerStore(config.limits)),
@@ -72,8 +72,8 @@ void LiveRegistry::withdraw(const QString& ace)
 
 QString LiveRegistry::firstHost(const DomainName& name) const
 {
-    const QString rdap = m_client.host(Service::Rdap, name);
-    return rdap.isEmpty() ? m_client.host(Service::Whois, name) : rdap;
+    const QString rdap = m_client.host(Protocol::Rdap, name);
+    return rdap.isEmpty() ? m_client.host(Protocol::Whois, name) : rdap;
 }
 
 void LiveRegistry::open(const DomainName& name, Question question)
@@ -89,11 +89,11 @@ void LiveRegistry::open(const DomainName& name, Question question)
 
 void LiveRegistry::askRdap(const DomainName& name)
 {
-    if (!goesOn(name, Service::Rdap)) {
+    if (!goesOn(name, Protocol::Rdap)) {
         deliver(name.ace(), Answer::Unknown, AnswerSource::None);
         return;
     }
-    const Lookup* const asked = askServer(Service::Rdap, name, [this, name](Answer answer) {
+    const Lookup* const asked = askServer(Protocol::Rdap, name, [this, name](Answer answer) {
         if (answer == Answer::Registered) {
             settle(name.ace(), answer, AnswerSource::Rdap);
         } else if (answer == Answer::Free) {
@@ -114,24 +114,24 @@ void LiveRegistry::askRdap(const DomainName& name)
 void LiveRegistry::askWhois(const DomainName& name, AnswerSource askedBefore)
 {
     const QString ace = name.ace();
-    if (!goesOn(name, Service::Whois)
-        || !askServer(Service::Whois, name, [this, ace](Answer answer) { settle(ace, answer, AnswerSource::Whois); }))
+    if (!goesOn(name, Protocol::Whois)
+        || !askServer(Protocol::Whois, name, [this, ace](Answer answer) { settle(ace, answer, AnswerSource::Whois); }))
         settle(ace, Answer::Unknown, askedBefore);
 }
 
-bool LiveRegistry::goesOn(const DomainName& name, Service service) const
+bool LiveRegistry::goesOn(const DomainName& name, Protocol protocol) const
 {
     const auto question = m_questions.constFind(name.ace());
-    return !question->ahead || (!question->withdrawn && m_lookAhead.asksAt(m_client.host(service, name)));
+    return !question->ahead || (!question->withdrawn && m_lookAhead.asksAt(m_client.host(protocol, name)));
 }
 
-Lookup* LiveRegistry::askServer(Service service, const DomainName& name, std::function<void(Answer)> done)
+Lookup* LiveRegistry::askServer(Protocol protocol, const DomainName& name, std::function<void(Answer)> done)
 {
     // Copied: the table may change while the lookup is asked.
     const Question& question = *m_questions.constFind(name.ace());
     const QHostAddress client = question.client;
     const LookupPriority priority = question.ahead ? LookupPriority::LookAhead : LookupPriority::Check;
-    Lookup* const lookup = m_client.ask(service, name, client, priority, std::move(done));
+    Lookup* const lookup = m_client.ask(protocol, name, client, priority, std::move(done));
     // One that has ended already may have ended the question as well.
     if (lookup && !lookup->isFinished())
         m_questions[name.ace()].lookup = lookup;

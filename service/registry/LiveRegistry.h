@@ -23,7 +23,7 @@ class Lookup;
 class LiveRegistry : public Registry, private LookAheadRegistry
 {
 public:
-    explicit LiveRegistry(const ServiceConfig& config);
+    explicit LiveRegistry(const RegistryConfig& config);
 
     void askWithSource(const DomainName& name, const QHostAddress& client,
                        std::function<void(Answer, AnswerSource)> done) override;
@@ -53,11 +53,11 @@ private:
     void askRdap(const DomainName& name);
     // askedBefore is the source of the Unknown when WHOIS cannot be asked either.
     void askWhois(const DomainName& name, AnswerSource askedBefore);
-    // Whether the question goes on to the service's server: not once the look-ahead,
+    // Whether the question goes on to the protocol's server: not once the look-ahead,
     // alone in asking, has withdrawn it or leaves that host alone.
-    bool goesOn(const DomainName& name, RegistryClient::Service service) const;
+    bool goesOn(const DomainName& name, RegistryClient::Protocol protocol) const;
     // The question's lookup at its priority; null when the suffix has no such server.
-    Lookup* askServer(RegistryClient::Service service, const DomainName& name, std::function<void(Answer)> done);
+    Lookup* askServer(RegistryClient::Protocol protocol, const DomainName& name, std::function<void(Answer)> done);
     // A registry's answer: kept, and given to everyone waiting for it.
     void settle(const QString& ace, Answer answer, AnswerSource source);
     void deliver(const QString& ace, Answer answer, AnswerSource source);

@@ -2,7 +2,7 @@
 #include "service/registry/LiveRegistry.h"
 #include "service/registry/OfflineRegistry.h"
 
-Result<std::unique_ptr<Registry>> openRegistry(const ServiceConfig& config)
+Result<std::unique_ptr<Registry>> openRegistry(const RegistryConfig& config)
 {
     if (config.registryFile.isEmpty())
         return std::unique_ptr<Registry>(std::make_unique<LiveRegistry>(config));

@@ -22,7 +22,7 @@ void RdapCanary::trust(const QString& suffix, std::function<void(bool)> done)
     const RegistryEntry* entry = RegistryTable::find(suffix);
     // The service's own question, not any client's: it waits in a queue of its own.
     const bool asked = entry
-        && m_client.ask(RegistryClient::Service::Rdap, DomainName(QString(entry->canary)), QHostAddress(),
+        && m_client.ask(RegistryClient::Protocol::Rdap, DomainName(QString(entry->canary)), QHostAddress(),
                         LookupPriority::Check, [this, suffix](Answer answer) { answered(suffix, answer); });
     if (!asked)
         answered(suffix, Answer::Unknown);

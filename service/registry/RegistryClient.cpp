@@ -5,7 +5,7 @@
 #include "service/lookup/RegistryTable.h"
 #include "service/lookup/WhoisLookup.h"
 
-RegistryClient::RegistryClient(ServiceConfig config, QObject* parent)
+RegistryClient::RegistryClient(RegistryConfig config, QObject* parent)
     : QObject(parent), m_config(std::move(config))
 {
 }
@@ -16,13 +16,13 @@ RegistryClient::~RegistryClient()
     qDeleteAll(findChildren<Lookup*>(Qt::FindDirectChildrenOnly));
 }
 
-Lookup* RegistryClient::ask(Service service, const DomainName& name, const QHostAddress& client,
+Lookup* RegistryClient::ask(Protocol protocol, const DomainName& name, const QHostAddress& client,
                             LookupPriority priority, std::function<void(Answer)> done)
 {
     Lookup* lookup = nullptr;
     QString host;
     const std::chrono::milliseconds timeout = m_config.limits.lookupTimeout;
-    if (service == Service::Rdap) {
+    if (protocol == Protocol::Rdap) {
         const QUrl base = rdapBase(name.suffix());
         if (base.isEmpty())
             return nullptr;
@@ -54,9 +54,9 @@ void RegistryClient::promote(Lookup* lookup, const QHostAddress& client)
     }
 }
 
-QString RegistryClient::host(Service service, const DomainName& name) const
+QString RegistryClient::host(Protocol protocol, const DomainName& name) const
 {
-    if (service == Service::Rdap) {
+    if (protocol == Protocol::Rdap) {
         const QUrl base = rdapBase(name.suffix());
         return base.isEmpty() ? QString() : rdapHost(base);
     }
@@ -64,9 +64,9 @@ QString RegistryClient::host(Service service, const DomainName& name) const
     return address.isNull() ? QString() : address.text();
 }
 
-QString RegistryClient::serverName(Service service, const QString& suffix) const
+QString RegistryClient::serverName(Protocol protocol, const QString& suffix) const
 {
-    if (service == Service::Rdap)
+    if (protocol == Protocol::Rdap)
         return rdapBase(suffix).toDisplayString();
     const HostPort address = whoisAddress(suffix);
     return address.isNull() ? QString() : address.text();
@@ -94,7 +94,7 @@ HostPort RegistryClient::whoisAddress(const QString& suffix) const
 
 QString RegistryClient::rdapHost(const QUrl& base)
 {
-    return HostPort{base.host(), quint16(base.port(base.scheme() == u"http" ? 80 : 443))}.text();
+    return HostPort::ofUrl(base).text();
 }
 
 HostGate* RegistryClient::gate(const QString& host)

@@ -5,7 +5,7 @@
 #include "core/DeadlineQueue.h"
 #include "core/HostPort.h"
 #include "service/gate/LookupPriority.h"
-#include "service/registry/ServiceConfig.h"
+#include "service/registry/RegistryConfig.h"
 
 #include <QHash>
 #include <QHostAddress>
@@ -25,24 +25,24 @@ class RegistryClient : public QObject
     Q_OBJECT
 
 public:
-    enum class Service { Rdap, Whois };
+    enum class Protocol { Rdap, Whois };
 
-    explicit RegistryClient(ServiceConfig config, QObject* parent = nullptr);
+    explicit RegistryClient(RegistryConfig config, QObject* parent = nullptr);
     ~RegistryClient() override;
 
     // The lookup, which ends by calling done; null, and done is never called, when
-    // the suffix has no server for the service. done may be called before ask
+    // the suffix has no server for the protocol. done may be called before ask
     // returns, and the lookup is gone soon after.
-    Lookup* ask(Service service, const DomainName& name, const QHostAddress& client, LookupPriority priority,
+    Lookup* ask(Protocol protocol, const DomainName& name, const QHostAddress& client, LookupPriority priority,
                 std::function<void(Answer)> done);
     // A check now waits for the look-ahead's lookup: if it has not started yet, it
     // takes the client's turn.
     void promote(Lookup* lookup, const QHostAddress& client);
     // The server's host as "HOST:PORT", the same for every suffix it serves; empty
     // when there is none.
-    QString host(Service service, const DomainName& name) const;
+    QString host(Protocol protocol, const DomainName& name) const;
     // What a user would recognise; empty when there is no server.
-    QString serverName(Service service, const QString& suffix) const;
+    QString serverName(Protocol protocol, const QString& suffix) const;
 
 signals:
     // The host ("HOST:PORT") asked to be left alone.
@@ -54,7 +54,7 @@ private:
     static QString rdapHost(const QUrl& base);
     HostGate* gate(const QString& host);
 
-    ServiceConfig m_config;
+    RegistryConfig m_config;
     // Every RDAP lookup's transfer, so that each host's connections are kept for the next.
     CurlMulti m_network;
     // The deadlines of all lookups, waiting or asked.

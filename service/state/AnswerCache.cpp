@@ -1,4 +1,5 @@
 #include "service/state/AnswerCache.h"
+#include "service/state/AnswerStore.h"
 
 namespace {
 
@@ -7,16 +8,16 @@ constexpr qsizetype smallestSweep = 1024;
 
 } // namespace
 
-AnswerCache::AnswerCache(std::chrono::milliseconds freeTime, std::chrono::milliseconds registeredTime)
-    : m_freeTime(freeTime.count()), m_registeredTime(registeredTime.count()), m_sweepAt(smallestSweep)
+AnswerCache::AnswerCache(const ServiceLimits& limits) : m_limits(limits), m_sweepAt(smallestSweep)
 {
 }
 
 void AnswerCache::insert(const QString& name, Answer answer, qint64 now)
 {
-    if (answer != Answer::Free && answer != Answer::Registered)
+    const std::optional<std::chrono::milliseconds> keepTime = AnswerStore::keepTime(answer, m_limits);
+    if (!keepTime)
         return;
-    m_entries.insert(name, {answer, now + (answer == Answer::Free ? m_freeTime : m_registeredTime)});
+    m_entries.insert(name, {answer, now + keepTime->count()});
     // Names asked once are never looked up again, so expired entries are swept
     // whenever the cache has doubled: memory stays bounded at a constant cost
     // per insert.

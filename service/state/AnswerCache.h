@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contract/Answer.h"
+#include "service/gate/ServiceLimits.h"
 
 #include <QHash>
 #include <QString>
@@ -14,9 +15,9 @@
 class AnswerCache
 {
 public:
-    AnswerCache(std::chrono::milliseconds freeTime, std::chrono::milliseconds registeredTime);
+    explicit AnswerCache(const ServiceLimits& limits);
 
-    // Only Free and Registered are kept: "cannot tell" is worth asking again.
+    // For as long as AnswerStore::keepTime says.
     void insert(const QString& name, Answer answer, qint64 now);
     std::optional<Answer> find(const QString& name, qint64 now);
 
@@ -29,8 +30,7 @@ private:
 
     void dropExpired(qint64 now);
 
-    qint64 m_freeTime;
-    qint64 m_registeredTime;
+    ServiceLimits m_limits;
     QHash<QString, Entry> m_entries;
     qsizetype m_sweepAt;
 };

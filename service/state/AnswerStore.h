@@ -1,9 +1,11 @@
 #pragma once
 
 #include "contract/Answer.h"
+#include "service/gate/ServiceLimits.h"
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -19,6 +21,17 @@ public:
     // a store that cannot be read has nothing kept. found may be called before
     // find returns.
     virtual void find(const QString& name, std::function<void(std::optional<Answer>)> found) = 0;
-    // Only Free and Registered are kept, each for its own time.
+    // Only Free and Registered are kept, each for its own time (keepTime).
     virtual void insert(const QString& name, Answer answer) = 0;
+
+    // How long an answer is kept; not at all unless Free or Registered: "cannot tell"
+    // is worth asking again.
+    static std::optional<std::chrono::milliseconds> keepTime(Answer answer, const ServiceLimits& limits)
+    {
+        if (answer == Answer::Free)
+            return limits.freeCacheTime;
+        if (answer == Answer::Registered)
+            return limits.registeredCacheTime;
+        return std::nullopt;
+    }
 };

@@ -1,7 +1,7 @@
 #include "service/state/LocalAnswerStore.h"
 
 LocalAnswerStore::LocalAnswerStore(const ServiceLimits& limits)
-    : m_cache(limits.freeCacheTime, limits.registeredCacheTime)
+    : m_cache(limits)
 {
     m_clock.start();
 }

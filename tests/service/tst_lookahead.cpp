@@ -13,9 +13,9 @@ namespace {
 
 // Every suffix without a server unless a test sends it to a fake; one lookup at a
 // time at each host, so that a fake sees the lookups in the order they start.
-ServiceConfig fakeRegistries(const QList<std::pair<QString, const FakeRdapServer*>>& servers)
+RegistryConfig fakeRegistries(const QList<std::pair<QString, const FakeRdapServer*>>& servers)
 {
-    ServiceConfig config;
+    RegistryConfig config;
     for (const RegistryEntry& entry : RegistryTable::entries()) {
         config.rdapOverrides.insert(QString(entry.suffix), QUrl());
         config.whoisOverrides.insert(QString(entry.suffix), HostPort());
@@ -27,7 +27,7 @@ ServiceConfig fakeRegistries(const QList<std::pair<QString, const FakeRdapServer
     return config;
 }
 
-ServiceConfig allAt(const FakeRdapServer& server)
+RegistryConfig allAt(const FakeRdapServer& server)
 {
     QList<std::pair<QString, const FakeRdapServer*>> servers;
     for (const RegistryEntry& entry : RegistryTable::entries())

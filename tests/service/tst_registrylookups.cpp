@@ -63,7 +63,7 @@ struct Rig
 
     FakeRdapServer rdap;
     FakeWhoisServer whois;
-    ServiceConfig config;
+    RegistryConfig config;
 };
 
 // Collects what a registry answers.
@@ -464,7 +464,7 @@ void TestRegistryLookups::cacheExpires()
     QFETCH(qint64, askedAt);
     QFETCH(bool, kept);
     const ServiceLimits limits;
-    AnswerCache cache(limits.freeCacheTime, limits.registeredCacheTime);
+    AnswerCache cache(limits);
     cache.insert(QStringLiteral("beispiel.de"), answer, 0);
     QCOMPARE(cache.find(QStringLiteral("beispiel.de"), askedAt),
              kept ? std::optional(answer) : std::nullopt);

@@ -1,4 +1,4 @@
-#include "service/registry/ServiceOptions.h"
+#include "service/registry/RegistryOptions.h"
 
 #include <QTest>
 
@@ -7,7 +7,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The configuration in one line, overrides sorted by suffix.
-QString summary(const ServiceConfig& config)
+QString summary(const RegistryConfig& config)
 {
     QStringList parts{QStringLiteral("registry=") + config.registryFile};
     QStringList rdap;
@@ -73,10 +73,10 @@ void TestServiceOptions::optionsAreRead()
     QFETCH(QStringList, arguments);
     QFETCH(QString, config);
     QCommandLineParser parser;
-    const ServiceOptions options;
+    const RegistryOptions options;
     options.addTo(parser);
     QVERIFY(parser.parse(QStringList{u"avelin-server"_s} + arguments));
-    const Result<ServiceConfig> read = options.read(parser);
+    const Result<RegistryConfig> read = options.read(parser);
     QCOMPARE(read ? summary(*read) : read.reason().first(std::min(read.reason().size(), config.size())),
              config);
 }

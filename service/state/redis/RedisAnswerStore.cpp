@@ -35,12 +35,12 @@ void RedisAnswerStore::find(const QString& name, std::function<void(std::optiona
 
 void RedisAnswerStore::insert(const QString& name, Answer answer)
 {
-    if (answer != Answer::Free && answer != Answer::Registered)
+    const std::optional<std::chrono::milliseconds> lifetime = AnswerStore::keepTime(answer, m_limits);
+    if (!lifetime)
         return;
     m_own.insert(name, answer);
     const bool isFree = answer == Answer::Free;
-    const std::chrono::milliseconds lifetime = isFree ? m_limits.freeCacheTime : m_limits.registeredCacheTime;
     m_redis.command({QByteArrayLiteral("SET"), RedisKeys::answer(name), isFree ? freeText : registeredText,
-                     QByteArrayLiteral("PX"), QByteArray::number(lifetime.count())},
+                     QByteArrayLiteral("PX"), QByteArray::number(lifetime->count())},
                     this, [](const Result<RedisReply>&) {});
 }

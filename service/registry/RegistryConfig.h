@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/HostPort.h"
-#include "service/state/LocalServiceState.h"
+#include "service/state/LocalStateBackend.h"
 #include "service/gate/ServiceLimits.h"
 
 #include <QHash>
@@ -10,8 +10,9 @@
 
 #include <memory>
 
-// Everything a check server needs to know; the defaults ask the live registries.
-struct ServiceConfig
+// Which registries are asked and how, for the check server as for avelin-check; the
+// defaults ask the live registries.
+struct RegistryConfig
 {
     // A file of registered names, one a line, instead of the live registries.
     QString registryFile;
@@ -21,5 +22,5 @@ struct ServiceConfig
     ServiceLimits limits;
     // Where the answers and each registry host's budget are kept: in this process,
     // unless several instances of the service share them.
-    std::shared_ptr<ServiceState> state = std::make_shared<LocalServiceState>();
+    std::shared_ptr<StateBackend> state = std::make_shared<LocalStateBackend>();
 };

@@ -1,21 +1,21 @@
 #pragma once
 
 #include "core/Result.h"
-#include "service/registry/ServiceConfig.h"
+#include "service/registry/RegistryConfig.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
 // The options that configure a check server, shared by avelin-server and the
 // window, which starts one inside itself.
-class ServiceOptions
+class RegistryOptions
 {
 public:
-    ServiceOptions();
+    RegistryOptions();
 
     void addTo(QCommandLineParser& parser) const;
     // Fails, in German, when a value cannot be used.
-    Result<ServiceConfig> read(const QCommandLineParser& parser) const;
+    Result<RegistryConfig> read(const QCommandLineParser& parser) const;
 
 private:
     QCommandLineOption m_registry;

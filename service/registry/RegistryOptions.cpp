@@ -1,4 +1,5 @@
-#include "service/registry/ServiceOptions.h"
+#include "service/registry/RegistryOptions.h"
+#include "contract/Suffixes.h"
 #include "service/lookup/RegistryTable.h"
 
 namespace {
@@ -39,7 +40,7 @@ std::optional<HostPort> whoisServer(const QString& text)
 
 } // namespace
 
-ServiceOptions::ServiceOptions()
+RegistryOptions::RegistryOptions()
     : m_registry(QStringLiteral("registry"),
                  QStringLiteral("Fragt keine Registrierungsstelle, sondern liest die vergebenen "
                                 "Namen aus <datei> (einer je Zeile); jeder andere gültige Name "
@@ -56,22 +57,22 @@ ServiceOptions::ServiceOptions()
 {
 }
 
-void ServiceOptions::addTo(QCommandLineParser& parser) const
+void RegistryOptions::addTo(QCommandLineParser& parser) const
 {
     parser.addOptions({m_registry, m_rdap, m_whois});
 }
 
-Result<ServiceConfig> ServiceOptions::read(const QCommandLineParser& parser) const
+Result<RegistryConfig> RegistryOptions::read(const QCommandLineParser& parser) const
 {
-    ServiceConfig config;
+    RegistryConfig config;
     config.registryFile = parser.value(m_registry);
     for (const QString& value : parser.values(m_rdap)) {
         const auto pair = splitOverride(value);
         const auto url = pair ? rdapBase(pair->second) : std::nullopt;
         if (!url)
-            return Failure{QStringLiteral("--rdap erwartet <endung>=<url> mit einer der zehn "
-                                          "Endungen und einer http- oder https-Adresse, nicht „%1“.")
-                               .arg(value)};
+            return Failure{QStringLiteral("--rdap erwartet <endung>=<url> mit einer der Endungen %1 "
+                                          "und einer http- oder https-Adresse, nicht „%2“.")
+                               .arg(Suffixes::all().join(QStringLiteral(", ")), value)};
         config.rdapOverrides.insert(pair->first, *url);
     }
     for (const QString& value : parser.values(m_whois)) {

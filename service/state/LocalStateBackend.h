@@ -1,10 +1,10 @@
 #pragma once
 
-#include "service/state/ServiceState.h"
+#include "service/state/StateBackend.h"
 
 // Everything in this process's memory: what one service alone, and the window's
 // own service, use.
-class LocalServiceState : public ServiceState
+class LocalStateBackend : public StateBackend
 {
 public:
     std::unique_ptr<AnswerStore> answerStore(const ServiceLimits& limits) override;
