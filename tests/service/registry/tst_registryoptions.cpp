@@ -23,7 +23,7 @@ QString summary(const RegistryConfig& config)
 
 } // namespace
 
-class TestServiceOptions : public QObject
+class TestRegistryOptions : public QObject
 {
     Q_OBJECT
 
@@ -32,7 +32,7 @@ private slots:
     void optionsAreRead();
 };
 
-void TestServiceOptions::optionsAreRead_data()
+void TestRegistryOptions::optionsAreRead_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("config"); // or the start of the error text
@@ -68,7 +68,7 @@ void TestServiceOptions::optionsAreRead_data()
     QTest::newRow("WHOIS, user info") << QStringList{u"--whois"_s, u"com=u@a.example:43"_s} << "--whois erwartet";
 }
 
-void TestServiceOptions::optionsAreRead()
+void TestRegistryOptions::optionsAreRead()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, config);
@@ -81,5 +81,5 @@ void TestServiceOptions::optionsAreRead()
              config);
 }
 
-QTEST_APPLESS_MAIN(TestServiceOptions)
-#include "tst_serviceoptions.moc"
+QTEST_APPLESS_MAIN(TestRegistryOptions)
+#include "tst_registryoptions.moc"

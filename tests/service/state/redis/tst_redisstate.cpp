@@ -1,7 +1,7 @@
 #include "service/state/redis/RedisAnswerStore.h"
 #include "service/state/redis/RedisConnection.h"
 #include "service/state/redis/RedisStartBudget.h"
-#include "tests/service/RedisServer.h"
+#include "tests/service/state/redis/RedisServer.h"
 
 #include <QDeadlineTimer>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "tests/service/RedisServer.h"
+#include "tests/service/state/redis/RedisServer.h"
 
 #include <QDeadlineTimer>
 #include <QTcpServer>
