@@ -13,7 +13,7 @@ using Whois = FakeWhoisServer::Behaviour;
 
 Q_DECLARE_METATYPE(Answer)
 
-class TestHostGates : public QObject
+class TestGatedLookups : public QObject
 {
     Q_OBJECT
 
@@ -27,7 +27,7 @@ private slots:
     void checkThatCannotBeAskedInTimeAnswersAtOnce();
 };
 
-void TestHostGates::hostGetsTwoLookupsAtATime()
+void TestGatedLookups::hostGetsTwoLookupsAtATime()
 {
     Rig rig;
     rig.use(QStringLiteral("com"), Rdap::NotFound, Whois::Absent);
@@ -50,7 +50,7 @@ void TestHostGates::hostGetsTwoLookupsAtATime()
 // With a window far longer than the test, the lookups beyond its starts wait
 // until their deadline ends them: they are never sent. Registered names, since a
 // 404 would need one more start, for the canary.
-void TestHostGates::hostGetsFewLookupsPerWindow()
+void TestGatedLookups::hostGetsFewLookupsPerWindow()
 {
     Rig rig;
     rig.use(QStringLiteral("com"), Rdap::Domain, Whois::Absent);
@@ -67,7 +67,7 @@ void TestHostGates::hostGetsFewLookupsPerWindow()
     QCOMPARE(rig.rdap.requests().size(), 2);
 }
 
-void TestHostGates::throttledHostIsLeftAlone_data()
+void TestGatedLookups::throttledHostIsLeftAlone_data()
 {
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<Rdap>("rdap");
@@ -100,7 +100,7 @@ void TestHostGates::throttledHostIsLeftAlone_data()
                                          << 1;
 }
 
-void TestHostGates::throttledHostIsLeftAlone()
+void TestGatedLookups::throttledHostIsLeftAlone()
 {
     QFETCH(QString, suffix);
     QFETCH(Rdap, rdap);
@@ -125,7 +125,7 @@ void TestHostGates::throttledHostIsLeftAlone()
 }
 
 // "2:b0" is client 127.0.0.2 asking for b0.com; the host takes one lookup at a time.
-void TestHostGates::clientsTakeTurns_data()
+void TestGatedLookups::clientsTakeTurns_data()
 {
     QTest::addColumn<QStringList>("asks");
     QTest::addColumn<QStringList>("order");
@@ -139,7 +139,7 @@ void TestHostGates::clientsTakeTurns_data()
                                                    << QStringList{u"a0"_s, u"b0"_s, u"a1"_s, u"b1"_s, u"a2"_s};
 }
 
-void TestHostGates::clientsTakeTurns()
+void TestGatedLookups::clientsTakeTurns()
 {
     QFETCH(QStringList, asks);
     QFETCH(QStringList, order);
@@ -168,7 +168,7 @@ void TestHostGates::clientsTakeTurns()
 
 // One lookup a second and a deadline of ten: a client's eleventh waiting lookup, or
 // its sixth while another client waits too, could not be asked in time.
-void TestHostGates::checkThatCannotBeAskedInTimeAnswersAtOnce()
+void TestGatedLookups::checkThatCannotBeAskedInTimeAnswersAtOnce()
 {
     Rig rig;
     rig.use(QStringLiteral("com"), Rdap::NotFound, Whois::Absent);
@@ -196,5 +196,5 @@ void TestHostGates::checkThatCannotBeAskedInTimeAnswersAtOnce()
     QCOMPARE(rig.rdap.requests().last(), QStringLiteral("other0.com"));
 }
 
-QTEST_GUILESS_MAIN(TestHostGates)
-#include "tst_hostgates.moc"
+QTEST_GUILESS_MAIN(TestGatedLookups)
+#include "tst_gatedlookups.moc"
