@@ -4,7 +4,7 @@
 #include "service/CheckServer.h"
 #include "service/RegistryProbe.h"
 #include "service/registry/RegistryOptions.h"
-#include "service/state/redis/RedisStateBackend.h"
+#include "service/state/redis/RedisServiceState.h"
 #include "service/state/redis/SharedStateOptions.h"
 
 #include <QCommandLineParser>
@@ -18,9 +18,9 @@ using ProgramNotice::tell;
 
 // Each change of the connection once on stderr, where the service manager's
 // journal keeps it.
-std::shared_ptr<RedisStateBackend> shareState(const SharedStateOptions::Values& shared)
+std::shared_ptr<RedisServiceState> shareState(const SharedStateOptions::Values& shared)
 {
-    auto state = std::make_shared<RedisStateBackend>(shared.redis, shared.instances);
+    auto state = std::make_shared<RedisServiceState>(shared.redis, shared.instances);
     const QString where = shared.redis.text();
     QObject::connect(&state->connection(), &RedisConnection::up, [where] {
         tell(QStringLiteral("Antworten und Grenzen je Registrierungsstelle werden über Redis unter %1 "

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/HostPort.h"
-#include "service/state/LocalStateBackend.h"
+#include "service/state/LocalServiceState.h"
 #include "service/gate/ServiceLimits.h"
 
 #include <QHash>
@@ -22,5 +22,5 @@ struct RegistryConfig
     ServiceLimits limits;
     // Where the answers and each registry host's budget are kept: in this process,
     // unless several instances of the service share them.
-    std::shared_ptr<StateBackend> state = std::make_shared<LocalStateBackend>();
+    std::shared_ptr<ServiceState> state = std::make_shared<LocalServiceState>();
 };

@@ -8,13 +8,13 @@
 
 #include <memory>
 
-// Makes the stores in which a check service keeps what it learns, the registries'
-// answers and each registry host's budget, and holds none of it itself. One service
-// alone keeps them in its own memory; several instances of it may share them.
-class StateBackend
+// Where a check service keeps what it learns: the registries' answers and each
+// registry host's budget. One service alone keeps them in its own memory;
+// several instances of it may share them.
+class ServiceState
 {
 public:
-    virtual ~StateBackend() = default;
+    virtual ~ServiceState() = default;
 
     virtual std::unique_ptr<AnswerStore> answerStore(const ServiceLimits& limits) = 0;
     // host is the registry server as "HOST:PORT".

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "service/state/StateBackend.h"
+#include "service/state/ServiceState.h"
 
 // Everything in this process's memory: what one service alone, and the window's
 // own service, use.
-class LocalStateBackend : public StateBackend
+class LocalServiceState : public ServiceState
 {
 public:
     std::unique_ptr<AnswerStore> answerStore(const ServiceLimits& limits) override;
