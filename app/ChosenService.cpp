@@ -4,7 +4,7 @@
 #include "app/ServiceChoice.h"
 #include "service/CheckServer.h"
 
-Result<ChosenService> ChosenService::start(const ServiceChoice& choice, const ServiceConfig& config)
+Result<ChosenService> ChosenService::start(const ServiceChoice& choice, const RegistryConfig& config)
 {
     if (choice.named)
         return ChosenService(*choice.named, nullptr);

@@ -9,7 +9,7 @@ class CheckRun;
 class CheckServer;
 class LookAheadFeed;
 struct ServiceChoice;
-struct ServiceConfig;
+struct RegistryConfig;
 
 // The check service the window asks, as ServiceChoice chose it: one the user named,
 // which gets nothing but the run's checks, or the one built into the program, started
@@ -18,7 +18,7 @@ class ChosenService
 {
 public:
     // Fails, in German, when the built-in service cannot start.
-    static Result<ChosenService> start(const ServiceChoice& choice, const ServiceConfig& config);
+    static Result<ChosenService> start(const ServiceChoice& choice, const RegistryConfig& config);
 
     ChosenService(ChosenService&&) noexcept;
     ChosenService& operator=(ChosenService&&) noexcept;

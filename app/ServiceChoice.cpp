@@ -1,9 +1,9 @@
 #include "app/ServiceChoice.h"
 
-#include "service/ServiceConfig.h"
+#include "service/registry/RegistryConfig.h"
 
 Result<ServiceChoice> ServiceChoice::choose(const QString& serverOption, const QString& environment,
-                                            const ServiceConfig& builtInConfig)
+                                            const RegistryConfig& builtInConfig)
 {
     const QString server = serverOption.isEmpty() ? environment : serverOption;
     if (server.isEmpty())

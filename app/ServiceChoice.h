@@ -5,7 +5,7 @@
 
 #include <optional>
 
-struct ServiceConfig;
+struct RegistryConfig;
 
 // Which check service the window asks: the one the user named (--server, or else
 // AVELIN_SERVER), or without one, the service built into the program.
@@ -18,5 +18,5 @@ struct ServiceChoice
     // built-in service together with a named one: silently checking against another
     // service would give other answers than the options asked for.
     static Result<ServiceChoice> choose(const QString& serverOption, const QString& environment,
-                                        const ServiceConfig& builtInConfig);
+                                        const RegistryConfig& builtInConfig);
 };

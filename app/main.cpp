@@ -4,17 +4,17 @@
 #include "app/ProgramIcon.h"
 #include "app/ServiceChoice.h"
 #include "core/ExitCode.h"
+#include "core/ProgramNotice.h"
 #include "core/QtTranslation.h"
 #include "platform/network/CurlBrowser.h"
 #include "platform/widgets/DesktopLauncher.h"
 #include "platform/widgets/WidgetMessageDialog.h"
 #include "run/Clock.h"
-#include "service/ServiceOptions.h"
+#include "service/registry/RegistryOptions.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMessageBox>
-#include <QTextStream>
 
 namespace {
 
@@ -29,7 +29,7 @@ void nameProgram()
 void translateQt(QCoreApplication& app)
 {
     if (const Result<void> translated = QtTranslation::installGerman(app); !translated)
-        QTextStream(stderr) << "avelin: " << translated.reason() << '\n';
+        ProgramNotice::tell(translated.reason());
 }
 
 // The program's options; the help lists them in this order.
@@ -40,7 +40,7 @@ struct Options
         QStringLiteral("Adresse eines Prüfdienstes (Host oder Host:Port) statt des eingebauten; "
                        "sonst AVELIN_SERVER."),
         QStringLiteral("ADRESSE")};
-    ServiceOptions service;
+    RegistryOptions service;
 
     void addTo(QCommandLineParser& parser) const
     {
@@ -77,7 +77,7 @@ void answerHelpOrVersion(int argc, char* argv[], const Options& options)
 int refuse(const QString& message)
 {
     // Also for whoever started it from a terminal or a script.
-    QTextStream(stderr) << "avelin: " << message << '\n';
+    ProgramNotice::tell(message);
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Avelin"), message, QMessageBox::Ok);
     box.exec();
     return ExitCode::badStart;
@@ -110,7 +110,7 @@ int main(int argc, char* argv[])
     options.addTo(parser);
     parser.process(app);
 
-    const Result<ServiceConfig> config = options.service.read(parser);
+    const Result<RegistryConfig> config = options.service.read(parser);
     if (!config)
         return refuse(config.reason());
     const Result<ServiceChoice> choice = ServiceChoice::choose(

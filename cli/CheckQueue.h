@@ -2,7 +2,7 @@
 
 #include "cli/CheckProgress.h"
 #include "cli/CheckResult.h"
-#include "service/DomainName.h"
+#include "service/registry/DomainName.h"
 
 #include <QElapsedTimer>
 #include <QMap>

@@ -1,7 +1,7 @@
 #include "cli/ServiceChecker.h"
 
-#include "service/DomainName.h"
-#include "service/Registry.h"
+#include "service/registry/DomainName.h"
+#include "service/registry/Registry.h"
 
 #include <QHostAddress>
 

@@ -5,33 +5,26 @@
 #include "cli/ResultOutput.h"
 #include "cli/ServerChecker.h"
 #include "cli/ServiceChecker.h"
+#include "contract/Suffixes.h"
 #include "core/ExitCode.h"
+#include "core/ProgramNotice.h"
 #include "core/QtTranslation.h"
 #include "platform/CheckAddress.h"
-#include "service/OpenRegistry.h"
-#include "service/ServiceOptions.h"
+#include "service/registry/OpenRegistry.h"
+#include "service/registry/RegistryOptions.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTextStream>
 
 #include <unistd.h>
 
 namespace {
 
-void say(const QString& message)
-{
-    QTextStream(stderr) << "avelin-check: " << message << '\n';
-}
-
-int refuse(const QString& message)
-{
-    say(message);
-    return ExitCode::badStart;
-}
+using ProgramNotice::refuse;
+using ProgramNotice::tell;
 
 QString usageError(const QCommandLineParser& parser)
 {
@@ -49,7 +42,7 @@ void hintAtFiles(const QStringList& arguments)
 {
     for (const QString& argument : arguments) {
         if (!argument.startsWith(u'@') && argument != u"-" && QFileInfo(argument).isFile())
-            say(QStringLiteral("„%1“ wird als Name geprüft; für die Namen in der Datei: @%1").arg(argument));
+            tell(QStringLiteral("„%1“ wird als Name geprüft; für die Namen in der Datei: @%1").arg(argument));
     }
 }
 
@@ -67,16 +60,18 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("avelin-check"));
     QCoreApplication::setApplicationVersion(QStringLiteral(AVELIN_VERSION));
     if (const Result<void> translated = QtTranslation::installGerman(app); !translated)
-        say(translated.reason());
+        tell(translated.reason());
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Avelin auf der Kommandozeile: sagt für jeden Namen, ob er noch frei ist.\n"
         "Die Namen kommen aus den Argumenten, aus @DATEI oder von der Standardeingabe (ohne "
         "Argumente, - oder @-); getrennt durch Kommas oder Zeilenenden, wie beim Import. name.* steht "
-        "für den Namen unter allen zehn Endungen.\n"
+        "für den Namen unter allen Endungen (%1).
+"
         "Ende mit 0, wenn jeder Name eine eindeutige Antwort bekam, 1, wenn bei einigen keine "
-        "Auskunft zu bekommen war, 2 bei falschem Aufruf oder unlesbarer Datei, 130 nach Strg+C."));
+        "Auskunft zu bekommen war, 2 bei falschem Aufruf oder unlesbarer Datei, 130 nach Strg+C.")
+                                          .arg(Suffixes::all().join(QStringLiteral(", "))));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption formatOption(
@@ -103,7 +98,7 @@ int main(int argc, char* argv[])
                        "am Ende ersetzt sie eine frühere Datei dieses Namens."),
         QStringLiteral("datei"));
     parser.addOptions({formatOption, onlyOption, outputOption, serverOption, jobsOption});
-    const ServiceOptions serviceOptions;
+    const RegistryOptions serviceOptions;
     serviceOptions.addTo(parser);
     parser.addPositionalArgument(QStringLiteral("namen"),
                                  QStringLiteral("Domainnamen, name.* oder @DATEI."),
@@ -130,7 +125,7 @@ int main(int argc, char* argv[])
     if (!isNumber || jobs < 1 || jobs > 64)
         return refuse(QStringLiteral("--jobs erwartet eine Zahl von 1 bis 64, nicht „%1“.")
                           .arg(parser.value(jobsOption)));
-    const Result<ServiceConfig> config = serviceOptions.read(parser);
+    const Result<RegistryConfig> config = serviceOptions.read(parser);
     if (!config)
         return refuse(config.reason());
     const bool useServer = parser.isSet(serverOption);
@@ -185,7 +180,7 @@ int main(int argc, char* argv[])
 
     std::unique_ptr<ProgressLine> progress;
     if (typed)
-        say(QStringLiteral("Liest Namen von der Standardeingabe, bis Strg+D sie beendet."));
+        tell(QStringLiteral("Liest Namen von der Standardeingabe, bis Strg+D sie beendet."));
     else if (ProgressLine::isWanted()) {
         progress = std::make_unique<ProgressLine>(queue);
         // Results on the same terminal must not land behind the progress.
@@ -196,7 +191,7 @@ int main(int argc, char* argv[])
         QObject::connect(server, &ServerChecker::failed, &app, [&progress](const QString& reason) {
             if (progress)
                 progress->clear();
-            say(reason);
+            tell(reason);
         });
     Interruption interruption;
     QObject::connect(&interruption, &Interruption::requested, &queue, &CheckQueue::stop);
@@ -209,7 +204,7 @@ int main(int argc, char* argv[])
         return refuse(unwritable(outputFile));
 
     if (interruption.isRequested()) {
-        say(QStringLiteral("Abgebrochen; %1 gelesene Namen blieben ohne Antwort.").arg(queue.unansweredCount()));
+        tell(QStringLiteral("Abgebrochen; %1 gelesene Namen blieben ohne Antwort.").arg(queue.unansweredCount()));
         return ExitCode::interrupted;
     }
     if (!(*input)->failure().isEmpty())

@@ -1,5 +1,6 @@
 #include "net/CurlTransfer.h"
 #include "net/CurlMulti.h"
+#include "core/AsciiDigits.h"
 
 #include <algorithm>
 
@@ -11,11 +12,6 @@ using Response = CurlTransfer::Response;
 bool isRedirection(long status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-bool isNumber(const QByteArray& text)
-{
-    return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The final response's fields as libcurl keeps them, trimmed, without the
@@ -55,7 +51,7 @@ Result<Framing> framingOf(CURL* easy, const Response& response)
         return Framing::Close;
     // libcurl takes the last of several; "38, 5" is two as well.
     const bool clear = std::all_of(lengths.cbegin(), lengths.cend(), [&lengths](const QByteArray& length) {
-        return isNumber(length) && length == lengths.first();
+        return isAsciiDigits(length) && length == lengths.first();
     });
     if (!clear)
         return Failure{QStringLiteral("Die Antwort nennt ihre Länge nicht eindeutig (Content-Length: %1).")

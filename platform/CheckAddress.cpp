@@ -1,5 +1,6 @@
 #include "platform/CheckAddress.h"
 #include "contract/CheckRequest.h"
+#include "core/HostPort.h"
 
 #include <QUrl>
 
@@ -28,15 +29,13 @@ QString authorityIn(const QString& serverAddress)
 
 Result<CheckAddress> CheckAddress::fromServerAddress(const QString& serverAddress)
 {
-    const QString authority = authorityIn(serverAddress);
-    const QUrl url(QStringLiteral("http://") + authority + QLatin1Char('/'), QUrl::StrictMode);
-    if (authority.isEmpty() || !url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty()
-        || url.path() != QLatin1String("/") || url.hasQuery() || url.hasFragment())
+    const std::optional<QUrl> url = HostPort::authority(authorityIn(serverAddress));
+    if (!url)
         return Failure{QStringLiteral("Die Adresse des Prüfdienstes \u201E%1\u201C ist ungültig. "
                                       "Erwartet wird ein Host oder Host:Port, auch mit http:// davor.")
                            .arg(serverAddress)};
     // Normalised by QUrl: lower-case host, IPv6 in brackets, port only when given.
-    return CheckAddress(url.authority(QUrl::FullyEncoded));
+    return CheckAddress(url->authority(QUrl::FullyEncoded));
 }
 
 QString CheckAddress::baseAddress() const

@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+// The name the window's code has always had; it holds only GetWindowsDir.
 namespace Module1 {
 
 // The Windows directory, always ending in a backslash. Empty on systems that have

@@ -1,9 +1,9 @@
 #include "service/CheckServer.h"
 #include "contract/CheckRequest.h"
 #include "contract/ResultPage.h"
-#include "service/AccessLog.h"
-#include "service/DomainName.h"
-#include "service/OpenRegistry.h"
+#include "service/http/AccessLog.h"
+#include "service/registry/DomainName.h"
+#include "service/registry/OpenRegistry.h"
 
 #include <QUrlQuery>
 
@@ -25,10 +25,10 @@ HttpResponse redirect(Answer answer, AnswerSource source = AnswerSource::None)
 
 } // namespace
 
-CheckServer::CheckServer(ServiceConfig config, QObject* parent)
+CheckServer::CheckServer(RegistryConfig config, const HttpLimits& http, QObject* parent)
     : QObject(parent),
       m_config(std::move(config)),
-      m_http(m_config.limits.http,
+      m_http(http,
              [this](const HttpRequest& request, HttpConnection::Respond respond) {
                  serve(request, std::move(respond));
              })

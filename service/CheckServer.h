@@ -1,10 +1,11 @@
 #pragma once
 
 #include "core/Result.h"
-#include "service/DomainName.h"
-#include "service/HttpConnection.h"
-#include "service/HttpServer.h"
-#include "service/ServiceConfig.h"
+#include "service/registry/DomainName.h"
+#include "service/http/HttpConnection.h"
+#include "service/http/HttpLimits.h"
+#include "service/http/HttpServer.h"
+#include "service/registry/RegistryConfig.h"
 
 #include <QHash>
 #include <QHostAddress>
@@ -25,7 +26,8 @@ class CheckServer : public QObject
     Q_OBJECT
 
 public:
-    explicit CheckServer(ServiceConfig config, QObject* parent = nullptr);
+    // http: what one client may ask of it, and for how long.
+    explicit CheckServer(RegistryConfig config, const HttpLimits& http = {}, QObject* parent = nullptr);
     ~CheckServer() override;
 
     // Reads the registry file, if one is configured, then listens; port 0 picks
@@ -48,7 +50,7 @@ private:
     void serve(const HttpRequest& request, HttpConnection::Respond respond);
     void check(const QUrl& url, const QHostAddress& client, HttpConnection::Respond respond);
 
-    ServiceConfig m_config;
+    RegistryConfig m_config;
     // Each result page's answer, by its path.
     QHash<QString, HttpResponse> m_pages;
     std::unique_ptr<Registry> m_registry;

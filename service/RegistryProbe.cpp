@@ -1,7 +1,7 @@
 #include "service/RegistryProbe.h"
-#include "service/DomainName.h"
-#include "service/RdapCanary.h"
-#include "service/RegistryTable.h"
+#include "service/registry/DomainName.h"
+#include "service/registry/RdapCanary.h"
+#include "service/lookup/RegistryTable.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -45,7 +45,7 @@ QString RegistryProbe::verdict(const Row& row)
     return QStringLiteral("teilweise");
 }
 
-RegistryProbe::RegistryProbe(const ServiceConfig& config, QTextStream& out, QObject* parent)
+RegistryProbe::RegistryProbe(const RegistryConfig& config, QTextStream& out, QObject* parent)
     : QObject(parent), m_client(config), m_out(out)
 {
 }
@@ -54,10 +54,10 @@ void RegistryProbe::run()
 {
     for (const RegistryEntry& entry : RegistryTable::entries()) {
         const QString suffix(entry.suffix);
-        for (const auto service : {RegistryClient::Service::Rdap, RegistryClient::Service::Whois}) {
-            const QString server = m_client.serverName(service, suffix);
+        for (const auto protocol : {RegistryClient::Protocol::Rdap, RegistryClient::Protocol::Whois}) {
+            const QString server = m_client.serverName(protocol, suffix);
             if (!server.isEmpty())
-                m_rows.append({suffix, service, server, QString(entry.canary), {}, {}});
+                m_rows.append({suffix, protocol, server, QString(entry.canary), {}, {}});
         }
     }
     // Counted in full first: an answer can come before its ask returns.
@@ -73,7 +73,7 @@ void RegistryProbe::ask(qsizetype row, const QString& name, Reply Row::*reply)
 {
     QElapsedTimer clock;
     clock.start();
-    m_client.ask(m_rows[row].service, DomainName(name), QHostAddress(), LookupPriority::Check,
+    m_client.ask(m_rows[row].protocol, DomainName(name), QHostAddress(), LookupPriority::Check,
                  [this, row, reply, clock](Answer answer) {
         m_rows[row].*reply = {answer, clock.elapsed()};
         replied();
@@ -100,7 +100,7 @@ void RegistryProbe::print()
           << QStringLiteral("Zufallsname").leftJustified(20) << QStringLiteral("404 gilt").leftJustified(10)
           << QStringLiteral("Befund") << '\n';
     for (const Row& row : m_rows) {
-        const bool isRdap = row.service == RegistryClient::Service::Rdap;
+        const bool isRdap = row.protocol == RegistryClient::Protocol::Rdap;
         // The same reading as before a check: without the canary, RDAP's 404s do not count.
         const QString notFoundCounts = !isRdap                                ? QStringLiteral("-")
                                        : RdapCanary::passes(row.known.answer) ? QStringLiteral("ja")

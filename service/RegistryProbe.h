@@ -1,7 +1,7 @@
 #pragma once
 
 #include "contract/Answer.h"
-#include "service/RegistryClient.h"
+#include "service/registry/RegistryClient.h"
 
 #include <QList>
 #include <QObject>
@@ -18,7 +18,7 @@ class RegistryProbe : public QObject
     Q_OBJECT
 
 public:
-    RegistryProbe(const ServiceConfig& config, QTextStream& out, QObject* parent = nullptr);
+    RegistryProbe(const RegistryConfig& config, QTextStream& out, QObject* parent = nullptr);
 
     void run();
 
@@ -34,7 +34,7 @@ private:
     struct Row
     {
         QString suffix;
-        RegistryClient::Service service;
+        RegistryClient::Protocol protocol;
         QString server;
         QString canary;
         Reply known;

@@ -1,11 +1,12 @@
 #include "core/ExitCode.h"
+#include "core/ProgramNotice.h"
 #include "core/QtTranslation.h"
-#include "service/AccessLog.h"
+#include "service/http/AccessLog.h"
 #include "service/CheckServer.h"
 #include "service/RegistryProbe.h"
-#include "service/ServiceOptions.h"
-#include "service/redis/RedisServiceState.h"
-#include "service/redis/SharedStateOptions.h"
+#include "service/registry/RegistryOptions.h"
+#include "service/state/redis/RedisServiceState.h"
+#include "service/state/redis/SharedStateOptions.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -13,16 +14,8 @@
 
 namespace {
 
-void tell(const QString& message)
-{
-    QTextStream(stderr) << "avelin-server: " << message << Qt::endl;
-}
-
-int refuse(const QString& message)
-{
-    tell(message);
-    return ExitCode::badStart;
-}
+using ProgramNotice::refuse;
+using ProgramNotice::tell;
 
 // Each change of the connection once on stderr, where the service manager's
 // journal keeps it.
@@ -77,13 +70,13 @@ int main(int argc, char* argv[])
         QStringLiteral("Hängt für jede Anfrage eine Zeile mit Methode und Ziel an <datei> an."),
         QStringLiteral("datei"));
     parser.addOptions({listenOption, probeOption, accessLogOption});
-    const ServiceOptions serviceOptions;
+    const RegistryOptions serviceOptions;
     serviceOptions.addTo(parser);
     const SharedStateOptions sharedStateOptions;
     sharedStateOptions.addTo(parser);
     parser.process(app);
 
-    Result<ServiceConfig> config = serviceOptions.read(parser);
+    Result<RegistryConfig> config = serviceOptions.read(parser);
     if (!config)
         return refuse(config.reason());
     const Result<SharedStateOptions::Values> shared = sharedStateOptions.read(parser);

@@ -1,8 +1,7 @@
 #include "platform/network/PageCache.h"
+#include "core/AsciiDigits.h"
 
 #include <QList>
-
-#include <algorithm>
 
 namespace {
 
@@ -65,7 +64,7 @@ QList<Directive> directivesOf(const QByteArrayList& lines)
 std::optional<qint64> deltaSeconds(const QByteArray& text)
 {
     constexpr qint64 largest = qint64(1) << 31;
-    if (text.isEmpty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (!isAsciiDigits(text))
         return std::nullopt;
     qint64 value = 0;
     for (const char c : text) {

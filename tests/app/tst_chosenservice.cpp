@@ -4,7 +4,7 @@
 #include "platform/network/CurlBrowser.h"
 #include "run/CheckRun.h"
 #include "service/CheckServer.h"
-#include "service/RegistryTable.h"
+#include "service/lookup/RegistryTable.h"
 #include "tests/mock/FixedClock.h"
 #include "tests/mock/MemoryRunView.h"
 #include "tests/mock/ScriptedMessageDialog.h"
@@ -19,9 +19,9 @@ namespace {
 
 // .de at the fake registry, which holds its answers until the test releases them,
 // and no server for any other suffix.
-ServiceConfig fakeRegistry(const FakeRdapServer& rdap)
+RegistryConfig fakeRegistry(const FakeRdapServer& rdap)
 {
-    ServiceConfig config;
+    RegistryConfig config;
     for (const RegistryEntry& entry : RegistryTable::entries()) {
         config.rdapOverrides.insert(QString(entry.suffix), QUrl());
         config.whoisOverrides.insert(QString(entry.suffix), HostPort());
@@ -30,7 +30,7 @@ ServiceConfig fakeRegistry(const FakeRdapServer& rdap)
     return config;
 }
 
-ChosenService started(const ServiceChoice& choice, const ServiceConfig& config)
+ChosenService started(const ServiceChoice& choice, const RegistryConfig& config)
 {
     Result<ChosenService> service = ChosenService::start(choice, config);
     if (!service)
@@ -54,7 +54,7 @@ struct Rig
             builtIn ? started(ServiceChoice{}, fakeRegistry(rdap))
                     : started(ServiceChoice{*CheckAddress::fromServerAddress(
                                   u"127.0.0.1:%1"_s.arg(named->serverPort()))},
-                              ServiceConfig()));
+                              RegistryConfig()));
         run = std::make_unique<CheckRun>(view, browser, dialog, service->checkAddress(), clock);
         service->follow(*run);
     }

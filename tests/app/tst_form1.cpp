@@ -616,7 +616,7 @@ void TestForm1::wholeRunThroughOurService()
     // The service the window starts inside itself, on an offline registry.
     CurrentFolder folder;
     QVERIFY(writeFile(u"vergeben.txt"_s, "vergeben.de\nfrei.net\nmüller.de\n"));
-    ServiceConfig config;
+    RegistryConfig config;
     config.registryFile = u"vergeben.txt"_s;
     CheckServer service(config);
     const Result<void> listening = service.listen(QHostAddress::LocalHost, 0);

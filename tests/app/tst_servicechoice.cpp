@@ -1,5 +1,5 @@
 #include "app/ServiceChoice.h"
-#include "service/ServiceConfig.h"
+#include "service/registry/RegistryConfig.h"
 
 #include <QTest>
 
@@ -44,7 +44,7 @@ void TestServiceChoice::choose()
     QFETCH(QString, environment);
     QFETCH(QString, registryFile);
     QFETCH(QString, expected);
-    ServiceConfig config;
+    RegistryConfig config;
     config.registryFile = registryFile;
 
     const Result<ServiceChoice> choice = ServiceChoice::choose(option, environment, config);

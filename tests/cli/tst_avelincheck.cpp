@@ -1,5 +1,5 @@
 #include "service/CheckServer.h"
-#include "service/RegistryTable.h"
+#include "service/lookup/RegistryTable.h"
 #include "tests/service/FakeRdapServer.h"
 
 #include <QDir>
@@ -400,7 +400,7 @@ void TestAvelinCheck::dumbTerminalGetsNoEscapes()
 
 void TestAvelinCheck::asksSharedServer()
 {
-    CheckServer server(ServiceConfig{QFINDTESTDATA("data/vergeben.txt"), {}, {}, {}});
+    CheckServer server(RegistryConfig{QFINDTESTDATA("data/vergeben.txt"), {}, {}, {}});
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
     const Outcome outcome = run({u"--server"_s, u"127.0.0.1:%1"_s.arg(server.serverPort()), u"--jobs"_s, u"2"_s,
                                  u"--format"_s, u"json"_s, u"Müller.de"_s, u"frei.de"_s, u"kein name.de"_s});

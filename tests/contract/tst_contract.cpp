@@ -4,8 +4,8 @@
 #include "contract/Suffixes.h"
 #include "platform/CheckAddress.h"
 #include "service/CheckServer.h"
-#include "service/DomainName.h"
-#include "service/RegistryTable.h"
+#include "service/registry/DomainName.h"
+#include "service/lookup/RegistryTable.h"
 
 #include <QTest>
 #include <QUrl>

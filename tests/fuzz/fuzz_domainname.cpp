@@ -1,9 +1,9 @@
 // The service's reading of a check request: the query decoded, the entry validated.
 #include "platform/CheckAddress.h"
 #include "service/CheckServer.h"
-#include "service/DomainName.h"
-#include "service/HttpRequest.h"
-#include "service/RegistryTable.h"
+#include "service/registry/DomainName.h"
+#include "service/http/HttpRequest.h"
+#include "service/lookup/RegistryTable.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 #include <QUrl>

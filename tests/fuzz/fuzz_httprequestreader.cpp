@@ -1,7 +1,7 @@
 // The service's reading of what a client sends: whatever the bytes, the reader holds
 // no more than one head, every request it gives is well formed, and how the bytes
 // are cut into pieces on the way changes nothing.
-#include "service/HttpRequestReader.h"
+#include "service/http/HttpRequestReader.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/HostPort.h"
+#include "core/HostPort.h"
 
 #include <QByteArray>
 #include <QList>

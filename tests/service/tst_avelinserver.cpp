@@ -1,5 +1,5 @@
 #include "core/ExitCode.h"
-#include "service/RegistryTable.h"
+#include "service/lookup/RegistryTable.h"
 #include "tests/service/FakeRdapServer.h"
 #include "tests/service/ServiceClient.h"
 

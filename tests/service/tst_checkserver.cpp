@@ -1,5 +1,5 @@
 #include "contract/ResultPage.h"
-#include "service/AccessLog.h"
+#include "service/http/AccessLog.h"
 #include "service/CheckServer.h"
 #include "tests/service/RawHttpConnection.h"
 #include "tests/service/ServiceClient.h"
@@ -22,15 +22,8 @@ namespace {
 struct Rig
 {
     explicit Rig(const QString& registryFile, const HttpLimits& http = {})
-        : server(ServiceConfig{registryFile, {}, {}, withHttp(http)})
+        : server(RegistryConfig{registryFile, {}, {}, {}}, http)
     {
-    }
-
-    static ServiceLimits withHttp(const HttpLimits& http)
-    {
-        ServiceLimits limits;
-        limits.http = http;
-        return limits;
     }
 
     CheckServer server;
@@ -471,7 +464,7 @@ void TestCheckServer::registryFileErrors()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
     }
-    CheckServer server(ServiceConfig{path, {}, {}, {}});
+    CheckServer server(RegistryConfig{path, {}, {}, {}});
     const Result<void> listening = server.listen(QHostAddress::LocalHost, 0);
     QVERIFY(!listening);
     QVERIFY2(listening.reason().contains(error), qPrintable(listening.reason()));
@@ -499,7 +492,7 @@ void TestCheckServer::busyPortIsReported()
 {
     Rig first(registryFixture());
     QVERIFY(first.listening);
-    CheckServer second(ServiceConfig{registryFixture(), {}, {}, {}});
+    CheckServer second(RegistryConfig{registryFixture(), {}, {}, {}});
     const Result<void> listening = second.listen(QHostAddress::LocalHost, first.server.serverPort());
     QVERIFY(!listening);
     QVERIFY2(listening.reason().startsWith(QStringLiteral("Der Prüfdienst kann nicht auf 127.0.0.1:")),

@@ -1,5 +1,5 @@
 #include "tests/service/FakeRdapServer.h"
-#include "tests/service/RedisServer.h"
+#include "tests/service/state/redis/RedisServer.h"
 #include "tests/service/ServiceClient.h"
 
 #include <QProcess>

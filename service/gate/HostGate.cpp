@@ -1,0 +1,190 @@
+#include "service/gate/HostGate.h"
+#include "service/lookup/Lookup.h"
+
+namespace {
+
+// Below this many clients one no longer waiting costs less than looking for it.
+constexpr qsizetype smallestForget = 64;
+
+} // namespace
+
+HostGate::HostGate(const ServiceLimits& limits, std::unique_ptr<StartBudget> budget, QObject* parent)
+    : QObject(parent),
+      m_limits(limits),
+      m_budget(std::move(budget)),
+      m_startsWithinDeadline(std::max<qsizetype>(1, limits.startsPerWindow * limits.lookupTimeout.count()
+                                                        / std::max<qint64>(1, limits.startWindow.count()))),
+      m_forgetAt(smallestForget)
+{
+    m_askAgain.setSingleShot(true);
+    connect(&m_askAgain, &QTimer::timeout, this, &HostGate::pump);
+}
+
+void HostGate::submit(Lookup* lookup, const QHostAddress& client, LookupPriority priority)
+{
+    connect(lookup, &Lookup::finished, this, [this, lookup] { lookupEnded(lookup); });
+    connect(lookup, &Lookup::throttled, this, &HostGate::backOff);
+    if (priority == LookupPriority::Check) {
+        enqueue(lookup, client);
+        return;
+    }
+    const quint64 order = m_submitted++;
+    m_aheadQueue.emplace(order, lookup);
+    m_aheadWaiting.insert(lookup, order);
+    pump();
+}
+
+bool HostGate::promote(Lookup* lookup, const QHostAddress& client)
+{
+    const auto ahead = m_aheadWaiting.constFind(lookup);
+    if (ahead == m_aheadWaiting.cend())
+        return false;
+    m_aheadQueue.erase(*ahead);
+    m_aheadWaiting.erase(ahead);
+    enqueue(lookup, client);
+    return true;
+}
+
+void HostGate::enqueue(Lookup* lookup, const QHostAddress& client)
+{
+    forgetIdleClients();
+    Client& asker = m_clients[client];
+    // Each waiting client has a lookup started in every round: beyond the rounds the
+    // host can start before the deadline, this one would never be asked.
+    const qsizetype clients = m_clientsWaiting + (asker.waiting == 0 ? 1 : 0);
+    if (asker.waiting * clients >= m_startsWithinDeadline) {
+        lookup->abandon();
+        return;
+    }
+    // The client's next round, but never one gone by: waiting costs a client
+    // nothing, and not waiting earns him nothing either.
+    const Turn turn{std::max(m_round, asker.nextRound), m_submitted++};
+    asker.nextRound = turn.first + 1;
+    if (asker.waiting++ == 0)
+        ++m_clientsWaiting;
+    m_queue.emplace(turn, lookup);
+    m_waiting.insert(lookup, {client, turn});
+    pump();
+}
+
+// Every waiting check first, then the look-ahead's oldest.
+Lookup* HostGate::takeNext()
+{
+    if (!m_queue.empty()) {
+        auto next = m_queue.extract(m_queue.begin());
+        m_round = next.key().first;
+        leave(m_waiting.take(next.mapped().get()));
+        return next.mapped().get();
+    }
+    if (!m_aheadQueue.empty()) {
+        auto next = m_aheadQueue.extract(m_aheadQueue.begin());
+        m_aheadWaiting.remove(next.mapped().get());
+        return next.mapped().get();
+    }
+    return nullptr;
+}
+
+void HostGate::pump()
+{
+    if (m_asking || !hasWaiting())
+        return;
+    m_askAgain.stop();
+    m_asking = true;
+    m_budget->ask([this](StartDecision decision) { decided(std::move(decision)); });
+}
+
+void HostGate::decided(StartDecision decision)
+{
+    m_asking = false;
+    switch (decision.verdict) {
+    case StartDecision::Verdict::Start: {
+        Lookup* const lookup = takeNext();
+        // Nobody left to start: the permit goes back as it is dropped.
+        if (!lookup)
+            return;
+        // Before the start, which may end the lookup at once.
+        m_running.emplace(lookup, std::move(decision.permit));
+        lookup->start();
+        pump();
+        break;
+    }
+    case StartDecision::Verdict::Wait:
+        if (hasWaiting())
+            m_askAgain.start(decision.time);
+        break;
+    case StartDecision::Verdict::BackedOff:
+        abandonWaiting();
+        emit backedOff();
+        break;
+    }
+}
+
+void HostGate::lookupEnded(Lookup* lookup)
+{
+    if (m_running.erase(lookup) == 0) {
+        // Its deadline passed before its turn came, or it was withdrawn.
+        const auto waiting = m_waiting.constFind(lookup);
+        if (waiting != m_waiting.cend()) {
+            m_queue.erase(waiting->turn);
+            leave(*waiting);
+            m_waiting.erase(waiting);
+        }
+        const auto ahead = m_aheadWaiting.constFind(lookup);
+        if (ahead != m_aheadWaiting.cend()) {
+            m_aheadQueue.erase(*ahead);
+            m_aheadWaiting.erase(ahead);
+        }
+    }
+    pump();
+}
+
+void HostGate::leave(const Waiting& waiting)
+{
+    const auto client = m_clients.find(waiting.client);
+    if (--client->waiting == 0)
+        --m_clientsWaiting;
+}
+
+// Whenever the clients known have doubled. One with nothing waiting is kept while
+// its next round is still ahead, so that a client who has just had his turn does
+// not get the next one too; after that it is like any new one, and goes.
+void HostGate::forgetIdleClients()
+{
+    if (m_clients.size() < m_forgetAt)
+        return;
+    m_clients.removeIf([this](const QHash<QHostAddress, Client>::iterator it) {
+        return it->waiting == 0 && it->nextRound <= m_round;
+    });
+    m_forgetAt = std::max<qsizetype>(smallestForget, 2 * m_clients.size());
+}
+
+void HostGate::backOff(std::optional<std::chrono::seconds> retryAfter)
+{
+    // Clamped while still in seconds: a Retry-After of many years in milliseconds
+    // would overflow into no pause at all.
+    const std::chrono::milliseconds longest = m_limits.longestBackOff;
+    m_budget->backOff(retryAfter ? std::chrono::milliseconds(std::min(
+                                       *retryAfter, std::chrono::duration_cast<std::chrono::seconds>(longest)))
+                                 : std::min(m_limits.defaultBackOff, longest));
+    abandonWaiting();
+    emit backedOff();
+}
+
+void HostGate::abandonWaiting()
+{
+    QList<QPointer<Lookup>> waiting;
+    for (const auto& [turn, lookup] : m_queue)
+        waiting.append(lookup);
+    for (const auto& [order, lookup] : m_aheadQueue)
+        waiting.append(lookup);
+    m_queue.clear();
+    m_waiting.clear();
+    m_aheadQueue.clear();
+    m_aheadWaiting.clear();
+    m_clients.clear();
+    m_clientsWaiting = 0;
+    for (const QPointer<Lookup>& lookup : waiting) {
+        if (lookup)
+            lookup->abandon();
+    }
+}

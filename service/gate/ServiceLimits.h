@@ -1,0 +1,25 @@
+#pragma once
+
+#include <chrono>
+
+// How politely the service treats the registries, and how long it trusts an answer.
+struct ServiceLimits
+{
+    std::chrono::milliseconds lookupTimeout{std::chrono::seconds(10)};
+    int lookupsInFlightPerHost = 2;
+    int startsPerWindow = 5;
+    std::chrono::milliseconds startWindow{std::chrono::seconds(1)};
+    // The registry counts requests as they arrive: a start counts this much longer than
+    // the window, so that one that leaves a little late (a new connection, a busy moment)
+    // does not share the registry's second with the next window's first.
+    std::chrono::milliseconds arrivalMargin{100};
+    // A throttle text, or a 429 without Retry-After, keeps the host alone this long.
+    std::chrono::milliseconds defaultBackOff{std::chrono::minutes(1)};
+    // A Retry-After beyond this is not believed; the host is asked again after it.
+    std::chrono::milliseconds longestBackOff{std::chrono::hours(1)};
+    // A free name can be taken at any moment, a registered one rarely comes free.
+    std::chrono::milliseconds freeCacheTime{std::chrono::minutes(10)};
+    std::chrono::milliseconds registeredCacheTime{std::chrono::hours(24)};
+    // How long a registry's RDAP server is taken at its canary's word.
+    std::chrono::milliseconds canaryTime{std::chrono::hours(1)};
+};

@@ -1,0 +1,194 @@
+#include "service/http/HttpRequestReader.h"
+#include "core/AsciiDigits.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int badRequest = 400;
+constexpr int contentTooLarge = 413;
+constexpr int uriTooLong = 414;
+constexpr int versionNotSupported = 505;
+
+// tchar (RFC 9110 5.6.2): what a method or a header name is made of.
+bool isToken(QByteArrayView text)
+{
+    static constexpr QByteArrayView punctuation("!#$%&'*+-.^_`|~");
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || punctuation.contains(c);
+    });
+}
+
+bool is(QByteArrayView text, QByteArrayView lowerCase)
+{
+    return text.compare(lowerCase, Qt::CaseInsensitive) == 0;
+}
+
+// "/path?query", or the absolute form a client sends to a proxy, which a server
+// must take as well (RFC 9112 3.2.2).
+bool isTarget(QByteArrayView target)
+{
+    if (target.startsWith('/'))
+        return true;
+    const qsizetype scheme = target.indexOf("://");
+    return scheme > 0 && (is(target.first(scheme), "http") || is(target.first(scheme), "https"));
+}
+
+} // namespace
+
+qsizetype HttpRequestReader::room() const
+{
+    if (m_refusal != 0)
+        return 0;
+    return std::max<qsizetype>(0, m_limits.longestRequestLine + m_limits.longestHeaders - m_buffer.size());
+}
+
+void HttpRequestReader::append(QByteArrayView bytes)
+{
+    m_buffer.append(bytes.first(std::min(bytes.size(), room())));
+}
+
+std::optional<HttpRequest> HttpRequestReader::next()
+{
+    while (m_refusal == 0) {
+        const qsizetype newline = m_buffer.indexOf('\n', m_searched);
+        if (newline < 0) {
+            m_searched = m_buffer.size();
+            checkPartialLine();
+            return std::nullopt;
+        }
+        const qsizetype lineEnd = newline + 1;
+        if (!m_head.hasRequestLine && lineEnd > m_limits.longestRequestLine) {
+            m_refusal = uriTooLong;
+            break;
+        }
+        if (m_head.hasRequestLine
+            && (lineEnd - m_lineStart > m_limits.longestHeaderLine
+                || lineEnd - m_head.headersStart > m_limits.longestHeaders)) {
+            m_refusal = badRequest;
+            break;
+        }
+        QByteArrayView line = QByteArrayView(m_buffer).sliced(m_lineStart, newline - m_lineStart);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        m_lineStart = m_searched = lineEnd;
+        // A CR of its own is a line end to some readers and not to others, and a NUL
+        // ends the text for some: a request that two readers would take apart
+        // differently is no request at all.
+        if (line.contains('\r') || line.contains('\0')) {
+            m_refusal = badRequest;
+            break;
+        }
+        if (!m_head.hasRequestLine) {
+            // Blank lines before a request are left over from the one before (RFC 9112 2.2).
+            if (!line.isEmpty() && !readRequestLine(line))
+                break;
+            continue;
+        }
+        if (line.isEmpty())
+            return finishHead();
+        if (!readHeader(line))
+            break;
+    }
+    return std::nullopt;
+}
+
+// Refused as soon as the line is too long, however much of it is still to come.
+void HttpRequestReader::checkPartialLine()
+{
+    const qsizetype shortestEnd = m_buffer.size() + 1;
+    if (!m_head.hasRequestLine) {
+        if (shortestEnd > m_limits.longestRequestLine)
+            m_refusal = uriTooLong;
+    } else if (shortestEnd - m_lineStart > m_limits.longestHeaderLine
+               || shortestEnd - m_head.headersStart > m_limits.longestHeaders) {
+        m_refusal = badRequest;
+    }
+}
+
+bool HttpRequestReader::readRequestLine(QByteArrayView line)
+{
+    const qsizetype first = line.indexOf(' ');
+    const qsizetype second = first < 0 ? -1 : line.indexOf(' ', first + 1);
+    if (second < 0 || line.indexOf(' ', second + 1) >= 0) {
+        m_refusal = badRequest;
+        return false;
+    }
+    const QByteArrayView method = line.first(first);
+    const QByteArrayView target = line.sliced(first + 1, second - first - 1);
+    const QByteArrayView version = line.sliced(second + 1);
+    const bool isVersion = version.size() == 8 && version.startsWith("HTTP/") && isAsciiDigits(version.sliced(5, 1))
+        && version[6] == '.' && isAsciiDigits(version.sliced(7));
+    if (!isToken(method) || !isTarget(target) || !isVersion) {
+        m_refusal = badRequest;
+        return false;
+    }
+    // A later 1.x is read as 1.1, whose features it has (RFC 9110 2.5).
+    if (version[5] != '1') {
+        m_refusal = versionNotSupported;
+        return false;
+    }
+    m_head.request.method = method.toByteArray();
+    m_head.request.target = target.toByteArray();
+    m_head.request.isHttp10 = version[7] == '0';
+    m_head.hasRequestLine = true;
+    m_head.headersStart = m_lineStart;
+    return true;
+}
+
+bool HttpRequestReader::readHeader(QByteArrayView line)
+{
+    const qsizetype colon = line.indexOf(':');
+    // A line folded onto the one before, or blanks before the colon, which
+    // readers take apart differently (RFC 9112 5.1, 5.2).
+    if (colon < 0 || !isToken(line.first(colon))) {
+        m_refusal = badRequest;
+        return false;
+    }
+    const QByteArrayView name = line.first(colon);
+    const QByteArrayView value = line.sliced(colon + 1).trimmed();
+    if (is(name, "host")) {
+        ++m_head.hosts;
+    } else if (is(name, "content-length")) {
+        ++m_head.contentLengths;
+        // Eighteen digits still fit a qint64.
+        m_head.contentLengthValid = m_head.contentLengthValid && isAsciiDigits(value) && value.size() <= 18;
+        if (m_head.contentLengthValid)
+            m_head.contentLength = value.toLongLong();
+    } else if (is(name, "transfer-encoding")) {
+        m_head.transferEncoding = true;
+    } else if (is(name, "connection")) {
+        for (const QByteArrayView option : value.toByteArray().split(',')) {
+            m_head.close = m_head.close || is(option.trimmed(), "close");
+            m_head.keepAlive = m_head.keepAlive || is(option.trimmed(), "keep-alive");
+        }
+    }
+    return true;
+}
+
+std::optional<HttpRequest> HttpRequestReader::finishHead()
+{
+    const Head& head = m_head;
+    // Exactly one Host in HTTP/1.1 (RFC 9112 3.2); a body framed twice, or framed
+    // at all (RFC 9112 6.3).
+    if ((head.request.isHttp10 ? head.hosts > 1 : head.hosts != 1)
+        || (head.contentLengths > 0 && head.transferEncoding) || head.contentLengths > 1
+        || !head.contentLengthValid) {
+        m_refusal = badRequest;
+        return std::nullopt;
+    }
+    if (head.transferEncoding || head.contentLength > 0) {
+        m_refusal = contentTooLarge;
+        return std::nullopt;
+    }
+    HttpRequest request = std::move(m_head.request);
+    request.keepAlive = request.isHttp10 ? head.keepAlive && !head.close : !head.close;
+    m_head = {};
+    m_buffer.remove(0, m_lineStart);
+    // An idle connection keeps no buffer.
+    if (m_buffer.isEmpty())
+        m_buffer = QByteArray();
+    m_lineStart = m_searched = 0;
+    return request;
+}

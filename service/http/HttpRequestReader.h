@@ -1,0 +1,62 @@
+#pragma once
+
+#include "service/http/HttpLimits.h"
+#include "service/http/HttpRequest.h"
+
+#include <QByteArray>
+
+#include <optional>
+
+// Reads the requests that one connection sends, one head at a time and never more
+// than one head ahead: whatever a client sends, the reader holds no more than the
+// limits allow before it either has a request or refuses the bytes. A request with
+// a body is refused as well, since no request of the service carries one, and with
+// it every way of framing one that a proxy in front might read otherwise (RFC 9112).
+class HttpRequestReader
+{
+public:
+    explicit HttpRequestReader(const HttpLimits& limits) : m_limits(limits) {}
+
+    // How many more bytes the reader takes now.
+    qsizetype room() const;
+    void append(QByteArrayView bytes);
+    // Nothing of a next request has arrived yet.
+    bool isEmpty() const { return m_buffer.isEmpty(); }
+
+    // The next request whose head is complete, or nothing while more is needed or
+    // once the bytes have been refused.
+    std::optional<HttpRequest> next();
+    // The status the connection's last answer gives when the bytes cannot be a
+    // request we take: 400, 413, 414 or 505; 0 while they can.
+    int refusal() const { return m_refusal; }
+
+private:
+    // What the head read so far says.
+    struct Head
+    {
+        HttpRequest request;
+        bool hasRequestLine = false;
+        qsizetype headersStart = 0;
+        int hosts = 0;
+        int contentLengths = 0;
+        bool contentLengthValid = true;
+        qint64 contentLength = 0;
+        bool transferEncoding = false;
+        bool close = false;
+        bool keepAlive = false;
+    };
+
+    bool readRequestLine(QByteArrayView line);
+    bool readHeader(QByteArrayView line);
+    void checkPartialLine();
+    std::optional<HttpRequest> finishHead();
+
+    HttpLimits m_limits;
+    // From the start of the current head on.
+    QByteArray m_buffer;
+    // Where the current line starts in the buffer, and how far it has been searched.
+    qsizetype m_lineStart = 0;
+    qsizetype m_searched = 0;
+    Head m_head;
+    int m_refusal = 0;
+};

@@ -1,0 +1,83 @@
+#include "service/http/HttpResponse.h"
+#include "core/HttpDate.h"
+
+#include <QDateTime>
+
+namespace {
+
+QByteArrayView reason(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 302:
+        return "Found";
+    case 400:
+        return "Bad Request";
+    case 404:
+        return "Not Found";
+    case 413:
+        return "Content Too Large";
+    case 414:
+        return "URI Too Long";
+    case 505:
+        return "HTTP Version Not Supported";
+    }
+    return "";
+}
+
+QByteArrayView plainText(int status)
+{
+    switch (status) {
+    case 404:
+        return "Diese Seite gibt es nicht.";
+    case 413:
+        return "Anfragen an den Prüfdienst haben keinen Inhalt.";
+    case 414:
+        return "Die Adresse ist zu lang.";
+    case 505:
+        return "Der Prüfdienst spricht HTTP/1.1.";
+    }
+    return "Die Anfrage ist ungültig.";
+}
+
+// Formatted once a second at most: every answer carries it (RFC 9110 6.6.1).
+QByteArray httpDate()
+{
+    thread_local qint64 formattedAt = -1;
+    thread_local QByteArray formatted;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (now != formattedAt) {
+        formattedAt = now;
+        formatted = HttpDate::write(QDateTime::fromSecsSinceEpoch(now, Qt::UTC));
+    }
+    return formatted;
+}
+
+} // namespace
+
+QByteArray HttpResponse::toBytes(bool isHttp10, bool keepAlive, bool withBody) const
+{
+    QByteArray bytes;
+    bytes.reserve(160 + body.size());
+    bytes.append("HTTP/1.1 ").append(QByteArray::number(status)).append(' ').append(reason(status));
+    bytes.append("\r\nDate: ").append(httpDate());
+    for (const auto& [name, value] : headers)
+        bytes.append("\r\n").append(name).append(": ").append(value);
+    bytes.append("\r\nContent-Length: ").append(QByteArray::number(body.size()));
+    if (!keepAlive)
+        bytes.append("\r\nConnection: close");
+    else if (isHttp10)
+        bytes.append("\r\nConnection: keep-alive");
+    bytes.append("\r\n\r\n");
+    if (withBody)
+        bytes.append(body);
+    return bytes;
+}
+
+HttpResponse HttpResponse::plain(int status)
+{
+    return {status,
+            {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/plain; charset=utf-8")}},
+            plainText(status).toByteArray()};
+}

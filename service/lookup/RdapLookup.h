@@ -1,0 +1,41 @@
+#pragma once
+
+#include "net/CurlTransfer.h"
+#include "service/lookup/Lookup.h"
+
+#include <QDateTime>
+#include <QUrl>
+
+class CurlMulti;
+
+// Asks a registry's RDAP server (RFC 7480-7484) about one domain.
+class RdapLookup : public Lookup
+{
+    Q_OBJECT
+
+public:
+    RdapLookup(CurlMulti& curl, const QUrl& base, QString name,
+               DeadlineQueue& deadlines, std::chrono::milliseconds timeout, QObject* parent = nullptr);
+
+    // A 404 from the registry's own server is the only evidence of a free name;
+    // a 200 is a registered one only when it is the domain object for this name.
+    static Answer judge(int status, const QByteArray& body, const QString& name);
+    // Whether a reply that libcurl read without error came whole: its end was
+    // told by its length, its last chunk or an HTTP/2 frame, never by the
+    // connection's close alone, and it came without any compression. A cut body,
+    // broken chunks, a reset or a length that is not clear never get this far.
+    static bool arrivedWhole(const CurlTransfer::Response& response);
+    // Retry-After as delay-seconds or as an HTTP date (RFC 9110).
+    static std::optional<std::chrono::seconds> retryAfter(const QByteArray& value,
+                                                           const QDateTime& now);
+
+private:
+    void send() override;
+    void stop() override;
+    void ask(const QUrl& url);
+    void replied(const Result<CurlTransfer::Response>& response);
+
+    QUrl m_url;
+    CurlTransfer m_transfer;
+    int m_redirects = 0;
+};

@@ -1,0 +1,109 @@
+#include "service/lookup/RegistryTable.h"
+#include "service/lookup/WhoisReply.h"
+
+using L = QLatin1StringView;
+
+QByteArray WhoisServer::queryFor(const QString& name) const
+{
+    return QString(query).replace(QLatin1StringView("%1"), name).toLatin1();
+}
+
+WhoisServer::Reading WhoisServer::read(const QByteArray& reply, const QString& name) const
+{
+    const WhoisReply text(reply);
+    if (std::any_of(throttled.cbegin(), throttled.cend(), [&text](L t) { return text.contains(t); }))
+        return Reading::Throttled;
+    const QStringList about = text.namesIn(nameFields);
+    if (std::any_of(about.cbegin(), about.cend(), [&name](const QString& named) {
+            return named.compare(name, Qt::CaseInsensitive) != 0;
+        }))
+        return Reading::Unclear;
+    const auto says = [&text, &name](const QList<L>& patterns) {
+        return std::any_of(patterns.cbegin(), patterns.cend(),
+                           [&text, &name](L pattern) { return text.hasLines(pattern, name); });
+    };
+    const bool saysFree = says(free);
+    const bool saysRegistered = says(registered);
+    if (saysFree != saysRegistered)
+        return saysFree ? Reading::Free : Reading::Registered;
+    return Reading::Unclear;
+}
+
+namespace RegistryTable {
+
+const QList<RegistryEntry>& entries()
+{
+    // Servers as found on 2026-12-18 in the sources named at each row. "IANA" is
+    // IANA's RDAP bootstrap (dns.json) and root zone database as public clients
+    // carry them; many ccTLDs run RDAP without being in the bootstrap. The canary
+    // keeps a base that has moved from turning every name free.
+    static const QList<RegistryEntry> table{
+        // RDAP: not in IANA's bootstrap; meeb/whoisit overrides (2021-11-30, still
+        // there 2026-01-05). WHOIS: IANA; answered in flipbit/whois captures, 2026.
+        {L("de"), L("https://rdap.denic.de/"), L("denic.de"),
+         WhoisServer{L("whois.denic.de"), L("-T dn,ace %1\r\n"), {L("Domain"), L("Domain-Ace")},
+                     {L("Domain: %1\nStatus: free"), L("Domain-Ace: %1\nStatus: free")},
+                     {L("Status: connect"), L("Status: failed"), L("Status: redemptionPeriod")},
+                     {L("access control limit")}}},
+        // RDAP: IANA. WHOIS: IANA; answered in flipbit/whois captures, 2026-07-12.
+        {L("com"), L("https://rdap.verisign.com/com/v1/"), L("verisign.com"),
+         WhoisServer{L("whois.verisign-grs.com"), L("domain %1\r\n"), {L("Domain Name")},
+                     {L("No match for \"%1\".")}, {L("Domain Name: %1")}, {}}},
+        // As .com.
+        {L("net"), L("https://rdap.verisign.com/net/v1/"), L("internic.net"),
+         WhoisServer{L("whois.verisign-grs.com"), L("domain %1\r\n"), {L("Domain Name")},
+                     {L("No match for \"%1\".")}, {L("Domain Name: %1")}, {}}},
+        // RDAP: IANA. WHOIS: IANA; answered in flipbit/whois captures, 2025-26. Its
+        // free replies name no domain.
+        {L("org"), L("https://rdap.publicinterestregistry.org/rdap/"), L("pir.org"),
+         WhoisServer{L("whois.pir.org"), L("%1\r\n"), {L("Domain Name")},
+                     {L("NOT FOUND"), L("Domain not found.")}, {L("Domain Name: %1")},
+                     {L("WHOIS LIMIT EXCEEDED")}}},
+        // RDAP: IANA (Identity Digital). WHOIS: none worth asking; whois.afilias.net
+        // answers "TLD is not supported." (flipbit/whois capture, 2026-07-12).
+        {L("info"), L("https://rdap.identitydigital.services/rdap/"), L("nic.info"), std::nullopt},
+        // RDAP: IANA. WHOIS: IANA lists whois.nic.biz; flipbit/whois captures of
+        // 2026-07-12 asked its alias whois.biz.
+        {L("biz"), L("https://rdap.nic.biz/"), L("nic.biz"),
+         WhoisServer{L("whois.nic.biz"), L("%1\r\n"), {L("Domain Name")}, {L("No Data Found")},
+                     {L("Domain Name: %1")}, {}}},
+        // RDAP: not in IANA's bootstrap; gbrown's survey of unlisted servers and a
+        // client table that checked it with a known and a made-up name, 2026-10-08.
+        // WHOIS: IANA; answered in flipbit/whois captures, 2026-07-12, with its new
+        // "does not exist" wording.
+        {L("ws"), L("https://rdap.website.ws/"), L("website.ws"),
+         WhoisServer{L("whois.website.ws"), L("%1\r\n"), {L("Domain Name")},
+                     {L("The queried object does not exist: %1."), L("No match for \"%1\".")},
+                     {L("Domain Name: %1")}, {}}},
+        // RDAP: not in IANA's bootstrap; meeb/whoisit overrides, 2026-01-05. WHOIS:
+        // IANA; answered in flipbit/whois captures, 2026-07-12.
+        {L("us"), L("https://rdap.nic.us/"), L("nic.us"),
+         WhoisServer{L("whois.nic.us"), L("%1\r\n"), {L("Domain Name")},
+                     {L("No Data Found"), L("Not found: %1")}, {L("Domain Name: %1")}, {}}},
+        // RDAP: not in IANA's bootstrap; Identity Digital's, per meeb/whoisit
+        // overrides, 2026-01-05. WHOIS: IANA; answered in flipbit/whois captures,
+        // 2026-07-12.
+        {L("ag"), L("https://rdap.identitydigital.services/rdap/"), L("nic.ag"),
+         WhoisServer{L("whois.nic.ag"), L("%1\r\n"), {L("Domain Name")}, {L("NOT FOUND")},
+                     {L("Domain Name: %1")}, {}}},
+        // RDAP: IANA, per client tables of 2026 (one saw a 403 from cloud hosts).
+        // WHOIS: IANA; in 2026 it answered "Server can't process your request." for
+        // a registered name (flipbit/whois): that reads as "cannot tell". Lists the
+        // name on the line after "Domain:".
+        {L("as"), L("https://rdap.nic.as/"), L("nic.as"),
+         WhoisServer{L("whois.nic.as"), L("%1\r\n"), {L("Domain")}, {L("NOT FOUND")},
+                     {L("Domain: %1")}, {}}},
+    };
+    return table;
+}
+
+const RegistryEntry* find(QStringView suffix)
+{
+    for (const RegistryEntry& entry : entries()) {
+        if (entry.suffix == suffix)
+            return &entry;
+    }
+    return nullptr;
+}
+
+} // namespace RegistryTable

@@ -1,0 +1,66 @@
+#include "service/lookup/WhoisLookup.h"
+
+#include <QTcpSocket>
+
+namespace {
+
+// Replies are a few kilobytes of text; a server that keeps talking is broken.
+constexpr qsizetype longestReply = 256 * 1024;
+
+} // namespace
+
+WhoisLookup::WhoisLookup(HostPort address, const WhoisServer& server, QString name,
+                         DeadlineQueue& deadlines, std::chrono::milliseconds timeout, QObject* parent)
+    : Lookup(std::move(name), deadlines, timeout, parent), m_address(std::move(address)), m_server(server)
+{
+}
+
+void WhoisLookup::send()
+{
+    m_socket = new QTcpSocket(this);
+    connect(m_socket, &QTcpSocket::connected, this,
+            [this] { m_socket->write(m_server.queryFor(name())); });
+    connect(m_socket, &QTcpSocket::readyRead, this, [this] {
+        m_reply += m_socket->readAll();
+        if (m_reply.size() > longestReply)
+            abandon();
+    });
+    // The server ends its reply by closing the connection; any other error
+    // (refused, reset, unreachable) leaves no reply to read.
+    connect(m_socket, &QTcpSocket::disconnected, this, &WhoisLookup::replyEnded);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        if (error == QAbstractSocket::RemoteHostClosedError)
+            replyEnded();
+        else
+            abandon();
+    });
+    m_socket->connectToHost(m_address.host, m_address.port);
+}
+
+void WhoisLookup::stop()
+{
+    m_socket->disconnect(this);
+    m_socket->abort();
+}
+
+void WhoisLookup::replyEnded()
+{
+    // Both the error and the disconnect report the end; the reply is read once.
+    m_socket->disconnect(this);
+    m_reply += m_socket->readAll();
+    switch (m_server.read(m_reply, name())) {
+    case WhoisServer::Reading::Free:
+        finish(Answer::Free);
+        break;
+    case WhoisServer::Reading::Registered:
+        finish(Answer::Registered);
+        break;
+    case WhoisServer::Reading::Throttled:
+        emit throttled(std::nullopt);
+        finish(Answer::Unknown);
+        break;
+    case WhoisServer::Reading::Unclear:
+        finish(Answer::Unknown);
+        break;
+    }
+}

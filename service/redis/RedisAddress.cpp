@@ -1,8 +1,0 @@
-#include "service/redis/RedisAddress.h"
-
-QString RedisAddress::text() const
-{
-    if (!socketPath.isEmpty())
-        return QStringLiteral("unix:") + socketPath;
-    return tcp.text() + u'/' + QString::number(database);
-}

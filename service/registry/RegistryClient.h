@@ -1,0 +1,63 @@
+#pragma once
+
+#include "contract/Answer.h"
+#include "net/CurlMulti.h"
+#include "core/DeadlineQueue.h"
+#include "core/HostPort.h"
+#include "service/gate/LookupPriority.h"
+#include "service/registry/RegistryConfig.h"
+
+#include <QHash>
+#include <QHostAddress>
+#include <QObject>
+#include <QUrl>
+
+#include <functional>
+
+class DomainName;
+class HostGate;
+class Lookup;
+
+// Asks the RDAP or the WHOIS server of a name's registry, politely: every host
+// has its own gate, and the client who asks waits there in turn with the others.
+class RegistryClient : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Protocol { Rdap, Whois };
+
+    explicit RegistryClient(RegistryConfig config, QObject* parent = nullptr);
+    ~RegistryClient() override;
+
+    // The lookup, which ends by calling done; null, and done is never called, when
+    // the suffix has no server for the protocol. done may be called before ask
+    // returns, and the lookup is gone soon after.
+    Lookup* ask(Protocol protocol, const DomainName& name, const QHostAddress& client, LookupPriority priority,
+                std::function<void(Answer)> done);
+    // A check now waits for the look-ahead's lookup: if it has not started yet, it
+    // takes the client's turn.
+    void promote(Lookup* lookup, const QHostAddress& client);
+    // The server's host as "HOST:PORT", the same for every suffix it serves; empty
+    // when there is none.
+    QString host(Protocol protocol, const DomainName& name) const;
+    // What a user would recognise; empty when there is no server.
+    QString serverName(Protocol protocol, const QString& suffix) const;
+
+signals:
+    // The host ("HOST:PORT") asked to be left alone.
+    void hostBackedOff(const QString& host);
+
+private:
+    QUrl rdapBase(const QString& suffix) const;
+    HostPort whoisAddress(const QString& suffix) const;
+    static QString rdapHost(const QUrl& base);
+    HostGate* gate(const QString& host);
+
+    RegistryConfig m_config;
+    // Every RDAP lookup's transfer, so that each host's connections are kept for the next.
+    CurlMulti m_network;
+    // The deadlines of all lookups, waiting or asked.
+    DeadlineQueue m_deadlines;
+    QHash<QString, HostGate*> m_gates;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "contract/Answer.h"
+#include "service/gate/ServiceLimits.h"
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+// Where the registries' answers are kept for a while, so that a wildcard run or a
+// list checked twice does not ask the registry twice: in this process, or shared
+// by several instances of the service.
+class AnswerStore
+{
+public:
+    virtual ~AnswerStore() = default;
+
+    // found gets Free or Registered while the answer is kept, nullopt otherwise:
+    // a store that cannot be read has nothing kept. found may be called before
+    // find returns.
+    virtual void find(const QString& name, std::function<void(std::optional<Answer>)> found) = 0;
+    // Only Free and Registered are kept, each for its own time (keepTime).
+    virtual void insert(const QString& name, Answer answer) = 0;
+
+    // How long an answer is kept; not at all unless Free or Registered: "cannot tell"
+    // is worth asking again.
+    static std::optional<std::chrono::milliseconds> keepTime(Answer answer, const ServiceLimits& limits)
+    {
+        if (answer == Answer::Free)
+            return limits.freeCacheTime;
+        if (answer == Answer::Registered)
+            return limits.registeredCacheTime;
+        return std::nullopt;
+    }
+};

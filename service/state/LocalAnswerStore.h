@@ -1,0 +1,23 @@
+#pragma once
+
+#include "service/state/AnswerCache.h"
+#include "service/state/AnswerStore.h"
+#include "service/gate/ServiceLimits.h"
+
+#include <QElapsedTimer>
+
+// The answers kept in this process's memory.
+class LocalAnswerStore : public AnswerStore
+{
+public:
+    explicit LocalAnswerStore(const ServiceLimits& limits);
+
+    void find(const QString& name, std::function<void(std::optional<Answer>)> found) override;
+    void insert(const QString& name, Answer answer) override;
+
+    std::optional<Answer> find(const QString& name);
+
+private:
+    AnswerCache m_cache;
+    QElapsedTimer m_clock;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "service/state/AnswerStore.h"
+#include "service/gate/ServiceLimits.h"
+#include "service/gate/StartBudget.h"
+
+#include <QString>
+
+#include <memory>
+
+// Where a check service keeps what it learns: the registries' answers and each
+// registry host's budget. One service alone keeps them in its own memory;
+// several instances of it may share them.
+class ServiceState
+{
+public:
+    virtual ~ServiceState() = default;
+
+    virtual std::unique_ptr<AnswerStore> answerStore(const ServiceLimits& limits) = 0;
+    // host is the registry server as "HOST:PORT".
+    virtual std::unique_ptr<StartBudget> startBudget(const QString& host, const ServiceLimits& limits) = 0;
+};

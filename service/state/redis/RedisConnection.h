@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/Result.h"
+#include "service/state/redis/RedisAddress.h"
+#include "service/state/redis/RedisReply.h"
+
+#include <QByteArrayList>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+
+struct redisAsyncContext;
+
+// One connection to a Redis server, on the caller's event loop, that comes back by
+// itself: when Redis cannot be reached, stops answering or goes away, it is tried
+// again after a pause that grows to a few seconds.
+class RedisConnection : public QObject
+{
+    Q_OBJECT
+
+public:
+    // A command that gets no reply this long, like a connection that does not come
+    // up, counts as Redis gone: a check waits no longer than this for it.
+    static constexpr std::chrono::milliseconds replyTimeout{1000};
+    static constexpr std::chrono::milliseconds firstRetry{100};
+    static constexpr std::chrono::milliseconds longestRetry{2000};
+
+    explicit RedisConnection(RedisAddress address, QObject* parent = nullptr);
+    ~RedisConnection() override;
+
+    const RedisAddress& address() const { return m_address; }
+    // Connects, and keeps connecting from now on.
+    void open();
+    bool isUp() const { return m_state == State::Up; }
+
+    using Replied = std::function<void(Result<RedisReply>)>;
+    // Sends the command. replied gets the reply, or a Failure when Redis is not up,
+    // answers with an error or goes away before it answers; it may be called before
+    // command returns, and is not called once receiver is gone.
+    void command(const QByteArrayList& arguments, QObject* receiver, Replied replied);
+
+signals:
+    // Each once per change: up when commands reach Redis, down when they no longer do.
+    void up();
+    void down(const QString& reason);
+
+private:
+    enum class State { Closed, Connecting, Up, Down };
+    struct Pending
+    {
+        QPointer<QObject> receiver;
+        Replied replied;
+    };
+
+    static void connected(const redisAsyncContext* context, int status);
+    static void disconnected(const redisAsyncContext* context, int status);
+    static void answered(redisAsyncContext* context, void* reply, void* pending);
+
+    void connectNow();
+    void send(const QByteArrayList& arguments, QObject* receiver, Replied replied);
+    void becomeUp();
+    // Gives up the connection, if there is one, and tries again later.
+    void lose(const QString& reason);
+    void replyArrived();
+
+    RedisAddress m_address;
+    redisAsyncContext* m_context = nullptr;
+    State m_state = State::Closed;
+    bool m_closing = false;
+    int m_unanswered = 0;
+    QTimer m_watchdog;
+    QTimer m_retry;
+    std::chrono::milliseconds m_nextRetry = firstRetry;
+};

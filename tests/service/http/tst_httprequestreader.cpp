@@ -1,0 +1,115 @@
+#include "service/http/HttpRequestReader.h"
+
+#include <QTest>
+
+namespace {
+
+// What the reader makes of the bytes: one line per request, then the refusal, if any.
+QStringList readAll(const QByteArray& bytes, qsizetype pieceSize)
+{
+    HttpRequestReader reader{HttpLimits()};
+    QStringList read;
+    qsizetype offset = 0;
+    for (;;) {
+        while (const std::optional<HttpRequest> request = reader.next()) {
+            read.append(QStringLiteral("%1 %2 %3")
+                            .arg(QString::fromLatin1(request->method), QString::fromLatin1(request->target),
+                                 QLatin1StringView(request->keepAlive ? "kept" : "closed")));
+        }
+        const qsizetype piece = std::min({pieceSize, reader.room(), bytes.size() - offset});
+        if (reader.refusal() != 0 || piece == 0)
+            break;
+        reader.append(QByteArrayView(bytes).sliced(offset, piece));
+        offset += piece;
+    }
+    if (reader.refusal() != 0)
+        read.append(QString::number(reader.refusal()));
+    return read;
+}
+
+} // namespace
+
+class TestHttpRequestReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsRequests_data();
+    void readsRequests();
+    void holdsNoMoreThanOneHead_data();
+    void holdsNoMoreThanOneHead();
+};
+
+void TestHttpRequestReader::readsRequests_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("read");
+
+    const QByteArray get("GET /a HTTP/1.1\r\nHost: h\r\n\r\n");
+    QTest::newRow("one request") << get << QStringList{QStringLiteral("GET /a kept")};
+    QTest::newRow("two at once") << get + "HEAD /b HTTP/1.1\r\nHost: h\r\n\r\n"
+                                 << QStringList{QStringLiteral("GET /a kept"), QStringLiteral("HEAD /b kept")};
+    QTest::newRow("half of a second") << get + "GET /b HTTP/1.1\r\nHo" << QStringList{QStringLiteral("GET /a kept")};
+    QTest::newRow("line ends without CR") << QByteArray("GET /a HTTP/1.1\nHost: h\n\n")
+                                          << QStringList{QStringLiteral("GET /a kept")};
+    QTest::newRow("blank lines before") << "\r\n\r\n" + get << QStringList{QStringLiteral("GET /a kept")};
+    QTest::newRow("close") << QByteArray("GET /a HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n")
+                           << QStringList{QStringLiteral("GET /a closed")};
+    QTest::newRow("HTTP/1.0") << QByteArray("GET /a HTTP/1.0\r\n\r\n") << QStringList{QStringLiteral("GET /a closed")};
+    QTest::newRow("HTTP/1.0, keep-alive") << QByteArray("GET /a HTTP/1.0\r\nConnection: keep-alive\r\n\r\n")
+                                          << QStringList{QStringLiteral("GET /a kept")};
+    QTest::newRow("absolute target, as sent") << QByteArray("GET http://h/a?b HTTP/1.1\r\nHost: h\r\n\r\n")
+                                              << QStringList{QStringLiteral("GET http://h/a?b kept")};
+    // The body is not read, and nothing after it.
+    QTest::newRow("body after a request")
+        << get + "POST /b HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\n\r\nabc" + get
+        << QStringList{QStringLiteral("GET /a kept"), QStringLiteral("413")};
+    QTest::newRow("a request cut off by a bad one") << get + "GET /b HTTP/1.1\r\nHost: h\r\nX : y\r\n\r\n" + get
+                                                    << QStringList{QStringLiteral("GET /a kept"), QStringLiteral("400")};
+}
+
+// The same whether the bytes come all at once or one at a time.
+void TestHttpRequestReader::readsRequests()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, read);
+    QCOMPARE(readAll(bytes, bytes.size()), read);
+    QCOMPARE(readAll(bytes, 1), read);
+}
+
+// However much a client sends, the reader takes no more than one head can be before
+// it refuses.
+void TestHttpRequestReader::holdsNoMoreThanOneHead_data()
+{
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<QByteArray>("repeated");
+    QTest::addColumn<int>("refusal");
+
+    QTest::newRow("endless request line") << QByteArray("GET /") << QByteArray("a") << 414;
+    QTest::newRow("endless blank lines") << QByteArray() << QByteArray("\r\n") << 414;
+    QTest::newRow("endless header line") << QByteArray("GET / HTTP/1.1\r\nX-Filler: ") << QByteArray("a") << 400;
+    QTest::newRow("endless headers") << QByteArray("GET / HTTP/1.1\r\n") << QByteArray("X-Filler: a\r\n") << 400;
+}
+
+void TestHttpRequestReader::holdsNoMoreThanOneHead()
+{
+    QFETCH(QByteArray, start);
+    QFETCH(QByteArray, repeated);
+    QFETCH(int, refusal);
+    const HttpLimits limits;
+    HttpRequestReader reader(limits);
+    reader.append(start);
+    qsizetype taken = start.size();
+    const QByteArray piece = repeated.repeated(4096 / repeated.size());
+    for (int i = 0; i < 256 && !reader.next() && reader.refusal() == 0; ++i) {
+        const qsizetype room = reader.room();
+        reader.append(piece);
+        taken += std::min(room, piece.size());
+    }
+    QCOMPARE(reader.refusal(), refusal);
+    QCOMPARE(reader.room(), 0);
+    QVERIFY2(taken <= limits.longestRequestLine + limits.longestHeaders, qPrintable(QString::number(taken)));
+}
+
+QTEST_APPLESS_MAIN(TestHttpRequestReader)
+#include "tst_httprequestreader.moc"

@@ -1,0 +1,151 @@
+#include "service/CheckServer.h"
+#include "service/registry/DomainName.h"
+#include "service/registry/LiveRegistry.h"
+#include "service/lookup/RegistryTable.h"
+#include "tests/service/FakeRegistries.h"
+#include "tests/service/ServiceClient.h"
+
+#include <QTest>
+
+using namespace std::chrono_literals;
+using Rdap = FakeRdapServer::Behaviour;
+using Whois = FakeWhoisServer::Behaviour;
+
+Q_DECLARE_METATYPE(Answer)
+Q_DECLARE_METATYPE(std::chrono::milliseconds)
+
+class TestRdapCanary : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void canaryDecidesOnNotFound_data();
+    void canaryDecidesOnNotFound();
+    void serverWithoutNamesFreesNone();
+    void canaryIsAskedAgain_data();
+    void canaryIsAskedAgain();
+    void oneCanaryForManyNames();
+};
+
+// The RDAP server answers 404 for the name; its canary decides what that is worth.
+void TestRdapCanary::canaryDecidesOnNotFound_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<Rdap>("canary");
+    QTest::addColumn<Whois>("whois");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("page");
+
+    const QString free = QStringLiteral("free.htm");
+    const QString registered = QStringLiteral("registered.htm");
+    const QString unknown = QStringLiteral("unbekannt.htm");
+    const QByteArray noMatch("No match for \"%1\".\r\n");
+    QTest::newRow("canary known") << "info" << Rdap::Domain << Whois::Absent << QByteArray() << free;
+    QTest::newRow("canary free") << "info" << Rdap::NotFound << Whois::Absent << QByteArray() << unknown;
+    QTest::newRow("canary another name's object") << "info" << Rdap::OtherDomain << Whois::Absent
+                                                  << QByteArray() << unknown;
+    QTest::newRow("canary HTML") << "info" << Rdap::NotRdap << Whois::Absent << QByteArray() << unknown;
+    QTest::newRow("canary 500") << "info" << Rdap::ServerError << Whois::Absent << QByteArray() << unknown;
+    QTest::newRow("canary timeout") << "info" << Rdap::Silent << Whois::Absent << QByteArray() << unknown;
+    QTest::newRow("canary cut short") << "info" << Rdap::ShortBody << Whois::Absent << QByteArray() << unknown;
+    QTest::newRow("canary free, WHOIS free") << "com" << Rdap::NotFound << Whois::Reply << noMatch << free;
+    QTest::newRow("canary free, WHOIS registered")
+        << "com" << Rdap::NotFound << Whois::Reply << QByteArray("Domain Name: %1\r\n") << registered;
+}
+
+void TestRdapCanary::canaryDecidesOnNotFound()
+{
+    QFETCH(QString, suffix);
+    QFETCH(Rdap, canary);
+    QFETCH(Whois, whois);
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, page);
+    Rig rig;
+    rig.use(suffix, Rdap::NotFound, whois, reply);
+    rig.rdap.canaryBehaviour = canary;
+    CheckServer server(rig.config);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    ServiceClient client(server.serverPort());
+
+    QCOMPARE(client.pageFor(QStringLiteral("beispiel.") + suffix), page);
+    QCOMPARE(rig.rdap.canaryRequests(), QStringList{QString(RegistryTable::find(suffix)->canary)});
+}
+
+// A server that answers 404 for everything, standing in for every registry's own.
+void TestRdapCanary::serverWithoutNamesFreesNone()
+{
+    Rig rig;
+    rig.rdap.behaviour = Rdap::NotFound;
+    rig.rdap.canaryBehaviour = Rdap::NotFound;
+    // One host for all of them: let it take every lookup, so that each gets its 404.
+    rig.config.limits.lookupTimeout = 5s;
+    rig.config.limits.lookupsInFlightPerHost = 10;
+    rig.config.limits.startsPerWindow = 100;
+    for (const RegistryEntry& entry : RegistryTable::entries())
+        rig.config.rdapOverrides.insert(QString(entry.suffix), rig.rdap.base());
+    LiveRegistry registry(rig.config);
+    Answers answers;
+    for (const RegistryEntry& entry : RegistryTable::entries()) {
+        for (const QString& name : names(QString(entry.suffix), 3))
+            registry.ask(DomainName(name), oneClient, answers.collect());
+    }
+    QTRY_COMPARE(answers.list.size(), 3 * RegistryTable::entries().size());
+    QCOMPARE(answers.count(Answer::Unknown), answers.list.size());
+    QCOMPARE(rig.rdap.requests().size(), answers.list.size());
+}
+
+// Two names a while apart: whether the second asks the canary again.
+void TestRdapCanary::canaryIsAskedAgain_data()
+{
+    QTest::addColumn<Rdap>("first");
+    QTest::addColumn<std::chrono::milliseconds>("keepTime");
+    QTest::addColumn<Answer>("second");
+    QTest::addColumn<int>("canaryAsked");
+
+    QTest::newRow("passed, kept") << Rdap::Domain << std::chrono::milliseconds(1h) << Answer::Free << 1;
+    QTest::newRow("passed, its time over") << Rdap::Domain << 0ms << Answer::Free << 2;
+    QTest::newRow("free, kept") << Rdap::NotFound << std::chrono::milliseconds(1h) << Answer::Unknown << 1;
+    QTest::newRow("free, its time over") << Rdap::NotFound << 0ms << Answer::Free << 2;
+    QTest::newRow("no answer, not kept") << Rdap::ServerError << std::chrono::milliseconds(1h) << Answer::Free
+                                         << 2;
+}
+
+void TestRdapCanary::canaryIsAskedAgain()
+{
+    QFETCH(Rdap, first);
+    QFETCH(std::chrono::milliseconds, keepTime);
+    QFETCH(Answer, second);
+    QFETCH(int, canaryAsked);
+    Rig rig;
+    rig.use(QStringLiteral("info"), Rdap::NotFound, Whois::Absent);
+    rig.config.limits.canaryTime = keepTime;
+    rig.rdap.canaryBehaviour = first;
+    LiveRegistry registry(rig.config);
+    Answers answers;
+    registry.ask(DomainName(u"eins.info"), oneClient, answers.collect());
+    QTRY_COMPARE(answers.list.size(), 1);
+    // From now on the server knows its canary.
+    rig.rdap.canaryBehaviour = Rdap::Domain;
+    registry.ask(DomainName(u"zwei.info"), oneClient, answers.collect());
+    QTRY_COMPARE(answers.list.size(), 2);
+    QCOMPARE(answers.list.last(), second);
+    QCOMPARE(rig.rdap.canaryRequests().size(), canaryAsked);
+}
+
+void TestRdapCanary::oneCanaryForManyNames()
+{
+    Rig rig;
+    rig.use(QStringLiteral("com"), Rdap::NotFound, Whois::Absent);
+    rig.rdap.hold = true;
+    LiveRegistry registry(rig.config);
+    Answers answers;
+    for (const QString& name : names(QStringLiteral("com"), 2))
+        registry.ask(DomainName(name), oneClient, answers.collect());
+    QTRY_COMPARE(rig.rdap.inFlight(), 2);
+    rig.rdap.release();
+    QTRY_COMPARE(answers.list, (QList{Answer::Free, Answer::Free}));
+    QCOMPARE(rig.rdap.canaryRequests(), QStringList{QStringLiteral("verisign.com")});
+}
+
+QTEST_GUILESS_MAIN(TestRdapCanary)
+#include "tst_rdapcanary.moc"

@@ -1,0 +1,460 @@
+#include "service/state/redis/RedisAnswerStore.h"
+#include "service/state/redis/RedisConnection.h"
+#include "service/state/redis/RedisStartBudget.h"
+#include "tests/service/state/redis/RedisServer.h"
+
+#include <QDeadlineTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+using Verdict = StartDecision::Verdict;
+
+Q_DECLARE_METATYPE(Answer)
+
+namespace {
+
+constexpr int waitMs = 5000;
+const QString host = QStringLiteral("rdap.beispiel.test:443");
+const QByteArray leasesKey = "avelin:host:{" + host.toUtf8() + "}:leases";
+
+// The limits with only these two changed.
+ServiceLimits limitsWith(int inFlight, int startsPerWindow)
+{
+    ServiceLimits limits;
+    limits.lookupsInFlightPerHost = inFlight;
+    limits.startsPerWindow = startsPerWindow;
+    return limits;
+}
+
+// What a test asks Redis itself, to see what the service left there.
+Result<RedisReply> run(RedisConnection& redis, const QByteArrayList& command)
+{
+    std::optional<Result<RedisReply>> reply;
+    QObject receiver;
+    redis.command(command, &receiver, [&reply](Result<RedisReply> result) { reply = std::move(result); });
+    if (!QTest::qWaitFor([&reply] { return reply.has_value(); }, waitMs))
+        return Failure{QStringLiteral("no reply")};
+    return *reply;
+}
+
+StartDecision decide(StartBudget& budget)
+{
+    std::optional<StartDecision> decision;
+    budget.ask([&decision](StartDecision decided) { decision = std::move(decided); });
+    if (!QTest::qWaitFor([&decision] { return decision.has_value(); }, waitMs))
+        return {Verdict::Wait, -1ms, {}}; // no decision at all: no test expects that time
+    return std::move(*decision);
+}
+
+// Asks again and again, as a gate would, until the budget lets one start.
+StartDecision startWithin(StartBudget& budget, std::chrono::milliseconds time)
+{
+    QDeadlineTimer deadline(time);
+    for (;;) {
+        StartDecision decision = decide(budget);
+        if (decision.verdict == Verdict::Start || deadline.hasExpired())
+            return decision;
+        QTest::qWait(10);
+    }
+}
+
+std::optional<Answer> found(AnswerStore& store, const QString& name)
+{
+    std::optional<std::optional<Answer>> answer;
+    store.find(name, [&answer](std::optional<Answer> kept) { answer = kept; });
+    if (!QTest::qWaitFor([&answer] { return answer.has_value(); }, waitMs))
+        return Answer::Unknown; // never kept: no test expects it
+    return *answer;
+}
+
+// One instance of the service as far as the shared state goes: its own connection.
+struct Instance
+{
+    explicit Instance(const RedisAddress& address, const ServiceLimits& limits = {}, int instances = 1)
+        : redis(address), answers(redis, limits), budget(redis, host, limits, instances)
+    {
+        redis.open();
+    }
+
+    RedisConnection redis;
+    RedisAnswerStore answers;
+    RedisStartBudget budget;
+};
+
+// Several instances that know of each other, as --instances tells them.
+class Instances
+{
+public:
+    Instances(const RedisAddress& address, int count, const ServiceLimits& limits = {})
+    {
+        for (int i = 0; i < count; ++i)
+            m_instances.push_back(std::make_unique<Instance>(address, limits, count));
+    }
+
+    Instance& operator[](size_t i) { return *m_instances[i]; }
+    bool areUp() const { return std::all_of(m_instances.cbegin(), m_instances.cend(), isUp); }
+    bool areDown() const { return std::none_of(m_instances.cbegin(), m_instances.cend(), isUp); }
+
+private:
+    static bool isUp(const std::unique_ptr<Instance>& instance) { return instance->redis.isUp(); }
+
+    std::vector<std::unique_ptr<Instance>> m_instances;
+};
+
+} // namespace
+
+class TestRedisState : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void commandsReachTheChosenDatabase();
+    void unixSocket();
+    void goneAndBackIsToldOnce();
+    void neverReachableIsToldOnce();
+    void hangingRedisCountsAsGone();
+    void noReplyAfterReceiverIsGone();
+
+    void answersAreShared_data();
+    void answersAreShared();
+    void redisGoneLeavesOwnAnswers();
+
+    void startsPerWindowAcrossInstances();
+    void lookupsInFlightAcrossInstances();
+    void waitingInstancesTakeTurns();
+    void aTurnNotTakenPasses();
+    void leaseOfADeadInstanceExpires();
+    void backOffIsShared();
+    void shareOfTheLimits_data();
+    void shareOfTheLimits();
+    void redisGoneKeepsTheShare();
+    void sharedAgainOnceAloneHasEnded();
+
+private:
+    std::unique_ptr<RedisServer> m_server;
+
+private slots:
+    void init();
+    void cleanup();
+};
+
+void TestRedisState::init()
+{
+    m_server = std::make_unique<RedisServer>();
+}
+
+void TestRedisState::cleanup()
+{
+    m_server.reset();
+}
+
+void TestRedisState::commandsReachTheChosenDatabase()
+{
+    RedisConnection chosen(m_server->address(3));
+    RedisConnection first(m_server->address(0));
+    chosen.open();
+    first.open();
+    QTRY_VERIFY(chosen.isUp() && first.isUp());
+    QVERIFY(run(chosen, {"SET", "beispiel", "drei"}));
+    QCOMPARE(run(chosen, {"GET", "beispiel"})->text, QByteArray("drei"));
+    QVERIFY(run(first, {"GET", "beispiel"})->isNil);
+}
+
+void TestRedisState::unixSocket()
+{
+    RedisConnection redis(m_server->socketAddress());
+    redis.open();
+    QTRY_VERIFY(redis.isUp());
+    QCOMPARE(run(redis, {"PING"})->text, QByteArray("PONG"));
+}
+
+void TestRedisState::goneAndBackIsToldOnce()
+{
+    RedisConnection redis(m_server->address());
+    QSignalSpy up(&redis, &RedisConnection::up);
+    QSignalSpy down(&redis, &RedisConnection::down);
+    redis.open();
+    QTRY_COMPARE(up.size(), 1);
+
+    m_server->kill();
+    QTRY_COMPARE(down.size(), 1);
+    QVERIFY(!redis.isUp());
+    QVERIFY(!run(redis, {"PING"}));
+    // Several attempts to reconnect meanwhile, and not a word more.
+    QTest::qWait(int(2 * RedisConnection::longestRetry.count()));
+    QCOMPARE(down.size(), 1);
+
+    QVERIFY(m_server->start());
+    QTRY_COMPARE_WITH_TIMEOUT(up.size(), 2, waitMs);
+    QCOMPARE(run(redis, {"PING"})->text, QByteArray("PONG"));
+    QCOMPARE(down.size(), 1);
+}
+
+void TestRedisState::neverReachableIsToldOnce()
+{
+    RedisAddress nobody = m_server->address();
+    m_server->kill();
+    RedisConnection redis(nobody);
+    QSignalSpy down(&redis, &RedisConnection::down);
+    redis.open();
+    QTRY_COMPARE(down.size(), 1);
+    QVERIFY2(!down.first().first().toString().isEmpty(), "a reason");
+    QTest::qWait(int(RedisConnection::longestRetry.count()));
+    QCOMPARE(down.size(), 1);
+    QVERIFY(!redis.isUp());
+}
+
+void TestRedisState::hangingRedisCountsAsGone()
+{
+    RedisConnection redis(m_server->address());
+    QSignalSpy down(&redis, &RedisConnection::down);
+    redis.open();
+    QTRY_VERIFY(redis.isUp());
+
+    m_server->pause();
+    const Result<RedisReply> reply = run(redis, {"PING"});
+    QVERIFY(!reply);
+    QCOMPARE(down.size(), 1);
+
+    m_server->resume();
+    QTRY_VERIFY_WITH_TIMEOUT(redis.isUp(), waitMs);
+    QVERIFY(run(redis, {"PING"}));
+}
+
+void TestRedisState::noReplyAfterReceiverIsGone()
+{
+    RedisConnection redis(m_server->address());
+    redis.open();
+    QTRY_VERIFY(redis.isUp());
+    bool called = false;
+    {
+        QObject receiver;
+        redis.command({"PING"}, &receiver, [&called](const Result<RedisReply>&) { called = true; });
+    }
+    QVERIFY(run(redis, {"PING"}));
+    QVERIFY(!called);
+}
+
+void TestRedisState::answersAreShared_data()
+{
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<qint64>("lifetime"); // 0: not kept
+
+    const ServiceLimits limits;
+    QTest::newRow("free") << Answer::Free << qint64(limits.freeCacheTime.count());
+    QTest::newRow("registered") << Answer::Registered << qint64(limits.registeredCacheTime.count());
+    QTest::newRow("cannot tell") << Answer::Unknown << qint64(0);
+}
+
+// What one instance learnt, another finds, and Redis forgets it when the service would.
+void TestRedisState::answersAreShared()
+{
+    QFETCH(Answer, answer);
+    QFETCH(qint64, lifetime);
+    Instances instances(m_server->address(), 2);
+    QTRY_VERIFY(instances.areUp());
+
+    instances[0].answers.insert(QStringLiteral("beispiel.de"), answer);
+    QCOMPARE(found(instances[1].answers, QStringLiteral("beispiel.de")),
+             lifetime > 0 ? std::optional(answer) : std::nullopt);
+    const qint64 left = run(instances[1].redis, {"PTTL", "avelin:answer:beispiel.de"})->integer;
+    if (lifetime > 0)
+        QVERIFY2(left > lifetime - 5000 && left <= lifetime, qPrintable(QString::number(left)));
+    else
+        QCOMPARE(left, -2); // no such key
+}
+
+void TestRedisState::redisGoneLeavesOwnAnswers()
+{
+    Instances instances(m_server->address(), 2);
+    QTRY_VERIFY(instances.areUp());
+    Instance& one = instances[0];
+    Instance& two = instances[1];
+    one.answers.insert(QStringLiteral("vorher.de"), Answer::Registered);
+
+    m_server->kill();
+    QTRY_VERIFY(instances.areDown());
+    one.answers.insert(QStringLiteral("nachher.de"), Answer::Free);
+    QCOMPARE(found(one.answers, QStringLiteral("vorher.de")), std::optional(Answer::Registered));
+    QCOMPARE(found(one.answers, QStringLiteral("nachher.de")), std::optional(Answer::Free));
+    // The other one never learnt these: it asks the registry, it makes nothing up.
+    QCOMPARE(found(two.answers, QStringLiteral("vorher.de")), std::nullopt);
+    QCOMPARE(found(two.answers, QStringLiteral("nachher.de")), std::nullopt);
+}
+
+void TestRedisState::startsPerWindowAcrossInstances()
+{
+    ServiceLimits limits = limitsWith(100, 5);
+    limits.startWindow = 1h;
+    Instances instances(m_server->address(), 3, limits);
+    QTRY_VERIFY(instances.areUp());
+
+    std::vector<StartPermit> running;
+    std::vector<StartDecision> refused;
+    for (int i = 0; i < 9; ++i) {
+        StartDecision decision = decide(instances[size_t(i % 3)].budget);
+        if (decision.verdict == Verdict::Start)
+            running.push_back(std::move(decision.permit));
+        else
+            refused.push_back(std::move(decision));
+    }
+    QCOMPARE(int(running.size()), limits.startsPerWindow);
+    // The first one refused is told when the window moves on; the others wait their turn.
+    QCOMPARE(refused.front().verdict, Verdict::Wait);
+    const std::chrono::milliseconds untilWindowMoves = refused.front().time;
+    QVERIFY2(untilWindowMoves > 59min && untilWindowMoves <= 1h + limits.arrivalMargin,
+             qPrintable(QString::number(untilWindowMoves.count())));
+}
+
+void TestRedisState::lookupsInFlightAcrossInstances()
+{
+    Instances instances(m_server->address(), 3, limitsWith(2, 100));
+    QTRY_VERIFY(instances.areUp());
+
+    StartDecision first = decide(instances[0].budget);
+    StartDecision second = decide(instances[1].budget);
+    QCOMPARE(first.verdict, Verdict::Start);
+    QCOMPARE(second.verdict, Verdict::Start);
+    const StartDecision third = decide(instances[2].budget);
+    QCOMPARE(third.verdict, Verdict::Wait);
+    QCOMPARE(third.time, RedisStartBudget::busyRetry);
+
+    first.permit.release();
+    QTRY_COMPARE(run(instances[2].redis, {"ZCARD", leasesKey})->integer, 1);
+    QCOMPARE(decide(instances[2].budget).verdict, Verdict::Start);
+}
+
+// A slot that comes free goes to the instance that has waited longest, not to the
+// one whose lookup has just ended and that asks again at once.
+void TestRedisState::waitingInstancesTakeTurns()
+{
+    Instances instances(m_server->address(), 2, limitsWith(1, 100));
+    QTRY_VERIFY(instances.areUp());
+
+    StartDecision running = decide(instances[0].budget);
+    QCOMPARE(running.verdict, Verdict::Start);
+    QCOMPARE(decide(instances[1].budget).verdict, Verdict::Wait);
+    running.permit.release();
+    QTRY_COMPARE(run(instances[0].redis, {"ZCARD", leasesKey})->integer, 0);
+    QCOMPARE(decide(instances[0].budget).verdict, Verdict::Wait);
+    QCOMPARE(decide(instances[1].budget).verdict, Verdict::Start);
+}
+
+// An instance that stops asking, because its lookups have ended or it is gone,
+// loses its turn.
+void TestRedisState::aTurnNotTakenPasses()
+{
+    Instances instances(m_server->address(), 2, limitsWith(1, 100));
+    QTRY_VERIFY(instances.areUp());
+
+    StartDecision running = decide(instances[0].budget);
+    QCOMPARE(decide(instances[1].budget).verdict, Verdict::Wait);
+    running.permit.release();
+    QCOMPARE(startWithin(instances[0].budget, 5s).verdict, Verdict::Start);
+}
+
+// An instance that dies holds its slots only until their leases run out.
+void TestRedisState::leaseOfADeadInstanceExpires()
+{
+    ServiceLimits limits = limitsWith(2, 100);
+    // Its leases end 2 s after they began.
+    limits.lookupTimeout = 1s;
+    Instance survivor(m_server->address(), limits);
+    std::vector<StartPermit> unreleased;
+    {
+        Instance dying(m_server->address(), limits);
+        QTRY_VERIFY(dying.redis.isUp() && survivor.redis.isUp());
+        for (int i = 0; i < 2; ++i) {
+            StartDecision decision = decide(dying.budget);
+            QCOMPARE(decision.verdict, Verdict::Start);
+            unreleased.push_back(std::move(decision.permit));
+        }
+    }
+    QCOMPARE(decide(survivor.budget).verdict, Verdict::Wait);
+    QCOMPARE(startWithin(survivor.budget, 5s).verdict, Verdict::Start);
+}
+
+void TestRedisState::backOffIsShared()
+{
+    Instances instances(m_server->address(), 2);
+    QTRY_VERIFY(instances.areUp());
+    Instance& throttled = instances[0];
+    Instance& other = instances[1];
+
+    throttled.budget.backOff(3s);
+    // A shorter pause seen later does not end the longer one.
+    throttled.budget.backOff(100ms);
+    const StartDecision decision = decide(other.budget);
+    QCOMPARE(decision.verdict, Verdict::BackedOff);
+    QVERIFY2(decision.time > 1s && decision.time <= 3s, qPrintable(QString::number(decision.time.count())));
+    QCOMPARE(startWithin(other.budget, 6s).verdict, Verdict::Start);
+}
+
+void TestRedisState::shareOfTheLimits_data()
+{
+    QTest::addColumn<int>("instances");
+    QTest::addColumn<int>("inFlight");
+    QTest::addColumn<int>("starts");
+    QTest::addColumn<qint64>("window");
+
+    QTest::newRow("one") << 1 << 2 << 5 << qint64(1000);
+    QTest::newRow("two") << 2 << 1 << 2 << qint64(1000);
+    QTest::newRow("three") << 3 << 1 << 1 << qint64(1000);
+    QTest::newRow("five") << 5 << 1 << 1 << qint64(1000);
+    QTest::newRow("six") << 6 << 1 << 1 << qint64(2000);
+    QTest::newRow("eleven") << 11 << 1 << 1 << qint64(3000);
+}
+
+void TestRedisState::shareOfTheLimits()
+{
+    QFETCH(int, instances);
+    QFETCH(int, inFlight);
+    QFETCH(int, starts);
+    QFETCH(qint64, window);
+    const ServiceLimits share = RedisStartBudget::shareOf(ServiceLimits(), instances);
+    QCOMPARE(share.lookupsInFlightPerHost, inFlight);
+    QCOMPARE(share.startsPerWindow, starts);
+    QCOMPARE(share.startWindow.count(), window);
+}
+
+void TestRedisState::redisGoneKeepsTheShare()
+{
+    Instance one(m_server->address(), ServiceLimits(), 3);
+    QTRY_VERIFY(one.redis.isUp());
+    m_server->kill();
+    QTRY_VERIFY(!one.redis.isUp());
+
+    StartDecision first = decide(one.budget);
+    QCOMPARE(first.verdict, Verdict::Start);
+    QCOMPARE(decide(one.budget).verdict, Verdict::Wait); // one at a time, one a second
+    first.permit.release();
+    QCOMPARE(startWithin(one.budget, 5s).verdict, Verdict::Start);
+}
+
+// What started while Redis was gone is unknown to Redis: it runs out under this
+// instance's own share before the shared budget is used again.
+void TestRedisState::sharedAgainOnceAloneHasEnded()
+{
+    const ServiceLimits limits = limitsWith(2, 100);
+    Instance one(m_server->address(), limits, 2);
+    QTRY_VERIFY(one.redis.isUp());
+    m_server->kill();
+    QTRY_VERIFY(!one.redis.isUp());
+    StartDecision alone = decide(one.budget);
+    QCOMPARE(alone.verdict, Verdict::Start);
+
+    QVERIFY(m_server->start());
+    QTRY_VERIFY_WITH_TIMEOUT(one.redis.isUp(), waitMs);
+    QCOMPARE(decide(one.budget).verdict, Verdict::Wait);
+    alone.permit.release();
+    QTest::qWait(int((limits.startWindow + limits.arrivalMargin).count()));
+    StartDecision shared = decide(one.budget);
+    QCOMPARE(shared.verdict, Verdict::Start);
+    QCOMPARE(run(one.redis, {"ZCARD", leasesKey})->integer, 1);
+}
+
+QTEST_GUILESS_MAIN(TestRedisState)
+#include "tst_redisstate.moc"
