@@ -262,6 +262,10 @@ void TestRegistryLookups::lookupLeadsToPage_data()
         << registered << 0 << 1;
     QTest::newRow("ag free") << "ag" << Rdap::Absent << Whois::Reply << QByteArray("NOT FOUND\n") << free
                              << 0 << 1;
+    QTest::newRow("ag free, Domain not found.")
+        << "ag" << Rdap::Absent << Whois::Reply
+        << QByteArray("Domain not found.\n>>> Last update of WHOIS database: 2030-01-01T00:00:00Z <<<\n")
+        << free << 0 << 1;
     QTest::newRow("ag registered") << "ag" << Rdap::Absent << Whois::Reply << domainName << registered
                                    << 0 << 1;
     QTest::newRow("ag registered, blanks before the colon")
@@ -296,6 +300,25 @@ void TestRegistryLookups::lookupLeadsToPage_data()
     QTest::newRow("PIR free, another name in a field")
         << "org" << Rdap::Absent << Whois::Reply << QByteArray("Domain Name: jemand-anders.org\nNOT FOUND\n")
         << unknown << 0 << 1;
+    // A not-found text beside the fields of a registration record, whatever the name fields say.
+    QTest::newRow("PIR NOT FOUND beside a domain ID and registrar")
+        << "org" << Rdap::Absent << Whois::Reply
+        << QByteArray("NOT FOUND\nRegistry Domain ID: D1-LROR\nRegistrar: Beispiel GmbH\n") << unknown << 0 << 1;
+    QTest::newRow("biz No Data Found beside a creation date")
+        << "biz" << Rdap::Absent << Whois::Reply << QByteArray("No Data Found\r\nCreation Date: 2001-11-07\r\n")
+        << unknown << 0 << 1;
+    QTest::newRow("us No Data Found beside a registrar on the next line")
+        << "us" << Rdap::Absent << Whois::Reply << QByteArray("No Data Found\r\nRegistrar:\r\n  Beispiel GmbH\r\n")
+        << unknown << 0 << 1;
+    QTest::newRow("Verisign No match beside an expiry date")
+        << "com" << Rdap::Absent << Whois::Reply << noMatch + "Registry Expiry Date: 2031-01-01T00:00:00Z\r\n"
+        << unknown << 0 << 1;
+    QTest::newRow("DENIC free beside a name server")
+        << "de" << Rdap::Absent << Whois::Reply << QByteArray("Domain: %1\nNserver: ns1.%1\nStatus: free\n")
+        << unknown << 0 << 1;
+    QTest::newRow("ws does not exist beside a status")
+        << "ws" << Rdap::Absent << Whois::Reply
+        << QByteArray("The queried object does not exist: %1.\nDomain Status: ok\n") << unknown << 0 << 1;
     QTest::newRow("free text inside a longer line")
         << "ag" << Rdap::Absent << Whois::Reply << QByteArray("Status: NOT FOUND IN CACHE\n") << unknown
         << 0 << 1;
