@@ -1,8 +1,19 @@
 #include "service/LiveRegistry.h"
 #include "service/DomainName.h"
 #include "service/Lookup.h"
+#include "service/RegistryTable.h"
 
 using Service = RegistryClient::Service;
+
+namespace {
+
+bool isCanary(const DomainName& name)
+{
+    const RegistryEntry* entry = RegistryTable::find(name.suffix());
+    return entry && name.ace() == entry->canary;
+}
+
+} // namespace
 
 LiveRegistry::LiveRegistry(const ServiceConfig& config)
     : m_client(config),
@@ -96,6 +107,10 @@ void LiveRegistry::askRdap(const DomainName& name)
     const Lookup* const asked = askServer(Service::Rdap, name, [this, name](Answer answer) {
         if (answer == Answer::Registered) {
             settle(name.ace(), answer, AnswerSource::Rdap);
+        } else if (answer == Answer::Free && isCanary(name)) {
+            // A server that does not know its own canary vouches for no 404.
+            m_canary.fail(name.suffix());
+            askWhois(name, AnswerSource::Rdap);
         } else if (answer == Answer::Free) {
             m_canary.trust(name.suffix(), [this, name](bool trusted) {
                 if (trusted)
