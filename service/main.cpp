@@ -35,7 +35,7 @@ std::shared_ptr<RedisServiceState> shareState(const SharedStateOptions::Values& 
                  .arg(where));
     });
     QObject::connect(&state->connection(), &RedisConnection::down, [where, shared](const QString& reason) {
-        tell(QStringLiteral("Redis unter %1 ist nicht erreichbar (%2). Bis Redis zurück ist, nutzt diese "
+        tell(QStringLiteral("Redis unter %1 ist nicht erreichbar oder nicht nutzbar (%2). Bis Redis zurück ist, nutzt diese "
                             "Instanz nur ihre eigenen Antworten und ihren Teil der Grenzen je "
                             "Registrierungsstelle (--instances %3).")
                  .arg(where, reason)

@@ -13,6 +13,12 @@ inline QByteArray answer(const QString& name)
     return QByteArrayLiteral("avelin:answer:") + name.toUtf8();
 }
 
+// Written on each connect, to see that Redis takes writes; it expires at once.
+inline QByteArray probe()
+{
+    return QByteArrayLiteral("avelin:probe");
+}
+
 inline QByteArray host(const QString& host, const char* what)
 {
     return QByteArrayLiteral("avelin:host:{") + host.toUtf8() + QByteArrayLiteral("}:") + what;

@@ -116,6 +116,10 @@ private slots:
     void goneAndBackIsToldOnce();
     void neverReachableIsToldOnce();
     void hangingRedisCountsAsGone();
+    void stoppedRedisIsNeverUp_data();
+    void stoppedRedisIsNeverUp();
+    void refusedWritesAreRedisTrouble_data();
+    void refusedWritesAreRedisTrouble();
     void noReplyAfterReceiverIsGone();
 
     void answersAreShared_data();
@@ -222,6 +226,86 @@ void TestRedisState::hangingRedisCountsAsGone()
     m_server->resume();
     QTRY_VERIFY_WITH_TIMEOUT(redis.isUp(), waitMs);
     QVERIFY(run(redis, {"PING"}));
+}
+
+// A stopped redis-server still has its connections accepted by the kernel: that is
+// no Redis up, however often the connection is made again.
+void TestRedisState::stoppedRedisIsNeverUp_data()
+{
+    QTest::addColumn<bool>("upBefore");
+
+    QTest::newRow("stopped while up") << true;
+    QTest::newRow("stopped before the first connect") << false;
+}
+
+void TestRedisState::stoppedRedisIsNeverUp()
+{
+    QFETCH(bool, upBefore);
+    RedisConnection redis(m_server->address());
+    QSignalSpy up(&redis, &RedisConnection::up);
+    QSignalSpy down(&redis, &RedisConnection::down);
+    if (upBefore) {
+        redis.open();
+        QTRY_COMPARE(up.size(), 1);
+        m_server->pause();
+        QVERIFY(!run(redis, {"PING"}));
+    } else {
+        m_server->pause();
+        redis.open();
+    }
+    QTRY_COMPARE(down.size(), 1);
+    // Reconnected again and again meanwhile.
+    QTest::qWait(int(3 * RedisConnection::longestRetry.count()));
+    QCOMPARE(up.size(), int(upBefore));
+    QCOMPARE(down.size(), 1);
+    QVERIFY(!redis.isUp());
+
+    m_server->resume();
+    QTRY_COMPARE_WITH_TIMEOUT(up.size(), int(upBefore) + 1, waitMs);
+    QCOMPARE(down.size(), 1);
+}
+
+void TestRedisState::refusedWritesAreRedisTrouble_data()
+{
+    QTest::addColumn<QByteArrayList>("refuse");
+    QTest::addColumn<QByteArrayList>("accept");
+
+    QTest::newRow("maxmemory below its baseline") << QByteArrayList{"CONFIG", "SET", "maxmemory", "1"}
+                                                  << QByteArrayList{"CONFIG", "SET", "maxmemory", "0"};
+    // Its master is nowhere: it stays a replica that serves reads alone.
+    QTest::newRow("read-only replica") << QByteArrayList{"REPLICAOF", "127.0.0.1", "1"}
+                                       << QByteArrayList{"REPLICAOF", "NO", "ONE"};
+}
+
+// Redis answers, but takes no writes: said once, the instance keeps its own share
+// of the limits, as when Redis is gone, and shares again once Redis takes writes.
+void TestRedisState::refusedWritesAreRedisTrouble()
+{
+    QFETCH(QByteArrayList, refuse);
+    QFETCH(QByteArrayList, accept);
+    RedisConnection admin(m_server->address());
+    admin.open();
+    Instance instance(m_server->address(), limitsWith(2, 5), 2);
+    QTRY_VERIFY(admin.isUp() && instance.redis.isUp());
+    QSignalSpy up(&instance.redis, &RedisConnection::up);
+    QSignalSpy down(&instance.redis, &RedisConnection::down);
+
+    QVERIFY(run(admin, refuse));
+    instance.answers.insert(QStringLiteral("beispiel.de"), Answer::Free);
+    QTRY_COMPARE(down.size(), 1);
+    QVERIFY2(down.first().first().toString().contains(u"Schreibbefehle"), qPrintable(down.first().first().toString()));
+    // Its share of the host's two lookups at a time is one.
+    const StartDecision first = decide(instance.budget);
+    QCOMPARE(first.verdict, Verdict::Start);
+    QCOMPARE(decide(instance.budget).verdict, Verdict::Wait);
+    QCOMPARE(found(instance.answers, QStringLiteral("beispiel.de")), std::optional(Answer::Free));
+    QTest::qWait(int(2 * RedisConnection::longestRetry.count()));
+    QCOMPARE(down.size(), 1);
+    QCOMPARE(up.size(), 0);
+
+    QVERIFY(run(admin, accept));
+    QTRY_COMPARE_WITH_TIMEOUT(up.size(), 1, waitMs);
+    QCOMPARE(down.size(), 1);
 }
 
 void TestRedisState::noReplyAfterReceiverIsGone()
