@@ -18,7 +18,7 @@ bool isCanary(const DomainName& name)
 LiveRegistry::LiveRegistry(const ServiceConfig& config)
     : m_client(config),
       m_canary(m_client, config.limits.canaryTime),
-      m_answers(config.state->answerStore(config.limits)),
+      m_answers(config.state->answerStore(config.limits, m_client.fingerprint())),
       m_lookAhead(*this)
 {
     QObject::connect(&m_client, &RegistryClient::hostBackedOff, &m_client,

@@ -27,8 +27,11 @@ int refuse(const QString& message)
 // journal keeps it.
 std::shared_ptr<RedisServiceState> shareState(const SharedStateOptions::Values& shared)
 {
-    auto state = std::make_shared<RedisServiceState>(shared.redis, shared.instances);
+    auto state = std::make_shared<RedisServiceState>(shared.redis, shared.instances, shared.secret);
     const QString where = shared.redis.text();
+    if (shared.secret.isEmpty())
+        tell(QStringLiteral("Ohne --shared-secret teilt diese Instanz über Redis keine Antworten, nur die "
+                            "Grenzen je Registrierungsstelle."));
     QObject::connect(&state->connection(), &RedisConnection::up, [where] {
         tell(QStringLiteral("Antworten und Grenzen je Registrierungsstelle werden über Redis unter %1 "
                             "geteilt.")

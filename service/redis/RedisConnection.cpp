@@ -120,29 +120,38 @@ void RedisConnection::connected(const redisAsyncContext* context, int status)
 
 void RedisConnection::probe()
 {
+    QList<QByteArrayList> steps;
+    if (!m_address.password.isEmpty()) {
+        QByteArrayList auth{QByteArrayLiteral("AUTH")};
+        if (!m_address.user.isEmpty())
+            auth.append(m_address.user);
+        steps.append(auth << m_address.password);
+    }
+    // Nothing may land in another database.
+    if (m_address.database != 0)
+        steps.append({QByteArrayLiteral("SELECT"), QByteArray::number(m_address.database)});
     // Up only once Redis has answered, and taken a write: the kernel accepts a
     // connection for a server that is stopped, and a server that refuses writes
     // (its maxmemory reached, a read-only replica) can share nothing.
-    const auto written = [this](const Result<RedisReply>& reply) {
-        if (reply)
+    steps.append({QByteArrayLiteral("SET"), RedisKeys::probe(), QByteArrayLiteral("1"), QByteArrayLiteral("PX"),
+                  QByteArray::number(replyTimeout.count())});
+    probeStep(std::move(steps));
+}
+
+void RedisConnection::probeStep(QList<QByteArrayList> steps)
+{
+    const QByteArrayList step = steps.takeFirst();
+    send(step, this, [this, context = m_context, steps = std::move(steps)](const Result<RedisReply>& reply) {
+        // Given up already: the connection's end has been dealt with.
+        if (context != m_context)
+            return;
+        if (!reply)
+            lose(refusesWrites(reply.reason()) ? writesRefused(reply.reason()) : reply.reason());
+        else if (steps.isEmpty())
             becomeUp();
         else
-            lose(refusesWrites(reply.reason()) ? writesRefused(reply.reason()) : reply.reason());
-    };
-    const QByteArrayList write{QByteArrayLiteral("SET"), RedisKeys::probe(), QByteArrayLiteral("1"),
-                               QByteArrayLiteral("PX"), QByteArray::number(replyTimeout.count())};
-    if (m_address.database == 0) {
-        send(write, this, written);
-        return;
-    }
-    // Nothing may land in another database.
-    send({QByteArrayLiteral("SELECT"), QByteArray::number(m_address.database)}, this,
-         [this, write, written](const Result<RedisReply>& selected) {
-             if (selected)
-                 send(write, this, written);
-             else
-                 lose(selected.reason());
-         });
+            probeStep(steps);
+    });
 }
 
 void RedisConnection::disconnected(const redisAsyncContext* context, int)

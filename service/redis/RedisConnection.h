@@ -64,6 +64,7 @@ private:
     void connectNow();
     // Asks Redis for a reply, and to take a write, before the connection counts as up.
     void probe();
+    void probeStep(QList<QByteArrayList> steps);
     // An error reply that says Redis takes no writes now: no memory left under its
     // maxmemory, a read-only replica, or snapshots it cannot write.
     static bool refusesWrites(const QString& error);
