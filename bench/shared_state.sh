@@ -33,6 +33,9 @@ wait_for() {
     exit 1
 }
 
+# The key the sharing instances sign their answers with.
+(umask 077; head -c 32 /dev/urandom | base64 > "$tmp/shared-secret")
+
 # Redis of our own: a free port, nothing on disk.
 redis_port=""
 for _ in $(seq 20); do
@@ -128,7 +131,8 @@ start() {
         # No WHOIS at all: nothing may leave this machine.
         arguments+=(--rdap "${suffixes[$i]}=http://${addresses[$i]}:$port/" --whois "${suffixes[$i]}=")
     done
-    [ "$shared" = yes ] && arguments+=(--shared-state "redis://127.0.0.1:$redis_port/0" --instances "$count")
+    [ "$shared" = yes ] && arguments+=(--shared-state "redis://127.0.0.1:$redis_port/0" --instances "$count"
+                                       --shared-secret "$tmp/shared-secret")
     upstream=""
     server_pids=()
     for k in $(seq "$count"); do

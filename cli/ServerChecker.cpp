@@ -1,6 +1,7 @@
 #include "cli/ServerChecker.h"
 
 #include "contract/ResultPage.h"
+#include "service/registry/DomainName.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -14,15 +15,27 @@ namespace {
 constexpr std::chrono::milliseconds serviceTimeout = 60s;
 constexpr int found = 302;
 
-// As the window reads the address it ends on.
-Answer answerIn(const QByteArray& location)
+int portOf(const QUrl& address)
 {
-    const QString address = QString::fromLatin1(location);
+    return address.port(address.scheme() == u"https" ? 443 : 80);
+}
+
+// Only the service's own answer: a redirect to one of its result pages, exactly
+// its path, on the server asked. A server that is not ours may redirect anywhere,
+// and an address that merely contains "free.htm" says nothing about the name.
+std::optional<Answer> answerIn(const QUrl& asked, const QByteArray& location)
+{
+    const QUrl target = asked.resolved(QUrl::fromEncoded(location, QUrl::StrictMode));
+    const bool sameOrigin = target.isValid() && target.scheme() == asked.scheme() && target.host() == asked.host()
+        && portOf(target) == portOf(asked) && target.userInfo().isEmpty();
+    if (!sameOrigin || target.hasQuery() || target.hasFragment())
+        return std::nullopt;
+    const QByteArray path = target.path(QUrl::FullyEncoded).toLatin1();
     for (const ResultPage& page : resultPages) {
-        if (page.isMarkedIn(address))
+        if (path == page.path())
             return page.answer;
     }
-    return Answer::Unknown;
+    return std::nullopt;
 }
 
 } // namespace
@@ -34,16 +47,22 @@ ServerChecker::ServerChecker(const CheckAddress& service, int connections, QObje
         m_idle.append(new QNetworkAccessManager(this));
 }
 
-void ServerChecker::check(const QString& entry, const DomainName&,
+void ServerChecker::check(const QString& entry, const DomainName& name,
                           std::function<void(Answer, AnswerSource)> done)
 {
+    // Nothing a registry could be asked about: the service would only say the same.
+    if (const std::optional<Answer> rejection = name.rejection()) {
+        done(*rejection, AnswerSource::None);
+        return;
+    }
     Q_ASSERT(!m_idle.isEmpty());
     QNetworkAccessManager* connection = m_idle.takeLast();
-    QNetworkRequest request(QUrl(m_service.forEntry(entry)));
+    const QUrl asked(m_service.forEntry(entry));
+    QNetworkRequest request(asked);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(int(serviceTimeout.count()));
     QNetworkReply* reply = connection->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, connection, reply, done = std::move(done)] {
+    connect(reply, &QNetworkReply::finished, this, [this, connection, reply, asked, done = std::move(done)] {
         reply->deleteLater();
         // Free again before done, which may start the next check at once.
         m_idle.append(connection);
@@ -54,8 +73,16 @@ void ServerChecker::check(const QString& entry, const DomainName&,
             done(Answer::Unknown, AnswerSource::None);
             return;
         }
-        done(answerIn(reply->rawHeader(QByteArrayLiteral("Location"))),
-             AnswerSources::fromToken(reply->rawHeader(AnswerSources::header.latin1())));
+        const QByteArray location = reply->rawHeader(QByteArrayLiteral("Location"));
+        const std::optional<Answer> answer = answerIn(asked, location);
+        if (!answer) {
+            report(QStringLiteral("Er leitet auf „%1“ weiter statt auf eine seiner Ergebnisseiten "
+                                  "/avelin/SEITE.htm.")
+                       .arg(QString::fromLatin1(location)));
+            done(Answer::Unknown, AnswerSource::None);
+            return;
+        }
+        done(*answer, AnswerSources::fromToken(reply->rawHeader(AnswerSources::header.latin1())));
     });
 }
 

@@ -9,7 +9,9 @@
 class QNetworkAccessManager;
 
 // A shared avelin-server asked instead of the registries: each connection takes
-// one check at a time, and the answer is the marker in the redirect's Location.
+// one check at a time, and the answer is the result page the redirect leads to,
+// exactly one of the service's own on the same server; anything else cannot tell.
+// Entries that are no name to ask about are answered here, never sent.
 class ServerChecker : public QObject, public Checker
 {
     Q_OBJECT
@@ -22,8 +24,9 @@ public:
                std::function<void(Answer, AnswerSource)> done) override;
 
 signals:
-    // Once, for the first check that the service did not answer; the check
-    // itself ends as Unknown, like every other unanswered one.
+    // Once, for the first check that the service did not answer, or answered
+    // with a redirect that is not its own; the check itself ends as Unknown, like
+    // every other unanswered one.
     void failed(const QString& reason);
 
 private:

@@ -67,8 +67,7 @@ int main(int argc, char* argv[])
         "Avelin auf der Kommandozeile: sagt für jeden Namen, ob er noch frei ist.\n"
         "Die Namen kommen aus den Argumenten, aus @DATEI oder von der Standardeingabe (ohne "
         "Argumente, - oder @-); getrennt durch Kommas oder Zeilenenden, wie beim Import. name.* steht "
-        "für den Namen unter allen Endungen (%1).
-"
+        "für den Namen unter allen Endungen (%1).\n"
         "Ende mit 0, wenn jeder Name eine eindeutige Antwort bekam, 1, wenn bei einigen keine "
         "Auskunft zu bekommen war, 2 bei falschem Aufruf oder unlesbarer Datei, 130 nach Strg+C.")
                                           .arg(Suffixes::all().join(QStringLiteral(", "))));

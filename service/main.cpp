@@ -21,15 +21,18 @@ using ProgramNotice::tell;
 // journal keeps it.
 std::shared_ptr<RedisServiceState> shareState(const SharedStateOptions::Values& shared)
 {
-    auto state = std::make_shared<RedisServiceState>(shared.redis, shared.instances);
+    auto state = std::make_shared<RedisServiceState>(shared.redis, shared.instances, shared.secret);
     const QString where = shared.redis.text();
+    if (shared.secret.isEmpty())
+        tell(QStringLiteral("Ohne --shared-secret teilt diese Instanz über Redis keine Antworten, nur die "
+                            "Grenzen je Registrierungsstelle."));
     QObject::connect(&state->connection(), &RedisConnection::up, [where] {
         tell(QStringLiteral("Antworten und Grenzen je Registrierungsstelle werden über Redis unter %1 "
                             "geteilt.")
                  .arg(where));
     });
     QObject::connect(&state->connection(), &RedisConnection::down, [where, shared](const QString& reason) {
-        tell(QStringLiteral("Redis unter %1 ist nicht erreichbar (%2). Bis Redis zurück ist, nutzt diese "
+        tell(QStringLiteral("Redis unter %1 ist nicht erreichbar oder nicht nutzbar (%2). Bis Redis zurück ist, nutzt diese "
                             "Instanz nur ihre eigenen Antworten und ihren Teil der Grenzen je "
                             "Registrierungsstelle (--instances %3).")
                  .arg(where, reason)

@@ -20,6 +20,7 @@ struct ServiceLimits
     // A free name can be taken at any moment, a registered one rarely comes free.
     std::chrono::milliseconds freeCacheTime{std::chrono::minutes(10)};
     std::chrono::milliseconds registeredCacheTime{std::chrono::hours(24)};
-    // How long a registry's RDAP server is taken at its canary's word.
-    std::chrono::milliseconds canaryTime{std::chrono::hours(1)};
+    // How long a registry's RDAP server is taken at its canary's word, and how
+    // often at most its canary is asked.
+    std::chrono::milliseconds canaryTime{std::chrono::minutes(1)};
 };

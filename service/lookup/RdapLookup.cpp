@@ -29,6 +29,35 @@ bool onlyCoding(const QByteArrayList& codings, QByteArrayView coding)
                        [coding](const QByteArray& value) { return value.compare(coding, Qt::CaseInsensitive) == 0; });
 }
 
+// None, or JSON: RDAP's own type (RFC 7480) or plain JSON, with any parameters.
+bool isJsonOrNone(const QByteArrayList& types)
+{
+    return std::all_of(types.cbegin(), types.cend(), [](const QByteArray& value) {
+        const QByteArray type = value.split(';').constFirst().trimmed().toLower();
+        return type == "application/rdap+json" || type == "application/json";
+    });
+}
+
+// An error object (RFC 9083 section 6) for a 404: its errorCode says so, and it
+// carries none of the members with which an object describes itself. Some
+// registries name the class asked for beside the error; that describes nothing.
+bool isNotFoundError(const QByteArray& body)
+{
+    if (body.trimmed().isEmpty())
+        return true;
+    const QJsonObject object = QJsonDocument::fromJson(body).object();
+    const QJsonValue code = object.value(QLatin1StringView("errorCode"));
+    if (!code.isDouble() || code.toDouble() != 404)
+        return false;
+    static const QLatin1StringView describing[] = {
+        QLatin1StringView("ldhName"),  QLatin1StringView("unicodeName"), QLatin1StringView("handle"),
+        QLatin1StringView("status"),   QLatin1StringView("nameservers"), QLatin1StringView("entities"),
+        QLatin1StringView("events"),   QLatin1StringView("secureDNS"),
+    };
+    return std::none_of(std::cbegin(describing), std::cend(describing),
+                        [&object](QLatin1StringView member) { return object.contains(member); });
+}
+
 } // namespace
 
 RdapLookup::RdapLookup(CurlMulti& curl, const QUrl& base, QString name,
@@ -40,13 +69,14 @@ RdapLookup::RdapLookup(CurlMulti& curl, const QUrl& base, QString name,
     connect(&m_transfer, &CurlTransfer::finished, this, &RdapLookup::replied);
 }
 
-Answer RdapLookup::judge(int status, const QByteArray& body, const QString& name)
+Answer RdapLookup::judge(const CurlTransfer::Response& response, const QString& name)
 {
-    if (status == 404)
-        return Answer::Free;
-    if (status != 200)
+    if (response.status == 404)
+        return isJsonOrNone(response.values("Content-Type")) && isNotFoundError(response.body) ? Answer::Free
+                                                                                              : Answer::Unknown;
+    if (response.status != 200)
         return Answer::Unknown;
-    const QJsonObject object = QJsonDocument::fromJson(body).object();
+    const QJsonObject object = QJsonDocument::fromJson(response.body).object();
     const bool isThisDomain = object.value(QLatin1StringView("objectClassName")).toString() == u"domain"
         && object.value(QLatin1StringView("ldhName")).toString().compare(name, Qt::CaseInsensitive) == 0;
     return isThisDomain ? Answer::Registered : Answer::Unknown;
@@ -125,5 +155,5 @@ void RdapLookup::replied(const Result<CurlTransfer::Response>& response)
         ask(next);
         return;
     }
-    finish(arrivedWhole(*response) ? judge(int(response->status), response->body, name()) : Answer::Unknown);
+    finish(arrivedWhole(*response) ? judge(*response, name()) : Answer::Unknown);
 }

@@ -3,6 +3,21 @@
 
 using L = QLatin1StringView;
 
+namespace {
+
+// The fields of a registration record, as the registries in the table name them. A
+// not-found text beside any of them is a reply that contradicts itself.
+const QList<L> recordFields{
+    L("Registry Domain ID"), L("Domain ID"), L("ROID"),
+    L("Registrar"), L("Sponsoring Registrar"), L("Registrar IANA ID"),
+    L("Creation Date"), L("Created On"), L("Created"), L("Registration Date"),
+    L("Registry Expiry Date"), L("Registrar Registration Expiration Date"), L("Expiration Date"),
+    L("Expiry Date"), L("Expires On"), L("Expires"),
+    L("Name Server"), L("Nameserver"), L("Nserver"), L("Domain Status"), L("Status"),
+};
+
+} // namespace
+
 QByteArray WhoisServer::queryFor(const QString& name) const
 {
     return QString(query).replace(QLatin1StringView("%1"), name).toLatin1();
@@ -24,6 +39,9 @@ WhoisServer::Reading WhoisServer::read(const QByteArray& reply, const QString& n
     };
     const bool saysFree = says(free);
     const bool saysRegistered = says(registered);
+    // Whatever its name fields say: a "not found" beside a record is no evidence.
+    if (saysFree && text.hasFieldBesides(recordFields, free, name))
+        return Reading::Unclear;
     if (saysFree != saysRegistered)
         return saysFree ? Reading::Free : Reading::Registered;
     return Reading::Unclear;
@@ -82,10 +100,10 @@ const QList<RegistryEntry>& entries()
                      {L("No Data Found"), L("Not found: %1")}, {L("Domain Name: %1")}, {}}},
         // RDAP: not in IANA's bootstrap; Identity Digital's, per meeb/whoisit
         // overrides, 2026-01-05. WHOIS: IANA; answered in flipbit/whois captures,
-        // 2026-07-12.
+        // 2026-07-12; "Domain not found." in deaduseful/whois-parser captures, 2024.
         {L("ag"), L("https://rdap.identitydigital.services/rdap/"), L("nic.ag"),
-         WhoisServer{L("whois.nic.ag"), L("%1\r\n"), {L("Domain Name")}, {L("NOT FOUND")},
-                     {L("Domain Name: %1")}, {}}},
+         WhoisServer{L("whois.nic.ag"), L("%1\r\n"), {L("Domain Name")},
+                     {L("NOT FOUND"), L("Domain not found.")}, {L("Domain Name: %1")}, {}}},
         // RDAP: IANA, per client tables of 2026 (one saw a 403 from cloud hosts).
         // WHOIS: IANA; in 2026 it answered "Server can't process your request." for
         // a registered name (flipbit/whois): that reads as "cannot tell". Lists the

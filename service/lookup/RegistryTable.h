@@ -25,9 +25,10 @@ struct WhoisServer
     QList<QLatin1StringView> throttled;
 
     QByteArray queryFor(const QString& name) const;
-    // Free only when a free text is there and no registered one: a reply that
-    // says both, or neither, is no evidence either way; nor is a reply whose name
-    // fields name another domain, whatever else it says.
+    // Free only when a free text is there, and neither a registered one nor any
+    // field of a registration record: a reply that says both, or neither, is no
+    // evidence either way; nor is a reply whose name fields name another domain,
+    // whatever else it says.
     Reading read(const QByteArray& reply, const QString& name) const;
 };
 

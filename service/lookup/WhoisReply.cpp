@@ -21,6 +21,27 @@ bool isKeyWithoutValue(const QString& line)
     return line.endsWith(u':');
 }
 
+// The value of a normalized line whose key is one of fieldNames; empty otherwise.
+QString valueOf(const QString& line, const QList<QLatin1StringView>& fieldNames)
+{
+    const qsizetype colon = line.indexOf(u':');
+    if (colon < 0)
+        return QString();
+    const QString key = line.first(colon);
+    const bool isField = std::any_of(fieldNames.cbegin(), fieldNames.cend(), [&key](QLatin1StringView field) {
+        return key.compare(field, Qt::CaseInsensitive) == 0;
+    });
+    return isField ? line.sliced(colon + 1).trimmed() : QString();
+}
+
+QStringList linesOf(QLatin1StringView pattern, const QString& name)
+{
+    QStringList lines = QString(pattern).replace(QLatin1StringView("%1"), name).split(u'\n');
+    for (QString& line : lines)
+        line = normalized(line);
+    return lines;
+}
+
 } // namespace
 
 WhoisReply::WhoisReply(const QByteArray& reply)
@@ -42,9 +63,8 @@ WhoisReply::WhoisReply(const QByteArray& reply)
 
 bool WhoisReply::hasLines(QLatin1StringView pattern, const QString& name) const
 {
-    const QStringList wanted = QString(pattern).replace(QLatin1StringView("%1"), name).split(u'\n');
-    for (const QString& line : wanted) {
-        if (!m_lines.contains(normalized(line), Qt::CaseInsensitive))
+    for (const QString& line : linesOf(pattern, name)) {
+        if (!m_lines.contains(line, Qt::CaseInsensitive))
             return false;
     }
     return true;
@@ -59,16 +79,8 @@ QStringList WhoisReply::namesIn(const QList<QLatin1StringView>& fieldNames) cons
 {
     QStringList names;
     for (const QString& line : m_lines) {
-        const qsizetype colon = line.indexOf(u':');
-        if (colon < 0)
-            continue;
-        const QString key = line.first(colon);
-        const bool isNameField = std::any_of(fieldNames.cbegin(), fieldNames.cend(),
-                                             [&key](QLatin1StringView field) {
-                                                 return key.compare(field, Qt::CaseInsensitive) == 0;
-                                             });
-        const QString value = line.sliced(colon + 1).trimmed();
-        if (!isNameField || value.isEmpty())
+        const QString value = valueOf(line, fieldNames);
+        if (value.isEmpty())
             continue;
         QString named = value.section(u' ', 0, 0);
         if (named.endsWith(u'.'))
@@ -78,4 +90,15 @@ QStringList WhoisReply::namesIn(const QList<QLatin1StringView>& fieldNames) cons
         names.append(ace.isEmpty() ? named.toLower() : ace.toLower());
     }
     return names;
+}
+
+bool WhoisReply::hasFieldBesides(const QList<QLatin1StringView>& fieldNames,
+                                 const QList<QLatin1StringView>& patterns, const QString& name) const
+{
+    QStringList besides;
+    for (QLatin1StringView pattern : patterns)
+        besides += linesOf(pattern, name);
+    return std::any_of(m_lines.cbegin(), m_lines.cend(), [&](const QString& line) {
+        return !valueOf(line, fieldNames).isEmpty() && !besides.contains(line, Qt::CaseInsensitive);
+    });
 }

@@ -1,13 +1,24 @@
 #include "service/registry/LiveRegistry.h"
 #include "service/registry/DomainName.h"
 #include "service/lookup/Lookup.h"
+#include "service/lookup/RegistryTable.h"
 
 using Protocol = RegistryClient::Protocol;
+
+namespace {
+
+bool isCanary(const DomainName& name)
+{
+    const RegistryEntry* entry = RegistryTable::find(name.suffix());
+    return entry && name.ace() == entry->canary;
+}
+
+} // namespace
 
 LiveRegistry::LiveRegistry(const RegistryConfig& config)
     : m_client(config),
       m_canary(m_client, config.limits.canaryTime),
-      m_answers(config.state->answerStore(config.limits)),
+      m_answers(config.state->answerStore(config.limits, m_client.fingerprint())),
       m_lookAhead(*this)
 {
     QObject::connect(&m_client, &RegistryClient::hostBackedOff, &m_client,
@@ -96,6 +107,10 @@ void LiveRegistry::askRdap(const DomainName& name)
     const Lookup* const asked = askServer(Protocol::Rdap, name, [this, name](Answer answer) {
         if (answer == Answer::Registered) {
             settle(name.ace(), answer, AnswerSource::Rdap);
+        } else if (answer == Answer::Free && isCanary(name)) {
+            // A server that does not know its own canary vouches for no 404.
+            m_canary.fail(name.suffix());
+            askWhois(name, AnswerSource::Rdap);
         } else if (answer == Answer::Free) {
             m_canary.trust(name.suffix(), [this, name](bool trusted) {
                 if (trusted)

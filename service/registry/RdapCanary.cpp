@@ -3,8 +3,8 @@
 #include "service/registry/RegistryClient.h"
 #include "service/lookup/RegistryTable.h"
 
-RdapCanary::RdapCanary(RegistryClient& client, std::chrono::milliseconds keepTime)
-    : m_client(client), m_keepTime(keepTime.count())
+RdapCanary::RdapCanary(RegistryClient& client, std::chrono::milliseconds vouchTime)
+    : m_client(client), m_vouchTime(vouchTime.count())
 {
     m_clock.start();
 }
@@ -12,13 +12,22 @@ RdapCanary::RdapCanary(RegistryClient& client, std::chrono::milliseconds keepTim
 void RdapCanary::trust(const QString& suffix, std::function<void(bool)> done)
 {
     State& state = m_states[suffix];
-    if (state.answeredAt >= 0 && m_clock.elapsed() - state.answeredAt < m_keepTime) {
+    if (state.asking) {
+        state.waiting.append(std::move(done));
+        return;
+    }
+    if (isRecent(state.answeredAt)) {
         done(state.passed);
         return;
     }
-    state.waiting.append(std::move(done));
-    if (state.waiting.size() > 1)
+    // Asked lately and no answer came: not again before the vouch time is over.
+    if (isRecent(state.askedAt)) {
+        done(false);
         return;
+    }
+    state.waiting.append(std::move(done));
+    state.asking = true;
+    state.askedAt = m_clock.elapsed();
     const RegistryEntry* entry = RegistryTable::find(suffix);
     // The service's own question, not any client's: it waits in a queue of its own.
     const bool asked = entry
@@ -28,16 +37,32 @@ void RdapCanary::trust(const QString& suffix, std::function<void(bool)> done)
         answered(suffix, Answer::Unknown);
 }
 
+void RdapCanary::fail(const QString& suffix)
+{
+    State& state = m_states[suffix];
+    state.passed = false;
+    state.answeredAt = m_clock.elapsed();
+    state.failedWhileAsking = state.asking;
+}
+
 void RdapCanary::answered(const QString& suffix, Answer answer)
 {
     State& state = m_states[suffix];
-    const bool passed = passes(answer);
-    state.passed = passed;
-    // A server that could not answer may answer next time; one that called the
-    // canary free is wrong for a while.
-    state.answeredAt = answer == Answer::Unknown ? -1 : m_clock.elapsed();
+    state.asking = false;
+    if (!std::exchange(state.failedWhileAsking, false)) {
+        state.passed = passes(answer);
+        // A server that could not answer vouches for nothing; one that called the
+        // canary free is wrong for a while.
+        state.answeredAt = answer == Answer::Unknown ? -1 : m_clock.elapsed();
+    }
+    const bool passed = state.passed;
     // Taken out first: a caller told may ask again, and the table may grow.
     const QList<std::function<void(bool)>> waiting = std::exchange(state.waiting, {});
     for (const std::function<void(bool)>& done : waiting)
         done(passed);
+}
+
+bool RdapCanary::isRecent(qint64 at) const
+{
+    return at >= 0 && m_clock.elapsed() - at < m_vouchTime;
 }

@@ -16,32 +16,46 @@ class RegistryClient;
 // server that answers 404 for whatever it does not host, would make every name
 // free; so before its 404s count, the server is asked about the registry's canary,
 // a name that is certainly registered, and must know it.
+//
+// Such a server can change at any moment, so a canary that passed vouches only
+// for the 404s of a short while after; then the next 404 waits for a fresh
+// answer. The canary is asked only for a 404, at most once a vouch time: the load
+// it adds stays one request a minute per registry, and none while no 404s come.
 class RdapCanary
 {
 public:
-    RdapCanary(RegistryClient& client, std::chrono::milliseconds keepTime);
+    RdapCanary(RegistryClient& client, std::chrono::milliseconds vouchTime);
 
     // What the canary's answer means: only the domain object shows a server
     // that knows the registry's names.
     static bool passes(Answer answer) { return answer == Answer::Registered; }
 
     // done(true) when the suffix's RDAP 404s can be believed now. Asks the canary
-    // first unless it answered within keepTime; an answer it could not give at
-    // all is not kept. done may be called before trust returns.
+    // first unless it answered within the vouch time; while it is being asked,
+    // done waits for its answer. A canary that could not answer is not asked
+    // again within the vouch time, and vouches for nothing meanwhile. done may be
+    // called before trust returns.
     void trust(const QString& suffix, std::function<void(bool)> done);
+    // The server answered 404 for the canary itself: it fails at once, and its
+    // answer still under way, whatever it is, cannot undo that.
+    void fail(const QString& suffix);
 
 private:
     struct State
     {
         bool passed = false;
         qint64 answeredAt = -1; // -1: no answer kept
+        qint64 askedAt = -1;    // -1: never asked
+        bool asking = false;
+        bool failedWhileAsking = false;
         QList<std::function<void(bool)>> waiting;
     };
 
     void answered(const QString& suffix, Answer answer);
+    bool isRecent(qint64 at) const;
 
     RegistryClient& m_client;
-    qint64 m_keepTime;
+    qint64 m_vouchTime;
     QElapsedTimer m_clock;
     QHash<QString, State> m_states;
 };

@@ -5,6 +5,8 @@
 #include "service/lookup/RegistryTable.h"
 #include "service/lookup/WhoisLookup.h"
 
+#include <QCryptographicHash>
+
 RegistryClient::RegistryClient(RegistryConfig config, QObject* parent)
     : QObject(parent), m_config(std::move(config))
 {
@@ -70,6 +72,17 @@ QString RegistryClient::serverName(Protocol protocol, const QString& suffix) con
         return rdapBase(suffix).toDisplayString();
     const HostPort address = whoisAddress(suffix);
     return address.isNull() ? QString() : address.text();
+}
+
+QByteArray RegistryClient::fingerprint() const
+{
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    for (const RegistryEntry& entry : RegistryTable::entries()) {
+        const QString suffix(entry.suffix);
+        digest.addData(suffix.toUtf8() + ' ' + rdapBase(suffix).toEncoded() + ' ' + whoisAddress(suffix).text().toUtf8()
+                       + '\n');
+    }
+    return digest.result().toHex().first(16);
 }
 
 QUrl RegistryClient::rdapBase(const QString& suffix) const

@@ -43,6 +43,9 @@ public:
     QString host(Protocol protocol, const DomainName& name) const;
     // What a user would recognise; empty when there is no server.
     QString serverName(Protocol protocol, const QString& suffix) const;
+    // A short digest of the servers asked for every suffix: who asks other servers
+    // (a test instance, other --rdap options) gets other answers, never to be shared.
+    QByteArray fingerprint() const;
 
 signals:
     // The host ("HOST:PORT") asked to be left alone.

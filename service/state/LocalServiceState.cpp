@@ -2,7 +2,7 @@
 #include "service/state/LocalAnswerStore.h"
 #include "service/gate/LocalStartBudget.h"
 
-std::unique_ptr<AnswerStore> LocalServiceState::answerStore(const ServiceLimits& limits)
+std::unique_ptr<AnswerStore> LocalServiceState::answerStore(const ServiceLimits& limits, const QByteArray&)
 {
     return std::make_unique<LocalAnswerStore>(limits);
 }

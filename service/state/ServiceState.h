@@ -16,7 +16,9 @@ class ServiceState
 public:
     virtual ~ServiceState() = default;
 
-    virtual std::unique_ptr<AnswerStore> answerStore(const ServiceLimits& limits) = 0;
+    // registries: a digest of the servers asked for every suffix (RegistryClient::
+    // fingerprint()); answers are shared only among those that ask the same ones.
+    virtual std::unique_ptr<AnswerStore> answerStore(const ServiceLimits& limits, const QByteArray& registries) = 0;
     // host is the registry server as "HOST:PORT".
     virtual std::unique_ptr<StartBudget> startBudget(const QString& host, const ServiceLimits& limits) = 0;
 };

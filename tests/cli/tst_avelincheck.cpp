@@ -2,9 +2,14 @@
 #include "service/lookup/RegistryTable.h"
 #include "tests/service/FakeRdapServer.h"
 
+#include <QAbstractHttpServer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -158,6 +163,35 @@ QString withoutTimes(QString output)
         .replace(QRegularExpression(uR"(,\d+,([^,]*\r)$)"_s, QRegularExpression::MultilineOption), u",0,\\1"_s);
 }
 
+// A server that is not ours: it redirects every request to one address, with
+// "PORT" standing for its own port, and remembers what it was asked.
+class RedirectingServer : public QAbstractHttpServer
+{
+public:
+    explicit RedirectingServer(QString location) : m_location(std::move(location))
+    {
+        m_port = listen(QHostAddress::LocalHost, 0);
+    }
+
+    quint16 port() const { return m_port; }
+    QStringList targets;
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override
+    {
+        targets.append(request.url().toString(QUrl::RemoveScheme | QUrl::RemoveAuthority));
+        const QString location = QString(m_location).replace(u"PORT"_s, QString::number(m_port));
+        makeResponder(request, socket).write(QByteArray(), {{QByteArrayLiteral("Location"), location.toUtf8()}},
+                                             QHttpServerResponder::StatusCode::Found);
+        return true;
+    }
+    void missingHandler(const QHttpServerRequest&, QTcpSocket*) override {}
+
+private:
+    QString m_location;
+    quint16 m_port = 0;
+};
+
 const QStringList tableNames{u"frei.de"_s, u"vergeben.com"_s, u"kein name.de"_s, u"beispiel.xyz"_s,
                              u"Müller.de"_s, u"unklar.net"_s};
 
@@ -184,6 +218,8 @@ private slots:
     void dumbTerminalGetsNoEscapes();
     void asksSharedServer();
     void unreachableServerCannotTell();
+    void onlyOwnResultPagesCount_data();
+    void onlyOwnResultPagesCount();
 };
 
 void TestAvelinCheck::formats_data()
@@ -426,6 +462,57 @@ void TestAvelinCheck::unreachableServerCannotTell()
              qPrintable(outcome.err));
     QCOMPARE(outcome.err.count(u'\n'), 1);
     QCOMPARE(outcome.exitCode, 1);
+}
+
+// "a.de" against a server that redirects as the row says; the names that are
+// none to ask about are answered without it.
+void TestAvelinCheck::onlyOwnResultPagesCount_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("told"); // whether stderr gives a reason
+
+    QTest::newRow("our page") << u"/avelin/free.htm"_s << u"free"_s << false;
+    QTest::newRow("our page, whole address") << u"http://127.0.0.1:PORT/avelin/registered.htm"_s
+                                             << u"registered"_s << false;
+    QTest::newRow("our page for cannot tell") << u"/avelin/unbekannt.htm"_s << u"unknown"_s << false;
+    QTest::newRow("another site's page") << u"https://www.example.org/carefree.html"_s << u"unknown"_s << true;
+    QTest::newRow("another site, our path") << u"http://127.0.0.2:PORT/avelin/free.htm"_s << u"unknown"_s
+                                            << true;
+    QTest::newRow("another port, our path") << u"http://127.0.0.1:1/avelin/free.htm"_s << u"unknown"_s << true;
+    QTest::newRow("another scheme, our path") << u"https://127.0.0.1:PORT/avelin/free.htm"_s << u"unknown"_s
+                                              << true;
+    QTest::newRow("login echoing the request")
+        << u"/login?next=/cgi-bin/avelin/avelin.cgi%3Fdomain%3Da.de%26page%3Dfree.htm"_s << u"unknown"_s << true;
+    QTest::newRow("our path below another") << u"/x/avelin/free.htm"_s << u"unknown"_s << true;
+    QTest::newRow("our path with a query") << u"/avelin/free.htm?page=free.htm"_s << u"unknown"_s << true;
+    QTest::newRow("our path with a fragment") << u"/avelin/free.htm#free.htm"_s << u"unknown"_s << true;
+    QTest::newRow("a longer page name") << u"/avelin/carefree.htm"_s << u"unknown"_s << true;
+    QTest::newRow("no Location") << QString() << u"unknown"_s << true;
+}
+
+void TestAvelinCheck::onlyOwnResultPagesCount()
+{
+    QFETCH(QString, location);
+    QFETCH(QString, answer);
+    QFETCH(bool, told);
+    RedirectingServer server(location);
+    const Outcome outcome = run({u"--server"_s, u"127.0.0.1:%1"_s.arg(server.port()), u"--format"_s, u"json"_s,
+                                 u"a.de"_s, u"kein name.de"_s, u"beispiel.xyz"_s});
+    QStringList answers;
+    for (const QString& line : outcome.out.split(u'\n', Qt::SkipEmptyParts))
+        answers.append(QJsonDocument::fromJson(line.toUtf8()).object().value(u"answer"_s).toString());
+    QCOMPARE(answers, (QStringList{answer, u"invalid"_s, u"unsupported"_s}));
+    QCOMPARE(server.targets, QStringList{u"/cgi-bin/avelin/avelin.cgi?domain=a.de"_s});
+    QCOMPARE(outcome.exitCode, answer == u"unknown"_s ? 1 : 0);
+    if (told) {
+        QVERIFY2(outcome.err.startsWith(u"avelin-check: Der Prüfdienst „127.0.0.1:%1“ antwortet nicht"_s
+                                            .arg(server.port())),
+                 qPrintable(outcome.err));
+        QCOMPARE(outcome.err.count(u'\n'), 1);
+    } else {
+        QCOMPARE(outcome.err, QString());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAvelinCheck)

@@ -22,6 +22,10 @@ QByteArray domainObject(const QString& name)
         + QByteArrayLiteral(R"(","status":["active"],"rdapConformance":["rdap_level_0"]})");
 }
 
+const QByteArray rdapJson("application/rdap+json");
+const QByteArray notFoundError(R"({"errorCode":404,"title":"Not Found"})");
+const QByteArray htmlNotFound("<html><head><title>404 Not Found</title></head><body>Not Found</body></html>");
+
 const QByteArray notFoundHead("HTTP/1.1 404 Not Found\r\nContent-Type: application/rdap+json\r\n");
 
 // A close with SO_LINGER 0 sends a reset instead of an orderly end.
@@ -90,7 +94,10 @@ bool FakeRdapServer::handleRequest(const QHttpServerRequest& request, QTcpSocket
     const QString path = request.url().path();
     if (path.startsWith(elsewherePath) || path.startsWith(herePath)) {
         m_requests.append(path);
-        makeResponder(request, socket).write(StatusCode::NotFound);
+        if (behaviour == Behaviour::RedirectHereToHtml)
+            makeResponder(request, socket).write(htmlNotFound, QByteArrayLiteral("text/html"), StatusCode::NotFound);
+        else
+            makeResponder(request, socket).write(notFoundError, rdapJson, StatusCode::NotFound);
         return true;
     }
     if (!path.startsWith(domainPath))
@@ -138,7 +145,6 @@ void FakeRdapServer::missingHandler(const QHttpServerRequest& request, QTcpSocke
 void FakeRdapServer::answer(Behaviour how, const QString& name, QHttpServerResponder& responder,
                             QTcpSocket* socket)
 {
-    const QByteArray rdapJson = QByteArrayLiteral("application/rdap+json");
     switch (how) {
     case Behaviour::Absent:
     case Behaviour::NotFound:
@@ -153,6 +159,12 @@ void FakeRdapServer::answer(Behaviour how, const QString& name, QHttpServerRespo
     case Behaviour::NotRdap:
         responder.write(QByteArrayLiteral("<html><body>Wartungsarbeiten</body></html>"),
                         QByteArrayLiteral("text/html"));
+        break;
+    case Behaviour::HtmlNotFound:
+        responder.write(htmlNotFound, QByteArrayLiteral("text/html"), StatusCode::NotFound);
+        break;
+    case Behaviour::DomainNotFound:
+        responder.write(domainObject(name), rdapJson, StatusCode::NotFound);
         break;
     case Behaviour::TooManyRequests:
         responder.write(QByteArray(), {{QByteArrayLiteral("Retry-After"), retryAfter}},
@@ -181,12 +193,16 @@ void FakeRdapServer::answer(Behaviour how, const QString& name, QHttpServerRespo
         responder.write(QByteArray(), {{QByteArrayLiteral("Location"), (herePath + name).toLatin1()}},
                         StatusCode::Found);
         break;
+    case Behaviour::RedirectHereToHtml:
+        responder.write(QByteArray(), {{QByteArrayLiteral("Location"), (herePath + name).toLatin1()}},
+                        StatusCode::SeeOther);
+        break;
     }
 }
 
 void FakeRdapServer::answerRaw(Behaviour behaviour, QTcpSocket* socket)
 {
-    const QByteArray body(R"({"errorCode":404,"title":"Not Found"})");
+    const QByteArray& body = notFoundError;
     switch (behaviour) {
     case Behaviour::Chunked:
         socket->write(notFoundHead + "Transfer-Encoding: chunked\r\n\r\n" + QByteArray::number(body.size(), 16)

@@ -32,6 +32,9 @@ public:
         Drop,            // closes the connection without a word
         Redirect,        // 302 to another server, whose answer is 404
         RedirectHere,    // 302 to another path on the same server, whose answer is 404
+        HtmlNotFound,    // 404, a web server's HTML page
+        DomainNotFound,  // 404 whose body is the domain object for the name
+        RedirectHereToHtml, // 303 to another path on the same server, whose answer is an HTML 404
         // 404s written as they are, framed as the responder never would:
         Chunked,           // in chunks, up to the last one
         // and those that do not arrive whole:

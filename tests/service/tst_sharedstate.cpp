@@ -2,8 +2,10 @@
 #include "tests/service/state/redis/RedisServer.h"
 #include "tests/service/ServiceClient.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -15,6 +17,9 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString sharedText = u"werden über Redis unter"_s;
+// Neither may ever be told.
+const QByteArray password = "kennwort-der-instanzen";
+const QByteArray secret = "schluessel-der-instanzen-zum-signieren";
 const QString goneText = u"ist nicht erreichbar"_s;
 
 // One avelin-server, started as a user starts it, on a free port of 127.0.0.1.
@@ -58,7 +63,13 @@ struct Deployment
 
     explicit Deployment(const QStringList& suffixes)
     {
-        QStringList arguments{u"--shared-state"_s, redis.url(), u"--instances"_s, QString::number(instances)};
+        QFile secretFile(dir.filePath(u"secret"_s));
+        if (secretFile.open(QIODevice::WriteOnly))
+            secretFile.write(secret + '\n');
+        secretFile.close();
+        secretFile.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        QStringList arguments{u"--shared-state"_s, redis.url(),           u"--instances"_s,
+                              QString::number(instances), u"--shared-secret"_s, secretFile.fileName()};
         for (const QString& suffix : suffixes) {
             auto& fake = registries[suffix];
             fake = std::make_unique<FakeRdapServer>();
@@ -76,6 +87,14 @@ struct Deployment
             servers.push_back(std::make_unique<ServerProcess>(arguments));
             clients.push_back(std::make_unique<ServiceClient>(servers.back()->port()));
         }
+    }
+
+    bool toldNothingSecret() const
+    {
+        return std::none_of(servers.cbegin(), servers.cend(), [](const auto& server) {
+            return server->errors().contains(QString::fromUtf8(password))
+                || server->errors().contains(QString::fromUtf8(secret));
+        });
     }
 
     bool isShared(qsizetype times = 1) const
@@ -97,7 +116,8 @@ struct Deployment
         return pages;
     }
 
-    RedisServer redis;
+    QTemporaryDir dir;
+    RedisServer redis{password};
     std::map<QString, std::unique_ptr<FakeRdapServer>> registries;
     QTimer answering;
     std::vector<std::unique_ptr<ServerProcess>> servers;
@@ -177,6 +197,7 @@ void TestSharedState::redisGoneAndBack()
     QCOMPARE(deployment.askAll(again), QStringList(again.size(), u"registered.htm"_s));
     const FakeRdapServer& fake = *deployment.registries[after];
     QCOMPARE(fake.requests().size(), 1 + 15);
+    QVERIFY(deployment.toldNothingSecret());
     QVERIFY2(fake.mostInFlight() <= 2, qPrintable(QString::number(fake.mostInFlight())));
     QVERIFY2(fake.mostInOneSecond() <= 5, qPrintable(QString::number(fake.mostInOneSecond())));
 }

@@ -2,16 +2,50 @@
 #include "service/state/redis/RedisConnection.h"
 #include "service/state/redis/RedisKeys.h"
 
+#include <QDateTime>
+#include <QMessageAuthenticationCode>
+
+#include <memory>
+
 namespace {
 
 const QByteArray freeText = QByteArrayLiteral("free");
 const QByteArray registeredText = QByteArrayLiteral("registered");
 
+QByteArray signature(const QByteArray& secret, const QByteArray& key, const QByteArray& answer,
+                     const QByteArray& writtenAt)
+{
+    return QMessageAuthenticationCode::hash(key + '\n' + answer + '\n' + writtenAt, secret,
+                                            QCryptographicHash::Sha256)
+        .toHex();
+}
+
+// Takes as long whatever differs: how much of a forged signature is right stays unseen.
+bool sameSignature(const QByteArray& one, const QByteArray& other)
+{
+    if (one.size() != other.size())
+        return false;
+    char difference = 0;
+    for (qsizetype i = 0; i < one.size(); ++i)
+        difference |= char(one[i] ^ other[i]);
+    return difference == 0;
+}
+
 } // namespace
 
-RedisAnswerStore::RedisAnswerStore(RedisConnection& redis, const ServiceLimits& limits)
-    : m_redis(redis), m_limits(limits), m_own(limits)
+RedisAnswerStore::RedisAnswerStore(RedisConnection& redis, const ServiceLimits& limits, QByteArray secret,
+                                   QByteArray registries)
+    : m_redis(redis), m_limits(limits), m_secret(std::move(secret)), m_registries(std::move(registries)),
+      m_own(limits)
 {
+}
+
+QByteArray RedisAnswerStore::signedValue(const QByteArray& secret, const QByteArray& key, Answer answer,
+                                         qint64 writtenAt)
+{
+    const QByteArray text = answer == Answer::Free ? freeText : registeredText;
+    const QByteArray written = QByteArray::number(writtenAt);
+    return text + ' ' + written + ' ' + signature(secret, key, text, written);
 }
 
 void RedisAnswerStore::find(const QString& name, std::function<void(std::optional<Answer>)> found)
@@ -20,16 +54,21 @@ void RedisAnswerStore::find(const QString& name, std::function<void(std::optiona
         found(own);
         return;
     }
+    if (m_secret.isEmpty()) {
+        found(std::nullopt);
+        return;
+    }
     // Whatever goes wrong, nothing is kept: the registry is asked, and a failing
-    // Redis can never turn into an answer.
-    m_redis.command({QByteArrayLiteral("GET"), RedisKeys::answer(name)}, this,
-                    [found = std::move(found)](const Result<RedisReply>& reply) {
-                        if (reply && reply->text == freeText)
-                            found(Answer::Free);
-                        else if (reply && reply->text == registeredText)
-                            found(Answer::Registered);
-                        else
-                            found(std::nullopt);
+    // Redis can never turn into an answer. The two replies come in this order.
+    const QByteArray key = RedisKeys::answer(m_registries, name);
+    auto value = std::make_shared<QByteArray>();
+    m_redis.command({QByteArrayLiteral("GET"), key}, this, [value](const Result<RedisReply>& reply) {
+        if (reply)
+            *value = reply->text;
+    });
+    m_redis.command({QByteArrayLiteral("PTTL"), key}, this,
+                    [this, key, value, found = std::move(found)](const Result<RedisReply>& reply) {
+                        found(reply ? believed(key, *value, reply->integer) : std::nullopt);
                     });
 }
 
@@ -39,8 +78,32 @@ void RedisAnswerStore::insert(const QString& name, Answer answer)
     if (!lifetime)
         return;
     m_own.insert(name, answer);
-    const bool isFree = answer == Answer::Free;
-    m_redis.command({QByteArrayLiteral("SET"), RedisKeys::answer(name), isFree ? freeText : registeredText,
-                     QByteArrayLiteral("PX"), QByteArray::number(lifetime->count())},
+    if (m_secret.isEmpty())
+        return;
+    const QByteArray key = RedisKeys::answer(m_registries, name);
+    m_redis.command({QByteArrayLiteral("SET"), key,
+                     signedValue(m_secret, key, answer, QDateTime::currentMSecsSinceEpoch()), QByteArrayLiteral("PX"),
+                     QByteArray::number(lifetime->count())},
                     this, [](const Result<RedisReply>&) {});
+}
+
+std::optional<Answer> RedisAnswerStore::believed(const QByteArray& key, const QByteArray& value,
+                                                 qint64 timeToLive) const
+{
+    const QByteArrayList parts = value.split(' ');
+    if (parts.size() != 3 || (parts[0] != freeText && parts[0] != registeredText))
+        return std::nullopt;
+    const Answer answer = parts[0] == freeText ? Answer::Free : Answer::Registered;
+    const qint64 longest = AnswerStore::keepTime(answer, m_limits)->count();
+    // No expiry (-1), or one beyond what this answer may live, is not ours.
+    if (timeToLive <= 0 || timeToLive > longest)
+        return std::nullopt;
+    bool isNumber = false;
+    const qint64 writtenAt = parts[1].toLongLong(&isNumber);
+    const qint64 age = QDateTime::currentMSecsSinceEpoch() - writtenAt;
+    if (!isNumber || age < -clockSkew.count() || age >= longest)
+        return std::nullopt;
+    if (!sameSignature(parts[2], signature(m_secret, key, parts[0], parts[1])))
+        return std::nullopt;
+    return answer;
 }

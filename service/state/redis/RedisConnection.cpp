@@ -1,5 +1,6 @@
 #include "service/state/redis/RedisConnection.h"
 #include "service/state/redis/RedisEventHooks.h"
+#include "service/state/redis/RedisKeys.h"
 
 #include <QFile>
 
@@ -114,18 +115,43 @@ void RedisConnection::connected(const redisAsyncContext* context, int status)
         return;
     }
     self->m_watchdog.stop();
-    if (self->m_address.database == 0) {
-        self->becomeUp();
-        return;
+    self->probe();
+}
+
+void RedisConnection::probe()
+{
+    QList<QByteArrayList> steps;
+    if (!m_address.password.isEmpty()) {
+        QByteArrayList auth{QByteArrayLiteral("AUTH")};
+        if (!m_address.user.isEmpty())
+            auth.append(m_address.user);
+        steps.append(auth << m_address.password);
     }
-    // Up only once the database is chosen: nothing may land in another one.
-    self->send({QByteArrayLiteral("SELECT"), QByteArray::number(self->m_address.database)}, self,
-               [self](const Result<RedisReply>& selected) {
-                   if (selected)
-                       self->becomeUp();
-                   else
-                       self->lose(selected.reason());
-               });
+    // Nothing may land in another database.
+    if (m_address.database != 0)
+        steps.append({QByteArrayLiteral("SELECT"), QByteArray::number(m_address.database)});
+    // Up only once Redis has answered, and taken a write: the kernel accepts a
+    // connection for a server that is stopped, and a server that refuses writes
+    // (its maxmemory reached, a read-only replica) can share nothing.
+    steps.append({QByteArrayLiteral("SET"), RedisKeys::probe(), QByteArrayLiteral("1"), QByteArrayLiteral("PX"),
+                  QByteArray::number(replyTimeout.count())});
+    probeStep(std::move(steps));
+}
+
+void RedisConnection::probeStep(QList<QByteArrayList> steps)
+{
+    const QByteArrayList step = steps.takeFirst();
+    send(step, this, [this, context = m_context, steps = std::move(steps)](const Result<RedisReply>& reply) {
+        // Given up already: the connection's end has been dealt with.
+        if (context != m_context)
+            return;
+        if (!reply)
+            lose(refusesWrites(reply.reason()) ? writesRefused(reply.reason()) : reply.reason());
+        else if (steps.isEmpty())
+            becomeUp();
+        else
+            probeStep(steps);
+    });
 }
 
 void RedisConnection::disconnected(const redisAsyncContext* context, int)
@@ -141,17 +167,36 @@ void RedisConnection::answered(redisAsyncContext* context, void* reply, void* pe
 {
     const std::unique_ptr<Pending> own(static_cast<Pending*>(pending));
     RedisConnection* self = connectionOf(context);
-    if (context == self->m_context)
+    const bool current = context == self->m_context;
+    if (current)
         self->replyArrived();
-    if (self->m_closing || !own->receiver)
+    if (self->m_closing)
         return;
     const auto* answer = static_cast<const redisReply*>(reply);
-    if (!answer)
-        own->replied(Failure{QStringLiteral("Redis ist nicht mehr erreichbar.")});
-    else if (answer->type == REDIS_REPLY_ERROR)
-        own->replied(Failure{QString::fromUtf8(answer->str, qsizetype(answer->len))});
-    else
-        own->replied(RedisReply::from(*answer));
+    const QString error = answer && answer->type == REDIS_REPLY_ERROR
+        ? QString::fromUtf8(answer->str, qsizetype(answer->len))
+        : QString();
+    if (own->receiver) {
+        if (!answer)
+            own->replied(Failure{QStringLiteral("Redis ist nicht mehr erreichbar.")});
+        else if (!error.isEmpty())
+            own->replied(Failure{error});
+        else
+            own->replied(RedisReply::from(*answer));
+    }
+    // A Redis that refuses writes keeps none of what is shared: as good as gone.
+    if (current && self->m_state == State::Up && refusesWrites(error))
+        self->lose(writesRefused(error));
+}
+
+QString RedisConnection::writesRefused(const QString& error)
+{
+    return QStringLiteral("nimmt keine Schreibbefehle an: %1").arg(error);
+}
+
+bool RedisConnection::refusesWrites(const QString& error)
+{
+    return error.startsWith(u"OOM ") || error.startsWith(u"READONLY ") || error.startsWith(u"MISCONF ");
 }
 
 void RedisConnection::becomeUp()

@@ -15,8 +15,9 @@
 struct redisAsyncContext;
 
 // One connection to a Redis server, on the caller's event loop, that comes back by
-// itself: when Redis cannot be reached, stops answering or goes away, it is tried
-// again after a pause that grows to a few seconds.
+// itself: when Redis cannot be reached, stops answering, refuses writes or goes
+// away, it is tried again after a pause that grows to a few seconds. It is up
+// only once Redis has answered on it, and taken a write.
 class RedisConnection : public QObject
 {
     Q_OBJECT
@@ -43,7 +44,8 @@ public:
     void command(const QByteArrayList& arguments, QObject* receiver, Replied replied);
 
 signals:
-    // Each once per change: up when commands reach Redis, down when they no longer do.
+    // Each once per change: up when commands reach Redis and it takes writes, down
+    // when that no longer holds.
     void up();
     void down(const QString& reason);
 
@@ -60,6 +62,13 @@ private:
     static void answered(redisAsyncContext* context, void* reply, void* pending);
 
     void connectNow();
+    // Asks Redis for a reply, and to take a write, before the connection counts as up.
+    void probe();
+    void probeStep(QList<QByteArrayList> steps);
+    // An error reply that says Redis takes no writes now: no memory left under its
+    // maxmemory, a read-only replica, or snapshots it cannot write.
+    static bool refusesWrites(const QString& error);
+    static QString writesRefused(const QString& error);
     void send(const QByteArrayList& arguments, QObject* receiver, Replied replied);
     void becomeUp();
     // Gives up the connection, if there is one, and tries again later.

@@ -8,9 +8,17 @@
 // one script may use them all.
 namespace RedisKeys {
 
-inline QByteArray answer(const QString& name)
+// registries: the fingerprint of the servers asked, so that instances asking other
+// servers never see each other's answers.
+inline QByteArray answer(const QByteArray& registries, const QString& name)
 {
-    return QByteArrayLiteral("avelin:answer:") + name.toUtf8();
+    return QByteArrayLiteral("avelin:answer:") + registries + ':' + name.toUtf8();
+}
+
+// Written on each connect, to see that Redis takes writes; it expires at once.
+inline QByteArray probe()
+{
+    return QByteArrayLiteral("avelin:probe");
 }
 
 inline QByteArray host(const QString& host, const char* what)

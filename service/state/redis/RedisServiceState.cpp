@@ -2,14 +2,15 @@
 #include "service/state/redis/RedisAnswerStore.h"
 #include "service/state/redis/RedisStartBudget.h"
 
-RedisServiceState::RedisServiceState(const RedisAddress& address, int instances)
-    : m_connection(address), m_instances(instances)
+RedisServiceState::RedisServiceState(const RedisAddress& address, int instances, QByteArray secret)
+    : m_connection(address), m_instances(instances), m_secret(std::move(secret))
 {
 }
 
-std::unique_ptr<AnswerStore> RedisServiceState::answerStore(const ServiceLimits& limits)
+std::unique_ptr<AnswerStore> RedisServiceState::answerStore(const ServiceLimits& limits,
+                                                            const QByteArray& registries)
 {
-    return std::make_unique<RedisAnswerStore>(m_connection, limits);
+    return std::make_unique<RedisAnswerStore>(m_connection, limits, m_secret, registries);
 }
 
 std::unique_ptr<StartBudget> RedisServiceState::startBudget(const QString& host, const ServiceLimits& limits)

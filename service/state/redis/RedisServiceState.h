@@ -10,10 +10,10 @@ class RedisServiceState : public ServiceState
 {
 public:
     // instances: how many share the state, for each one's share of the limits
-    // while Redis is gone.
-    RedisServiceState(const RedisAddress& address, int instances);
+    // while Redis is gone. secret signs the answers shared; without one, none are.
+    RedisServiceState(const RedisAddress& address, int instances, QByteArray secret);
 
-    std::unique_ptr<AnswerStore> answerStore(const ServiceLimits& limits) override;
+    std::unique_ptr<AnswerStore> answerStore(const ServiceLimits& limits, const QByteArray& registries) override;
     std::unique_ptr<StartBudget> startBudget(const QString& host, const ServiceLimits& limits) override;
 
     RedisConnection& connection() { return m_connection; }
@@ -21,4 +21,5 @@ public:
 private:
     RedisConnection m_connection;
     int m_instances;
+    QByteArray m_secret;
 };

@@ -1,14 +1,18 @@
 #include "service/state/redis/SharedStateOptions.h"
+#include "core/AsciiDigits.h"
 
+#include <QFile>
 #include <QHostAddress>
+#include <QUrl>
 
 namespace {
 
 constexpr quint16 redisPort = 6379;
+const QString scheme = QStringLiteral("redis://");
 
-// "redis://IP:PORT[/DB]" or "unix:PATH". Only an IP address or localhost: hiredis
-// would look any other name up anew on every reconnect, and a slow name server would
-// hold every check.
+// "redis://[[USER]:PASSWORD@]IP:PORT[/DB]" or "unix:PATH". Only an IP address or
+// localhost: hiredis would look any other name up anew on every reconnect, and a slow
+// name server would hold every check.
 std::optional<RedisAddress> redisAddress(const QString& text)
 {
     RedisAddress address;
@@ -16,10 +20,19 @@ std::optional<RedisAddress> redisAddress(const QString& text)
         address.socketPath = text.sliced(5);
         return address.socketPath.isEmpty() ? std::nullopt : std::optional(address);
     }
-    const QString scheme = QStringLiteral("redis://");
     if (!text.startsWith(scheme))
         return std::nullopt;
-    const QString rest = text.sliced(scheme.size());
+    QString rest = text.sliced(scheme.size());
+    // The password may hold any character but "@" and "%" unless percent-encoded.
+    if (const qsizetype at = rest.lastIndexOf(u'@'); at >= 0) {
+        const QString userInfo = rest.first(at);
+        const qsizetype colon = userInfo.indexOf(u':');
+        if (colon < 0 || colon == userInfo.size() - 1)
+            return std::nullopt;
+        address.user = QUrl::fromPercentEncoding(userInfo.first(colon).toUtf8()).toUtf8();
+        address.password = QUrl::fromPercentEncoding(userInfo.sliced(colon + 1).toUtf8()).toUtf8();
+        rest = rest.sliced(at + 1);
+    }
     const qsizetype slash = rest.indexOf(u'/');
     const QString hostPort = slash < 0 ? rest : rest.first(slash);
     const std::optional<HostPort> server = HostPort::parse(hostPort, redisPort);
@@ -30,12 +43,35 @@ std::optional<RedisAddress> redisAddress(const QString& text)
         const QString database = rest.sliced(slash + 1);
         bool isNumber = false;
         address.database = database.toInt(&isNumber);
-        const bool onlyDigits = std::all_of(database.cbegin(), database.cend(),
-                                            [](QChar c) { return c >= u'0' && c <= u'9'; });
-        if (!isNumber || !onlyDigits)
+        if (!isNumber || !isAsciiDigits(database.toLatin1()))
             return std::nullopt;
     }
     return address;
+}
+
+// The address as it may be shown: without what stands before "@".
+QString shown(const QString& text)
+{
+    const qsizetype at = text.lastIndexOf(u'@');
+    return text.startsWith(scheme) && at >= 0 ? scheme + QStringLiteral("…@") + text.sliced(at + 1) : text;
+}
+
+// The file's content, without the line end an editor adds; only from a file that
+// nobody but its owner may read or change.
+Result<QByteArray> readSecretFile(const QString& option, const QString& path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return Failure{QStringLiteral("--%1: die Datei „%2“ gibt es nicht.").arg(option, path)};
+    constexpr QFileDevice::Permissions othersMay = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+        | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (file.permissions() & othersMay)
+        return Failure{QStringLiteral("--%1: „%2“ dürfen auch andere als sein Eigentümer lesen oder ändern; "
+                                      "erlaubt ist nur Modus 0600 (chmod 600 „%2“).")
+                           .arg(option, path)};
+    if (!file.open(QIODevice::ReadOnly))
+        return Failure{QStringLiteral("--%1: „%2“ lässt sich nicht lesen: %3").arg(option, path, file.errorString())};
+    return file.readAll().trimmed();
 }
 
 } // namespace
@@ -44,19 +80,27 @@ SharedStateOptions::SharedStateOptions()
     : m_sharedState(QStringLiteral("shared-state"),
                     QStringLiteral("Teilt Antworten und die Grenzen je Registrierungsstelle mit den "
                                    "anderen Instanzen über den Redis-Server unter <adresse>: "
-                                   "redis://IP-ADRESSE:PORT[/DATENBANK] (oder localhost statt der "
-                                   "IP-Adresse) oder unix:PFAD."),
+                                   "redis://[:PASSWORT@]IP-ADRESSE:PORT[/DATENBANK] (oder localhost "
+                                   "statt der IP-Adresse) oder unix:PFAD."),
                     QStringLiteral("adresse")),
       m_instances(QStringLiteral("instances"),
                   QStringLiteral("So viele Instanzen teilen sich den Zustand (Vorgabe 1); ist Redis "
                                  "nicht erreichbar, hält jede allein ihren Teil der Grenzen ein."),
-                  QStringLiteral("anzahl"))
+                  QStringLiteral("anzahl")),
+      m_sharedSecret(QStringLiteral("shared-secret"),
+                     QStringLiteral("Signiert die geteilten Antworten mit dem Schlüssel in <datei> (Modus "
+                                    "0600, mindestens 16 Zeichen) und glaubt nur so signierten; ohne teilt "
+                                    "die Instanz keine Antworten, nur die Grenzen."),
+                     QStringLiteral("datei")),
+      m_password(QStringLiteral("shared-state-password"),
+                 QStringLiteral("Meldet sich bei Redis mit dem Passwort in <datei> an (Modus 0600)."),
+                 QStringLiteral("datei"))
 {
 }
 
 void SharedStateOptions::addTo(QCommandLineParser& parser) const
 {
-    parser.addOptions({m_sharedState, m_instances});
+    parser.addOptions({m_sharedState, m_instances, m_sharedSecret, m_password});
 }
 
 Result<SharedStateOptions::Values> SharedStateOptions::read(const QCommandLineParser& parser) const
@@ -66,12 +110,19 @@ Result<SharedStateOptions::Values> SharedStateOptions::read(const QCommandLinePa
         const QString text = parser.value(m_sharedState);
         const std::optional<RedisAddress> address = redisAddress(text);
         if (!address)
-            return Failure{QStringLiteral("--shared-state erwartet redis://IP-ADRESSE:PORT[/DATENBANK] "
+            return Failure{QStringLiteral("--shared-state erwartet redis://[:PASSWORT@]IP-ADRESSE:PORT[/DATENBANK] "
                                           "oder unix:PFAD, etwa redis://127.0.0.1:6379/0, nicht „%1“. "
                                           "Als Name gilt nur localhost: jeden anderen fragte hiredis bei "
                                           "jedem neuen Verbindungsaufbau wieder beim Namensdienst nach.")
-                               .arg(text)};
+                               .arg(shown(text))};
         values.redis = *address;
+    }
+    const bool shared = !values.redis.isNull();
+    for (const QCommandLineOption* option : {&m_instances, &m_sharedSecret, &m_password}) {
+        if (parser.isSet(*option) && !shared)
+            return Failure{QStringLiteral("--%1 gilt nur zusammen mit --shared-state: ohne teilt keine "
+                                          "Instanz etwas mit einer anderen.")
+                               .arg(option->names().constFirst())};
     }
     if (parser.isSet(m_instances)) {
         const QString text = parser.value(m_instances);
@@ -82,9 +133,27 @@ Result<SharedStateOptions::Values> SharedStateOptions::read(const QCommandLinePa
                                           "nicht „%2“.")
                                .arg(mostInstances)
                                .arg(text)};
-        if (values.redis.isNull())
-            return Failure{QStringLiteral("--instances gilt nur zusammen mit --shared-state: ohne "
-                                          "teilt keine Instanz etwas mit einer anderen.")};
+    }
+    if (parser.isSet(m_sharedSecret)) {
+        Result<QByteArray> secret = readSecretFile(m_sharedSecret.names().constFirst(), parser.value(m_sharedSecret));
+        if (!secret)
+            return Failure{secret.reason()};
+        if (secret->size() < shortestSecret)
+            return Failure{QStringLiteral("--shared-secret: der Schlüssel in „%1“ ist kürzer als %2 Zeichen.")
+                               .arg(parser.value(m_sharedSecret))
+                               .arg(shortestSecret)};
+        values.secret = std::move(*secret);
+    }
+    if (parser.isSet(m_password)) {
+        if (!values.redis.password.isEmpty())
+            return Failure{QStringLiteral("Das Passwort für Redis steht schon in --shared-state; "
+                                          "--shared-state-password gilt nicht daneben.")};
+        Result<QByteArray> password = readSecretFile(m_password.names().constFirst(), parser.value(m_password));
+        if (!password)
+            return Failure{password.reason()};
+        if (password->isEmpty())
+            return Failure{QStringLiteral("--shared-state-password: „%1“ ist leer.").arg(parser.value(m_password))};
+        values.redis.password = std::move(*password);
     }
     return values;
 }

@@ -23,6 +23,8 @@ class TestLookups : public QObject
 private slots:
     void lookupLeadsToPage_data();
     void lookupLeadsToPage();
+    void notFoundCountsByItsBody_data();
+    void notFoundCountsByItsBody();
     void whoisReplyNamesTheDomain_data();
     void whoisReplyNamesTheDomain();
     void rdapRequestForm();
@@ -65,6 +67,15 @@ void TestLookups::lookupLeadsToPage_data()
                                                      << QByteArray() << free << 2 << 0;
     QTest::newRow("RDAP 500") << "info" << Rdap::ServerError << Whois::Absent << QByteArray() << unknown
                               << 1 << 0;
+    // A 404 counts only as RDAP's own.
+    QTest::newRow("RDAP HTML 404") << "info" << Rdap::HtmlNotFound << Whois::Absent << QByteArray() << unknown
+                                   << 1 << 0;
+    QTest::newRow("RDAP 404 with the domain's own object")
+        << "info" << Rdap::DomainNotFound << Whois::Absent << QByteArray() << unknown << 1 << 0;
+    QTest::newRow("RDAP 303 on its own server to an HTML 404")
+        << "info" << Rdap::RedirectHereToHtml << Whois::Absent << QByteArray() << unknown << 2 << 0;
+    QTest::newRow("RDAP HTML 404, WHOIS free") << "com" << Rdap::HtmlNotFound << Whois::Reply << noMatch << free
+                                               << 1 << 1;
     // A 404 counts only when the whole reply arrived as its framing says. A request
     // may go again when its kept connection broke, so the asks are not counted.
     QTest::newRow("RDAP chunked 404 whole") << "info" << Rdap::Chunked << Whois::Absent << QByteArray() << free
@@ -157,6 +168,10 @@ void TestLookups::lookupLeadsToPage_data()
         << registered << 0 << 1;
     QTest::newRow("ag free") << "ag" << Rdap::Absent << Whois::Reply << QByteArray("NOT FOUND\n") << free
                              << 0 << 1;
+    QTest::newRow("ag free, Domain not found.")
+        << "ag" << Rdap::Absent << Whois::Reply
+        << QByteArray("Domain not found.\n>>> Last update of WHOIS database: 2030-01-01T00:00:00Z <<<\n")
+        << free << 0 << 1;
     QTest::newRow("ag registered") << "ag" << Rdap::Absent << Whois::Reply << domainName << registered
                                    << 0 << 1;
     QTest::newRow("ag registered, blanks before the colon")
@@ -191,6 +206,25 @@ void TestLookups::lookupLeadsToPage_data()
     QTest::newRow("PIR free, another name in a field")
         << "org" << Rdap::Absent << Whois::Reply << QByteArray("Domain Name: jemand-anders.org\nNOT FOUND\n")
         << unknown << 0 << 1;
+    // A not-found text beside the fields of a registration record, whatever the name fields say.
+    QTest::newRow("PIR NOT FOUND beside a domain ID and registrar")
+        << "org" << Rdap::Absent << Whois::Reply
+        << QByteArray("NOT FOUND\nRegistry Domain ID: D1-LROR\nRegistrar: Beispiel GmbH\n") << unknown << 0 << 1;
+    QTest::newRow("biz No Data Found beside a creation date")
+        << "biz" << Rdap::Absent << Whois::Reply << QByteArray("No Data Found\r\nCreation Date: 2001-11-07\r\n")
+        << unknown << 0 << 1;
+    QTest::newRow("us No Data Found beside a registrar on the next line")
+        << "us" << Rdap::Absent << Whois::Reply << QByteArray("No Data Found\r\nRegistrar:\r\n  Beispiel GmbH\r\n")
+        << unknown << 0 << 1;
+    QTest::newRow("Verisign No match beside an expiry date")
+        << "com" << Rdap::Absent << Whois::Reply << noMatch + "Registry Expiry Date: 2031-01-01T00:00:00Z\r\n"
+        << unknown << 0 << 1;
+    QTest::newRow("DENIC free beside a name server")
+        << "de" << Rdap::Absent << Whois::Reply << QByteArray("Domain: %1\nNserver: ns1.%1\nStatus: free\n")
+        << unknown << 0 << 1;
+    QTest::newRow("ws does not exist beside a status")
+        << "ws" << Rdap::Absent << Whois::Reply
+        << QByteArray("The queried object does not exist: %1.\nDomain Status: ok\n") << unknown << 0 << 1;
     QTest::newRow("free text inside a longer line")
         << "ag" << Rdap::Absent << Whois::Reply << QByteArray("Status: NOT FOUND IN CACHE\n") << unknown
         << 0 << 1;
@@ -225,6 +259,65 @@ void TestLookups::lookupLeadsToPage()
     if (rdapAsked >= 0)
         QCOMPARE(rig.rdap.requests().size(), rdapAsked);
     QCOMPARE(rig.whois.queries().size(), whoisAsked);
+}
+
+// What a reply says about "beispiel.info", by its status, Content-Type and body.
+void TestLookups::notFoundCountsByItsBody_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArrayList>("types");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<Answer>("answer");
+
+    const QByteArray error(R"({"errorCode":404,"title":"Not Found","description":["not found"],)"
+                           R"("rdapConformance":["rdap_level_0"],"notices":[{"title":"Terms"}]})");
+    const QByteArray domain(R"({"objectClassName":"domain","ldhName":"BEISPIEL.INFO","status":["active"]})");
+    QTest::newRow("empty, no type") << 404 << QByteArrayList{} << QByteArray() << Answer::Free;
+    QTest::newRow("empty, RDAP") << 404 << QByteArrayList{"application/rdap+json"} << QByteArray() << Answer::Free;
+    QTest::newRow("error, RDAP") << 404 << QByteArrayList{"application/rdap+json"} << error << Answer::Free;
+    QTest::newRow("error, JSON with charset")
+        << 404 << QByteArrayList{"Application/JSON; charset=utf-8"} << error << Answer::Free;
+    QTest::newRow("error naming the class asked for")
+        << 404 << QByteArrayList{"application/rdap+json"}
+        << QByteArray(R"({"objectClassName":"domain","errorCode":404,"title":"Not Found"})") << Answer::Free;
+    QTest::newRow("error, no type") << 404 << QByteArrayList{} << error << Answer::Free;
+    QTest::newRow("error as HTML") << 404 << QByteArrayList{"text/html"} << error << Answer::Unknown;
+    QTest::newRow("empty, HTML") << 404 << QByteArrayList{"text/html; charset=utf-8"} << QByteArray()
+                                 << Answer::Unknown;
+    QTest::newRow("error beside HTML") << 404 << QByteArrayList{"application/json", "text/html"} << error
+                                       << Answer::Unknown;
+    QTest::newRow("HTML page, no type") << 404 << QByteArrayList{} << QByteArray("<html>Not Found</html>")
+                                        << Answer::Unknown;
+    QTest::newRow("the domain's own object") << 404 << QByteArrayList{"application/rdap+json"} << domain
+                                             << Answer::Unknown;
+    QTest::newRow("error with a handle") << 404 << QByteArrayList{"application/rdap+json"}
+                                         << QByteArray(R"({"errorCode":404,"handle":"D1-INFO"})")
+                                         << Answer::Unknown;
+    QTest::newRow("JSON without errorCode") << 404 << QByteArrayList{"application/json"}
+                                            << QByteArray(R"({"title":"Not Found"})") << Answer::Unknown;
+    QTest::newRow("another errorCode") << 404 << QByteArrayList{"application/json"}
+                                       << QByteArray(R"({"errorCode":500})") << Answer::Unknown;
+    QTest::newRow("errorCode as text") << 404 << QByteArrayList{"application/json"}
+                                       << QByteArray(R"({"errorCode":"404"})") << Answer::Unknown;
+    QTest::newRow("JSON array") << 404 << QByteArrayList{"application/json"} << QByteArray("[]")
+                                << Answer::Unknown;
+    QTest::newRow("200, the domain's object") << 200 << QByteArrayList{"application/rdap+json"} << domain
+                                              << Answer::Registered;
+}
+
+void TestLookups::notFoundCountsByItsBody()
+{
+    QFETCH(int, status);
+    QFETCH(QByteArrayList, types);
+    QFETCH(QByteArray, body);
+    QFETCH(Answer, answer);
+    CurlTransfer::Response response;
+    response.status = status;
+    response.framing = CurlTransfer::Framing::Length;
+    for (const QByteArray& type : types)
+        response.fields.append({QByteArrayLiteral("Content-Type"), type});
+    response.body = body;
+    QCOMPARE(RdapLookup::judge(response, QStringLiteral("beispiel.info")), answer);
 }
 
 // Whether the name a reply gives is the one asked, however the registry spells it.

@@ -8,6 +8,7 @@
 #include <QTest>
 
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 using Rdap = FakeRdapServer::Behaviour;
 using Whois = FakeWhoisServer::Behaviour;
 
@@ -24,6 +25,7 @@ private slots:
     void serverWithoutNamesFreesNone();
     void canaryIsAskedAgain_data();
     void canaryIsAskedAgain();
+    void canaryNotFoundFailsItAtOnce();
     void oneCanaryForManyNames();
 };
 
@@ -94,42 +96,68 @@ void TestRdapCanary::serverWithoutNamesFreesNone()
     QCOMPARE(rig.rdap.requests().size(), answers.list.size());
 }
 
-// Two names a while apart: whether the second asks the canary again.
+// Two names a while apart, the server's canary answering first as "first", then
+// as "then": whether the second 404 asks the canary again, and what it is worth.
 void TestRdapCanary::canaryIsAskedAgain_data()
 {
     QTest::addColumn<Rdap>("first");
-    QTest::addColumn<std::chrono::milliseconds>("keepTime");
+    QTest::addColumn<std::chrono::milliseconds>("vouchTime");
+    QTest::addColumn<Rdap>("then");
     QTest::addColumn<Answer>("second");
     QTest::addColumn<int>("canaryAsked");
 
-    QTest::newRow("passed, kept") << Rdap::Domain << std::chrono::milliseconds(1h) << Answer::Free << 1;
-    QTest::newRow("passed, its time over") << Rdap::Domain << 0ms << Answer::Free << 2;
-    QTest::newRow("free, kept") << Rdap::NotFound << std::chrono::milliseconds(1h) << Answer::Unknown << 1;
-    QTest::newRow("free, its time over") << Rdap::NotFound << 0ms << Answer::Free << 2;
-    QTest::newRow("no answer, not kept") << Rdap::ServerError << std::chrono::milliseconds(1h) << Answer::Free
-                                         << 2;
+    const std::chrono::milliseconds minute = 1min;
+    QTest::newRow("passed, vouching") << Rdap::Domain << minute << Rdap::NotFound << Answer::Free << 1;
+    QTest::newRow("passed, its time over, fails now") << Rdap::Domain << 0ms << Rdap::NotFound << Answer::Unknown
+                                                      << 2;
+    QTest::newRow("passed, its time over") << Rdap::Domain << 0ms << Rdap::Domain << Answer::Free << 2;
+    QTest::newRow("free, kept") << Rdap::NotFound << minute << Rdap::Domain << Answer::Unknown << 1;
+    QTest::newRow("free, its time over") << Rdap::NotFound << 0ms << Rdap::Domain << Answer::Free << 2;
+    // At most one canary request a minute, whatever became of the last one.
+    QTest::newRow("no answer, not asked again within its time")
+        << Rdap::ServerError << minute << Rdap::Domain << Answer::Unknown << 1;
+    QTest::newRow("no answer, its time over") << Rdap::ServerError << 0ms << Rdap::Domain << Answer::Free << 2;
 }
 
 void TestRdapCanary::canaryIsAskedAgain()
 {
     QFETCH(Rdap, first);
-    QFETCH(std::chrono::milliseconds, keepTime);
+    QFETCH(std::chrono::milliseconds, vouchTime);
+    QFETCH(Rdap, then);
     QFETCH(Answer, second);
     QFETCH(int, canaryAsked);
     Rig rig;
     rig.use(QStringLiteral("info"), Rdap::NotFound, Whois::Absent);
-    rig.config.limits.canaryTime = keepTime;
+    rig.config.limits.canaryTime = vouchTime;
     rig.rdap.canaryBehaviour = first;
     LiveRegistry registry(rig.config);
     Answers answers;
     registry.ask(DomainName(u"eins.info"), oneClient, answers.collect());
     QTRY_COMPARE(answers.list.size(), 1);
-    // From now on the server knows its canary.
-    rig.rdap.canaryBehaviour = Rdap::Domain;
+    rig.rdap.canaryBehaviour = then;
     registry.ask(DomainName(u"zwei.info"), oneClient, answers.collect());
     QTRY_COMPARE(answers.list.size(), 2);
     QCOMPARE(answers.list.last(), second);
     QCOMPARE(rig.rdap.canaryRequests().size(), canaryAsked);
+}
+
+// The server, trusted a moment ago, answers 404 for the canary itself: that 404 is
+// no evidence, and neither are the next ones, though the canary passed within its time.
+void TestRdapCanary::canaryNotFoundFailsItAtOnce()
+{
+    Rig rig;
+    rig.use(QStringLiteral("info"), Rdap::NotFound, Whois::Absent);
+    LiveRegistry registry(rig.config);
+    Answers answers;
+    registry.ask(DomainName(u"eins.info"), oneClient, answers.collect());
+    QTRY_COMPARE(answers.list, QList{Answer::Free});
+    rig.rdap.canaryBehaviour = Rdap::NotFound;
+    registry.ask(DomainName(u"nic.info"), oneClient, answers.collect());
+    QTRY_COMPARE(answers.list.size(), 2);
+    registry.ask(DomainName(u"zwei.info"), oneClient, answers.collect());
+    QTRY_COMPARE(answers.list.size(), 3);
+    QCOMPARE(answers.list, (QList{Answer::Free, Answer::Unknown, Answer::Unknown}));
+    QCOMPARE(rig.rdap.canaryRequests(), (QStringList{u"nic.info"_s, u"nic.info"_s}));
 }
 
 void TestRdapCanary::oneCanaryForManyNames()

@@ -16,7 +16,7 @@ quint16 freePort()
 
 } // namespace
 
-RedisServer::RedisServer()
+RedisServer::RedisServer(QByteArray password) : m_password(std::move(password))
 {
     start();
 }
@@ -42,11 +42,13 @@ bool RedisServer::start()
 bool RedisServer::startOn(quint16 port)
 {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
-    m_process.start(QStringLiteral(REDIS_SERVER),
-                    {QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
-                     QString::number(port), QStringLiteral("--unixsocket"), m_dir.filePath(QStringLiteral("redis.sock")),
-                     QStringLiteral("--save"), QString(), QStringLiteral("--appendonly"), QStringLiteral("no"),
-                     QStringLiteral("--dir"), m_dir.path(), QStringLiteral("--daemonize"), QStringLiteral("no")});
+    QStringList arguments{QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                          QString::number(port), QStringLiteral("--unixsocket"), m_dir.filePath(QStringLiteral("redis.sock")),
+                          QStringLiteral("--save"), QString(), QStringLiteral("--appendonly"), QStringLiteral("no"),
+                          QStringLiteral("--dir"), m_dir.path(), QStringLiteral("--daemonize"), QStringLiteral("no")};
+    if (!m_password.isEmpty())
+        arguments << QStringLiteral("--requirepass") << QString::fromUtf8(m_password);
+    m_process.start(QStringLiteral(REDIS_SERVER), arguments);
     QByteArray output;
     const QDeadlineTimer deadline(5000);
     while (m_process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
@@ -86,6 +88,7 @@ RedisAddress RedisServer::address(int database) const
     RedisAddress address;
     address.tcp = {QStringLiteral("127.0.0.1"), m_port};
     address.database = database;
+    address.password = m_password;
     return address;
 }
 
@@ -93,10 +96,12 @@ RedisAddress RedisServer::socketAddress() const
 {
     RedisAddress address;
     address.socketPath = m_dir.filePath(QStringLiteral("redis.sock"));
+    address.password = m_password;
     return address;
 }
 
 QString RedisServer::url(int database) const
 {
-    return QStringLiteral("redis://127.0.0.1:%1/%2").arg(m_port).arg(database);
+    const QString password = m_password.isEmpty() ? QString() : u':' + QString::fromUtf8(m_password) + u'@';
+    return QStringLiteral("redis://") + password + QStringLiteral("127.0.0.1:%1/%2").arg(m_port).arg(database);
 }

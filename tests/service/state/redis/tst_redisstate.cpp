@@ -1,8 +1,10 @@
 #include "service/state/redis/RedisAnswerStore.h"
 #include "service/state/redis/RedisConnection.h"
+#include "service/state/redis/RedisKeys.h"
 #include "service/state/redis/RedisStartBudget.h"
 #include "tests/service/state/redis/RedisServer.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTest>
@@ -10,9 +12,15 @@
 #include <memory>
 
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 using Verdict = StartDecision::Verdict;
 
+// Who writes a shared answer: an instance like the reader, one with another secret
+// or other registry servers, or the test itself.
+enum class Writer { Instance, OtherSecret, OtherRegistries, Test };
+
 Q_DECLARE_METATYPE(Answer)
+Q_DECLARE_METATYPE(Writer)
 
 namespace {
 
@@ -70,11 +78,20 @@ std::optional<Answer> found(AnswerStore& store, const QString& name)
     return *answer;
 }
 
+const QByteArray secret = "ein Schlüssel nur für diesen Test";
+const QByteArray registries = "0123456789abcdef";
+
+QByteArray answerKey(const QString& name)
+{
+    return RedisKeys::answer(registries, name);
+}
+
 // One instance of the service as far as the shared state goes: its own connection.
 struct Instance
 {
-    explicit Instance(const RedisAddress& address, const ServiceLimits& limits = {}, int instances = 1)
-        : redis(address), answers(redis, limits), budget(redis, host, limits, instances)
+    explicit Instance(const RedisAddress& address, const ServiceLimits& limits = {}, int instances = 1,
+                      const QByteArray& key = secret, const QByteArray& servers = registries)
+        : redis(address), answers(redis, limits, key, servers), budget(redis, host, limits, instances)
     {
         redis.open();
     }
@@ -116,11 +133,19 @@ private slots:
     void goneAndBackIsToldOnce();
     void neverReachableIsToldOnce();
     void hangingRedisCountsAsGone();
+    void stoppedRedisIsNeverUp_data();
+    void stoppedRedisIsNeverUp();
+    void refusedWritesAreRedisTrouble_data();
+    void refusedWritesAreRedisTrouble();
     void noReplyAfterReceiverIsGone();
 
     void answersAreShared_data();
     void answersAreShared();
     void redisGoneLeavesOwnAnswers();
+    void sharedAnswerNeedsItsProof_data();
+    void sharedAnswerNeedsItsProof();
+    void passwordIsSent_data();
+    void passwordIsSent();
 
     void startsPerWindowAcrossInstances();
     void lookupsInFlightAcrossInstances();
@@ -224,6 +249,86 @@ void TestRedisState::hangingRedisCountsAsGone()
     QVERIFY(run(redis, {"PING"}));
 }
 
+// A stopped redis-server still has its connections accepted by the kernel: that is
+// no Redis up, however often the connection is made again.
+void TestRedisState::stoppedRedisIsNeverUp_data()
+{
+    QTest::addColumn<bool>("upBefore");
+
+    QTest::newRow("stopped while up") << true;
+    QTest::newRow("stopped before the first connect") << false;
+}
+
+void TestRedisState::stoppedRedisIsNeverUp()
+{
+    QFETCH(bool, upBefore);
+    RedisConnection redis(m_server->address());
+    QSignalSpy up(&redis, &RedisConnection::up);
+    QSignalSpy down(&redis, &RedisConnection::down);
+    if (upBefore) {
+        redis.open();
+        QTRY_COMPARE(up.size(), 1);
+        m_server->pause();
+        QVERIFY(!run(redis, {"PING"}));
+    } else {
+        m_server->pause();
+        redis.open();
+    }
+    QTRY_COMPARE(down.size(), 1);
+    // Reconnected again and again meanwhile.
+    QTest::qWait(int(3 * RedisConnection::longestRetry.count()));
+    QCOMPARE(up.size(), int(upBefore));
+    QCOMPARE(down.size(), 1);
+    QVERIFY(!redis.isUp());
+
+    m_server->resume();
+    QTRY_COMPARE_WITH_TIMEOUT(up.size(), int(upBefore) + 1, waitMs);
+    QCOMPARE(down.size(), 1);
+}
+
+void TestRedisState::refusedWritesAreRedisTrouble_data()
+{
+    QTest::addColumn<QByteArrayList>("refuse");
+    QTest::addColumn<QByteArrayList>("accept");
+
+    QTest::newRow("maxmemory below its baseline") << QByteArrayList{"CONFIG", "SET", "maxmemory", "1"}
+                                                  << QByteArrayList{"CONFIG", "SET", "maxmemory", "0"};
+    // Its master is nowhere: it stays a replica that serves reads alone.
+    QTest::newRow("read-only replica") << QByteArrayList{"REPLICAOF", "127.0.0.1", "1"}
+                                       << QByteArrayList{"REPLICAOF", "NO", "ONE"};
+}
+
+// Redis answers, but takes no writes: said once, the instance keeps its own share
+// of the limits, as when Redis is gone, and shares again once Redis takes writes.
+void TestRedisState::refusedWritesAreRedisTrouble()
+{
+    QFETCH(QByteArrayList, refuse);
+    QFETCH(QByteArrayList, accept);
+    RedisConnection admin(m_server->address());
+    admin.open();
+    Instance instance(m_server->address(), limitsWith(2, 5), 2);
+    QTRY_VERIFY(admin.isUp() && instance.redis.isUp());
+    QSignalSpy up(&instance.redis, &RedisConnection::up);
+    QSignalSpy down(&instance.redis, &RedisConnection::down);
+
+    QVERIFY(run(admin, refuse));
+    instance.answers.insert(QStringLiteral("beispiel.de"), Answer::Free);
+    QTRY_COMPARE(down.size(), 1);
+    QVERIFY2(down.first().first().toString().contains(u"Schreibbefehle"), qPrintable(down.first().first().toString()));
+    // Its share of the host's two lookups at a time is one.
+    const StartDecision first = decide(instance.budget);
+    QCOMPARE(first.verdict, Verdict::Start);
+    QCOMPARE(decide(instance.budget).verdict, Verdict::Wait);
+    QCOMPARE(found(instance.answers, QStringLiteral("beispiel.de")), std::optional(Answer::Free));
+    QTest::qWait(int(2 * RedisConnection::longestRetry.count()));
+    QCOMPARE(down.size(), 1);
+    QCOMPARE(up.size(), 0);
+
+    QVERIFY(run(admin, accept));
+    QTRY_COMPARE_WITH_TIMEOUT(up.size(), 1, waitMs);
+    QCOMPARE(down.size(), 1);
+}
+
 void TestRedisState::noReplyAfterReceiverIsGone()
 {
     RedisConnection redis(m_server->address());
@@ -260,7 +365,7 @@ void TestRedisState::answersAreShared()
     instances[0].answers.insert(QStringLiteral("beispiel.de"), answer);
     QCOMPARE(found(instances[1].answers, QStringLiteral("beispiel.de")),
              lifetime > 0 ? std::optional(answer) : std::nullopt);
-    const qint64 left = run(instances[1].redis, {"PTTL", "avelin:answer:beispiel.de"})->integer;
+    const qint64 left = run(instances[1].redis, {"PTTL", answerKey(u"beispiel.de"_s)})->integer;
     if (lifetime > 0)
         QVERIFY2(left > lifetime - 5000 && left <= lifetime, qPrintable(QString::number(left)));
     else
@@ -283,6 +388,115 @@ void TestRedisState::redisGoneLeavesOwnAnswers()
     // The other one never learnt these: it asks the registry, it makes nothing up.
     QCOMPARE(found(two.answers, QStringLiteral("vorher.de")), std::nullopt);
     QCOMPARE(found(two.answers, QStringLiteral("nachher.de")), std::nullopt);
+}
+
+// What another writer left under "beispiel.de", or what became of one instance's
+// answer there, and whether another instance believes it.
+void TestRedisState::sharedAnswerNeedsItsProof_data()
+{
+    QTest::addColumn<Writer>("writer");
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<QByteArrayList>("then"); // "KEY" for the answer's key, "VALUE" for its value
+    QTest::addColumn<bool>("believed");
+
+    const ServiceLimits limits;
+    const QByteArray freeTime = QByteArray::number(limits.freeCacheTime.count());
+    const QByteArray dayAndHour = QByteArray::number((limits.registeredCacheTime + 1h).count());
+    const QByteArray thirtyOneYears = QByteArray::number(qint64(31) * 365 * 24 * 3600);
+    QTest::newRow("free, as written") << Writer::Instance << Answer::Free << QByteArrayList{} << true;
+    QTest::newRow("registered, as written") << Writer::Instance << Answer::Registered << QByteArrayList{} << true;
+    QTest::newRow("plain free, no expiry") << Writer::Test << Answer::Free << QByteArrayList{"SET", "KEY", "free"}
+                                           << false;
+    QTest::newRow("plain free, ten minutes")
+        << Writer::Test << Answer::Free << QByteArrayList{"SET", "KEY", "free", "PX", freeTime} << false;
+    QTest::newRow("free, its expiry taken away") << Writer::Instance << Answer::Free << QByteArrayList{"PERSIST", "KEY"}
+                                                 << false;
+    QTest::newRow("free, 31 years to live")
+        << Writer::Instance << Answer::Free << QByteArrayList{"EXPIRE", "KEY", thirtyOneYears} << false;
+    QTest::newRow("free, a second longer than its lifetime")
+        << Writer::Instance << Answer::Free
+        << QByteArrayList{"PEXPIRE", "KEY", QByteArray::number((limits.freeCacheTime + 1s).count())} << false;
+    QTest::newRow("registered, 25 hours to live")
+        << Writer::Instance << Answer::Registered << QByteArrayList{"PEXPIRE", "KEY", dayAndHour} << false;
+    QTest::newRow("registered, made free, a minute to live")
+        << Writer::Instance << Answer::Registered
+        << QByteArrayList{"EVAL",
+                          "return redis.call('SET', KEYS[1], (string.gsub(redis.call('GET', KEYS[1]), "
+                          "'^registered', 'free')), 'PX', 60000)",
+                          "1", "KEY"}
+        << false;
+    QTest::newRow("signed with another secret") << Writer::OtherSecret << Answer::Free << QByteArrayList{} << false;
+    QTest::newRow("by an instance asking other servers")
+        << Writer::OtherRegistries << Answer::Free << QByteArrayList{} << false;
+    QTest::newRow("another name's answer")
+        << Writer::Test << Answer::Free << QByteArrayList{"SET", "KEY", "VALUE OF anderer.de", "PX", freeTime}
+        << false;
+    QTest::newRow("written eleven minutes ago, fresh expiry")
+        << Writer::Test << Answer::Free << QByteArrayList{"SET", "KEY", "VALUE 11 MINUTES AGO", "PX", "60000"} << false;
+}
+
+void TestRedisState::sharedAnswerNeedsItsProof()
+{
+    QFETCH(Writer, writer);
+    QFETCH(Answer, answer);
+    QFETCH(QByteArrayList, then);
+    QFETCH(bool, believed);
+    const QString name = u"beispiel.de"_s;
+    Instance reader(m_server->address());
+    Instance writing(m_server->address(), {}, 1, writer == Writer::OtherSecret ? "ein ganz anderer Schlüssel" : secret,
+                     writer == Writer::OtherRegistries ? "fedcba9876543210" : registries);
+    QTRY_VERIFY(reader.redis.isUp() && writing.redis.isUp());
+    if (writer != Writer::Test)
+        writing.answers.insert(name, answer);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    for (QByteArray& argument : then) {
+        if (argument == "KEY")
+            argument = answerKey(name);
+        else if (argument == "VALUE OF anderer.de")
+            argument = RedisAnswerStore::signedValue(secret, answerKey(u"anderer.de"_s), answer, now);
+        else if (argument == "VALUE 11 MINUTES AGO")
+            argument = RedisAnswerStore::signedValue(secret, answerKey(name), answer, now - 11 * 60 * 1000);
+    }
+    if (!then.isEmpty())
+        QVERIFY(run(reader.redis, then));
+    QCOMPARE(found(reader.answers, name), believed ? std::optional(answer) : std::nullopt);
+}
+
+void TestRedisState::passwordIsSent_data()
+{
+    QTest::addColumn<QByteArray>("user");
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<bool>("up");
+
+    QTest::newRow("the password") << QByteArray() << QByteArray("richtig") << true;
+    QTest::newRow("user and password") << QByteArray("default") << QByteArray("richtig") << true;
+    QTest::newRow("a wrong password") << QByteArray() << QByteArray("falsch") << false;
+    QTest::newRow("no password") << QByteArray() << QByteArray() << false;
+}
+
+void TestRedisState::passwordIsSent()
+{
+    QFETCH(QByteArray, user);
+    QFETCH(QByteArray, password);
+    QFETCH(bool, up);
+    RedisConnection admin(m_server->address());
+    admin.open();
+    QTRY_VERIFY(admin.isUp());
+    QVERIFY(run(admin, {"CONFIG", "SET", "requirepass", "richtig"}));
+    RedisAddress address = m_server->address();
+    address.user = user;
+    address.password = password;
+    RedisConnection redis(address);
+    QSignalSpy down(&redis, &RedisConnection::down);
+    redis.open();
+    if (up) {
+        QTRY_VERIFY(redis.isUp());
+        QCOMPARE(run(redis, {"PING"})->text, QByteArray("PONG"));
+    } else {
+        QTRY_COMPARE(down.size(), 1);
+        QVERIFY(!redis.isUp());
+        QVERIFY2(!down.first().first().toString().contains(u"falsch"_s), "the password is never told");
+    }
 }
 
 void TestRedisState::startsPerWindowAcrossInstances()

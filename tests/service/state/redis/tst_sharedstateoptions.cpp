@@ -1,6 +1,10 @@
 #include "service/state/redis/SharedStateOptions.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -11,6 +15,9 @@ class TestSharedStateOptions : public QObject
 private slots:
     void optionsAreRead_data();
     void optionsAreRead();
+    void secretFilesAreRead_data();
+    void secretFilesAreRead();
+    void passwordIsGivenOnce();
 };
 
 void TestSharedStateOptions::optionsAreRead_data()
@@ -26,6 +33,11 @@ void TestSharedStateOptions::optionsAreRead_data()
     QTest::newRow("IPv6") << QStringList{u"--shared-state"_s, u"redis://[::1]:6379/1"_s} << "[::1]:6379/1, 1";
     QTest::newRow("Unix socket") << QStringList{u"--shared-state"_s, u"unix:/run/redis/redis-server.sock"_s}
                                  << "unix:/run/redis/redis-server.sock, 1";
+    // The password is never shown, nor told in an error.
+    QTest::newRow("password") << QStringList{u"--shared-state"_s, u"redis://:geheim@127.0.0.1:6379"_s}
+                              << "127.0.0.1:6379/0, 1";
+    QTest::newRow("user and password, encoded")
+        << QStringList{u"--shared-state"_s, u"redis://avelin:ge%40heim/1@10.0.0.7:6380/2"_s} << "10.0.0.7:6380/2, 1";
     QTest::newRow("three instances") << QStringList{u"--shared-state"_s, u"redis://127.0.0.1:6379/0"_s,
                                                     u"--instances"_s, u"3"_s}
                                      << "127.0.0.1:6379/0, 3";
@@ -42,6 +54,10 @@ void TestSharedStateOptions::optionsAreRead_data()
                                        << badAddress;
     QTest::newRow("empty database") << QStringList{u"--shared-state"_s, u"redis://127.0.0.1:6379/"_s} << badAddress;
     QTest::newRow("user info") << QStringList{u"--shared-state"_s, u"redis://geheim@127.0.0.1:6379"_s} << badAddress;
+    QTest::newRow("user, empty password") << QStringList{u"--shared-state"_s, u"redis://geheim:@127.0.0.1"_s}
+                                          << badAddress;
+    QTest::newRow("password, host name") << QStringList{u"--shared-state"_s, u"redis://:geheim@redis.example"_s}
+                                         << badAddress;
     QTest::newRow("port too big") << QStringList{u"--shared-state"_s, u"redis://127.0.0.1:70000"_s} << badAddress;
     QTest::newRow("socket without path") << QStringList{u"--shared-state"_s, u"unix:"_s} << badAddress;
     QTest::newRow("no instances") << QStringList{u"--shared-state"_s, u"unix:/tmp/r.sock"_s, u"--instances"_s, u"0"_s}
@@ -50,6 +66,8 @@ void TestSharedStateOptions::optionsAreRead_data()
                                                        u"drei"_s}
                                         << "--instances erwartet";
     QTest::newRow("instances, nothing shared") << QStringList{u"--instances"_s, u"3"_s} << "--instances gilt nur";
+    QTest::newRow("secret, nothing shared") << QStringList{u"--shared-secret"_s, u"/etc/hostname"_s}
+                                            << "--shared-secret gilt nur";
 }
 
 void TestSharedStateOptions::optionsAreRead()
@@ -65,6 +83,78 @@ void TestSharedStateOptions::optionsAreRead()
             + QString::number(read->instances)
                                  : read.reason().first(std::min(read.reason().size(), values.size()));
     QCOMPARE(summary, values);
+    if (!read)
+        QVERIFY2(!read.reason().contains(u"geheim"_s), qPrintable(read.reason()));
+}
+
+// The files that hold the secret and Redis's password, as they are found.
+void TestSharedStateOptions::secretFilesAreRead_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QByteArray>("content"); // null: no such file
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("read"); // what is read, or the start of the error text
+
+    const QString secret = u"--shared-secret"_s;
+    const QString password = u"--shared-state-password"_s;
+    const QByteArray key = "0123456789abcdef0123456789abcdef";
+    QTest::newRow("secret") << secret << key + '\n' << 0600 << QString::fromLatin1(key);
+    QTest::newRow("secret, owner may only read") << secret << key << 0400 << QString::fromLatin1(key);
+    QTest::newRow("secret, group may read") << secret << key << 0640 << u"--shared-secret: „"_s;
+    QTest::newRow("secret, anyone may read") << secret << key << 0644 << u"--shared-secret: „"_s;
+    QTest::newRow("secret, no file") << secret << QByteArray() << 0600 << u"--shared-secret: die Datei"_s;
+    QTest::newRow("secret, too short") << secret << QByteArray("kurz\n") << 0600
+                                       << u"--shared-secret: der Schlüssel"_s;
+    QTest::newRow("password") << password << QByteArray("geheim\n") << 0600 << u"geheim"_s;
+    QTest::newRow("password, group may write") << password << QByteArray("geheim") << 0620
+                                               << u"--shared-state-password: „"_s;
+    QTest::newRow("password, empty") << password << QByteArray("\n") << 0600 << u"--shared-state-password: „"_s;
+}
+
+void TestSharedStateOptions::secretFilesAreRead()
+{
+    QFETCH(QString, option);
+    QFETCH(QByteArray, content);
+    QFETCH(int, mode);
+    QFETCH(QString, read);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"datei"_s);
+    if (!content.isNull()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
+    }
+    QCommandLineParser parser;
+    const SharedStateOptions options;
+    options.addTo(parser);
+    QVERIFY(parser.parse({u"avelin-server"_s, u"--shared-state"_s, u"redis://127.0.0.1:6379"_s, option, path}));
+    const Result<SharedStateOptions::Values> values = options.read(parser);
+    if (!values) {
+        QCOMPARE(values.reason().first(std::min(values.reason().size(), read.size())), read);
+        QVERIFY2(!values.reason().contains(u"geheim"_s), qPrintable(values.reason()));
+        return;
+    }
+    QCOMPARE(QString::fromUtf8(option == u"--shared-secret"_s ? values->secret : values->redis.password), read);
+}
+
+void TestSharedStateOptions::passwordIsGivenOnce()
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(u"passwort"_s));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("geheim");
+    file.close();
+    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    QCommandLineParser parser;
+    const SharedStateOptions options;
+    options.addTo(parser);
+    QVERIFY(parser.parse({u"avelin-server"_s, u"--shared-state"_s, u"redis://:geheim@127.0.0.1:6379"_s,
+                          u"--shared-state-password"_s, file.fileName()}));
+    const Result<SharedStateOptions::Values> values = options.read(parser);
+    QVERIFY(!values);
+    QVERIFY2(values.reason().startsWith(u"Das Passwort für Redis steht schon"_s), qPrintable(values.reason()));
 }
 
 QTEST_APPLESS_MAIN(TestSharedStateOptions)
