@@ -20,19 +20,37 @@ QByteArray requestLine(const HttpRequest& request)
 
 } // namespace
 
+Result<std::unique_ptr<QFile>> AccessLog::openFile(const QString& path)
+{
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
+        return Failure{QStringLiteral("Das Anfrageprotokoll „%1“ kann nicht geöffnet werden: %2")
+                           .arg(path, file->errorString())};
+    return file;
+}
+
 Result<std::unique_ptr<AccessLog>> AccessLog::open(const QString& path)
 {
+    Result<std::unique_ptr<QFile>> file = openFile(path);
+    if (!file)
+        return Failure{file.reason()};
     std::unique_ptr<AccessLog> log(new AccessLog);
-    log->m_file.setFileName(path);
-    if (!log->m_file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return Failure{QStringLiteral("Das Anfrageprotokoll „%1“ kann nicht geöffnet werden: %2")
-                           .arg(path, log->m_file.errorString())};
+    log->m_file = std::move(*file);
     return log;
+}
+
+Result<void> AccessLog::reopen()
+{
+    Result<std::unique_ptr<QFile>> file = openFile(m_file->fileName());
+    if (!file)
+        return Failure{file.reason()};
+    m_file = std::move(*file);
+    return {};
 }
 
 void AccessLog::record(const HttpRequest& request)
 {
     // Flushed at once: whoever reads the file reads it while the service runs.
-    m_file.write(requestLine(request));
-    m_file.flush();
+    m_file->write(requestLine(request));
+    m_file->flush();
 }

@@ -33,6 +33,7 @@ CheckServer::CheckServer(ServiceConfig config, QObject* parent)
                  serve(request, std::move(respond));
              })
 {
+    connect(&m_http, &HttpServer::stopped, this, &CheckServer::stopped);
     for (const ResultPage& page : resultPages) {
         // A page never changes while the service runs: a browser may keep it and end
         // the next check on it without asking again. The redirection to it stays
@@ -75,6 +76,11 @@ void CheckServer::lookAhead(const QStringList& upcoming)
 void CheckServer::dropLookAhead()
 {
     m_registry->dropLookAhead();
+}
+
+void CheckServer::stop()
+{
+    m_http.stop();
 }
 
 quint16 CheckServer::serverPort() const

@@ -72,6 +72,23 @@ void HttpConnection::close()
     deleteLater();
 }
 
+void HttpConnection::finish()
+{
+    if (m_closed || m_closing)
+        return;
+    m_readAll = true;
+    if (!m_replies.empty()) {
+        // The last answer says that the connection closes, unless it is made already.
+        m_replies.back().closes = true;
+        watch();
+    } else if (m_socket->bytesToWrite() > 0) {
+        startClosing();
+        watch();
+    } else {
+        close();
+    }
+}
+
 void HttpConnection::pump()
 {
     if (m_closed || m_pumping)

@@ -39,6 +39,9 @@ public:
 
     // Ends the connection at once, unanswered requests and all.
     void close();
+    // Reads no further request: the connection ends once the requests it has read are
+    // answered, at once when there are none.
+    void finish();
 
 signals:
     // The connection has nothing to do until its client sends more, and its deadline

@@ -1,6 +1,9 @@
 #include "core/ExitCode.h"
 #include "service/AccessLog.h"
 #include "service/CheckServer.h"
+#ifdef Q_OS_UNIX
+#include "service/ProcessSignals.h"
+#endif
 #include "service/RegistryProbe.h"
 #include "service/ServiceOptions.h"
 #include "service/redis/RedisServiceState.h"
@@ -9,6 +12,10 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>
+#include <QTimer>
+
+#include <csignal>
+#include <memory>
 
 namespace {
 
@@ -44,6 +51,41 @@ std::shared_ptr<RedisServiceState> shareState(const SharedStateOptions::Values& 
     state->connection().open();
     return state;
 }
+
+#ifdef Q_OS_UNIX
+// SIGHUP after logrotate has moved the access log away; SIGTERM from the service
+// manager, SIGINT from a terminal: the checks under way are answered first. A second
+// SIGTERM or SIGINT ends the service at once.
+std::unique_ptr<ProcessSignals> handleSignals(CheckServer& server, AccessLog* log, const ServiceLimits& limits)
+{
+    auto processSignals = std::make_unique<ProcessSignals>();
+    processSignals->watch(SIGHUP, ProcessSignals::Repeat::Always);
+    processSignals->watch(SIGTERM, ProcessSignals::Repeat::Once);
+    processSignals->watch(SIGINT, ProcessSignals::Repeat::Once);
+    QCoreApplication* const app = QCoreApplication::instance();
+    QObject::connect(&server, &CheckServer::stopped, app, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(processSignals.get(), &ProcessSignals::received, app, [&server, log, limits](int signal) {
+        if (signal == SIGHUP) {
+            if (!log) {
+                tell(QStringLiteral("SIGHUP: kein Anfrageprotokoll, nichts neu zu öffnen."));
+            } else if (const Result<void> reopened = log->reopen(); !reopened) {
+                tell(reopened.reason());
+            } else {
+                tell(QStringLiteral("Anfrageprotokoll „%1“ neu geöffnet.").arg(log->path()));
+            }
+            return;
+        }
+        tell(QStringLiteral("Nimmt keine Anfragen mehr an und endet, sobald die laufenden Prüfungen "
+                            "beantwortet sind."));
+        server.stop();
+        // Every check ends by its lookups' deadlines, RDAP's and then WHOIS's; a client
+        // that does not take its answer does not hold the service beyond them.
+        QTimer::singleShot(2 * limits.lookupTimeout + limits.http.lingerTimeout, QCoreApplication::instance(),
+                           &QCoreApplication::quit);
+    });
+    return processSignals;
+}
+#endif
 
 } // namespace
 
@@ -109,14 +151,20 @@ int main(int argc, char* argv[])
                                    "127.0.0.1:8080, nicht „%1“.")
                         .arg(parser.value(listenOption)));
     CheckServer server(*config);
+    AccessLog* log = nullptr;
     if (parser.isSet(accessLogOption)) {
         Result<std::unique_ptr<AccessLog>> accessLog = AccessLog::open(parser.value(accessLogOption));
         if (!accessLog)
             return refuse(accessLog.reason());
+        log = accessLog->get();
         server.setAccessLog(std::move(*accessLog));
     }
     if (const Result<void> listening = server.listen(address, listen->port); !listening)
         return refuse(listening.reason());
+
+#ifdef Q_OS_UNIX
+    const std::unique_ptr<ProcessSignals> processSignals = handleSignals(server, log, config->limits);
+#endif
     out << "Avelin-Prüfdienst bereit: http://" << HostPort{address.toString(), server.serverPort()}.text()
         << "/cgi-bin/avelin/avelin.cgi?domain=" << Qt::endl;
     return app.exec();

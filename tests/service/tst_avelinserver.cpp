@@ -1,13 +1,49 @@
 #include "core/ExitCode.h"
 #include "service/RegistryTable.h"
 #include "tests/service/FakeRdapServer.h"
+#include "tests/service/RawHttpConnection.h"
 #include "tests/service/ServiceClient.h"
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Starts the server on a free port and gives that port, 0 when it does not start.
+quint16 startServer(QProcess& server, QStringList arguments)
+{
+    server.start(QStringLiteral(AVELIN_SERVER), arguments << u"--listen"_s << u"127.0.0.1:0"_s);
+    if (!server.waitForReadyRead())
+        return 0;
+    const QString banner = QString::fromUtf8(server.readLine());
+    const QRegularExpressionMatch port
+        = QRegularExpression(QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)/cgi-bin/avelin/avelin\\.cgi\\?domain=$"))
+              .match(banner.trimmed());
+    if (!port.hasMatch())
+        qWarning("banner: %s", qPrintable(banner));
+    return port.hasMatch() ? quint16(port.captured(1).toUInt()) : 0;
+}
+
+QStringList offlineRegistry()
+{
+    return {u"--registry"_s, QFINDTESTDATA("data/registered.txt")};
+}
+
+QStringList lines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
 
 // The program itself, started the way a user starts it.
 class TestAvelinServer : public QObject
@@ -19,6 +55,9 @@ private slots:
     void refusesBadArguments();
     void printsVersion();
     void servesChecks();
+    void stopsOnceChecksUnderWayAreAnswered_data();
+    void stopsOnceChecksUnderWayAreAnswered();
+    void hangUpReopensAccessLog();
     void probeShowsCanaries_data();
     void probeShowsCanaries();
 };
@@ -72,20 +111,79 @@ void TestAvelinServer::printsVersion()
 void TestAvelinServer::servesChecks()
 {
     QProcess server;
-    server.start(QStringLiteral(AVELIN_SERVER),
-                 {QStringLiteral("--registry"), QFINDTESTDATA("data/registered.txt"),
-                  QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
-    QVERIFY(server.waitForReadyRead());
-    const QString banner = QString::fromUtf8(server.readLine());
-    const QRegularExpressionMatch port
-        = QRegularExpression(QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)/cgi-bin/avelin/avelin\\.cgi\\?domain=$"))
-              .match(banner.trimmed());
-    QVERIFY2(port.hasMatch(), qPrintable(banner));
-    ServiceClient client(quint16(port.captured(1).toUInt()));
+    const quint16 port = startServer(server, offlineRegistry());
+    QVERIFY(port != 0);
+    ServiceClient client(port);
     QCOMPARE(client.pageFor(QStringLiteral("vergeben.de")), QStringLiteral("registered.htm"));
     QCOMPARE(client.pageFor(QStringLiteral("frei.de")), QStringLiteral("free.htm"));
     server.terminate();
     QVERIFY(server.waitForFinished());
+}
+
+void TestAvelinServer::stopsOnceChecksUnderWayAreAnswered_data()
+{
+    QTest::addColumn<int>("signal");
+
+    QTest::newRow("SIGTERM, from the service manager") << SIGTERM;
+    QTest::newRow("SIGINT, from a terminal") << SIGINT;
+}
+
+// The check under way still gets its answer; no new client is taken meanwhile.
+void TestAvelinServer::stopsOnceChecksUnderWayAreAnswered()
+{
+    QFETCH(int, signal);
+    FakeRdapServer rdap;
+    rdap.behaviour = FakeRdapServer::Behaviour::Domain;
+    rdap.hold = true;
+    QProcess server;
+    const quint16 port
+        = startServer(server, {u"--rdap"_s, u"de="_s + rdap.base().toString(), u"--whois"_s, u"de="_s});
+    QVERIFY(port != 0);
+    RawHttpConnection underWay(port);
+    underWay.send(RawHttpConnection::check("vergeben.de"));
+    QTRY_COMPARE(rdap.inFlight(), 1);
+    QCOMPARE(::kill(pid_t(server.processId()), signal), 0);
+    QByteArray told;
+    QTRY_VERIFY((told += server.readAllStandardError()).contains("Nimmt keine Anfragen mehr an"));
+    QTcpSocket later;
+    later.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(!later.waitForConnected(1000));
+    QCOMPARE(server.state(), QProcess::Running);
+    rdap.release();
+    const std::optional<RawResponse> response = underWay.next();
+    QVERIFY(response);
+    QCOMPARE(response->page(), QStringLiteral("registered.htm"));
+    QCOMPARE(response->headers.value("connection"), QByteArray("close"));
+    QTRY_COMPARE(server.state(), QProcess::NotRunning);
+    QCOMPARE(server.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(server.exitCode(), 0);
+}
+
+// logrotate moves the log away and sends SIGHUP: the next request goes to a new file
+// of the old name, and the service goes on.
+void TestAvelinServer::hangUpReopensAccessLog()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"access.log"_s);
+    QProcess server;
+    const quint16 port = startServer(server, offlineRegistry() << u"--access-log"_s << path);
+    QVERIFY(port != 0);
+    ServiceClient client(port);
+    QCOMPARE(client.pageFor(QStringLiteral("vergeben.de")), QStringLiteral("registered.htm"));
+    QVERIFY(QFile::rename(path, path + u".1"_s));
+    QCOMPARE(::kill(pid_t(server.processId()), SIGHUP), 0);
+    QByteArray told;
+    QTRY_VERIFY((told += server.readAllStandardError())
+                    .contains("Anfrageprotokoll „" + path.toUtf8() + "“ neu geöffnet."));
+    QCOMPARE(client.pageFor(QStringLiteral("frei.de")), QStringLiteral("free.htm"));
+    QCOMPARE(server.state(), QProcess::Running);
+    QCOMPARE(lines(path + u".1"_s).size(), 1);
+    QVERIFY(lines(path + u".1"_s).first().contains(u"domain=vergeben.de"_s));
+    QCOMPARE(lines(path).size(), 1);
+    QVERIFY(lines(path).first().contains(u"domain=frei.de"_s));
+    server.terminate();
+    QVERIFY(server.waitForFinished());
+    QCOMPARE(server.exitCode(), 0);
 }
 
 void TestAvelinServer::probeShowsCanaries_data()
