@@ -5,6 +5,7 @@
 #include "service/DomainName.h"
 #include "service/OpenRegistry.h"
 
+#include <QElapsedTimer>
 #include <QUrlQuery>
 
 namespace {
@@ -99,8 +100,16 @@ DomainName CheckServer::requestedName(const QUrl& url)
 
 void CheckServer::serve(const HttpRequest& request, HttpConnection::Respond respond)
 {
-    if (m_accessLog)
-        m_accessLog->record(request);
+    // Recorded with its answer, which a check may get long after this has returned.
+    if (m_accessLog) {
+        QElapsedTimer clock;
+        clock.start();
+        respond = [this, request, clock, respond = std::move(respond)](HttpResponse response) {
+            if (m_accessLog)
+                m_accessLog->record(request, response, std::chrono::microseconds(clock.nsecsElapsed() / 1000));
+            respond(std::move(response));
+        };
+    }
     // HEAD is GET without the body, which the connection leaves out.
     if (request.method != "GET" && request.method != "HEAD") {
         respond(HttpResponse::plain(404));

@@ -135,6 +135,7 @@ bool HttpRequestReader::readRequestLine(QByteArrayView line)
     }
     m_head.request.method = method.toByteArray();
     m_head.request.target = target.toByteArray();
+    m_head.request.version = version.toByteArray();
     m_head.request.isHttp10 = version[7] == '0';
     m_head.hasRequestLine = true;
     m_head.headersStart = m_lineStart;
@@ -162,6 +163,10 @@ bool HttpRequestReader::readHeader(QByteArrayView line)
             m_head.contentLength = value.toLongLong();
     } else if (is(name, "transfer-encoding")) {
         m_head.transferEncoding = true;
+    } else if (is(name, "referer")) {
+        m_head.request.referer = value.toByteArray();
+    } else if (is(name, "user-agent")) {
+        m_head.request.userAgent = value.toByteArray();
     } else if (is(name, "connection")) {
         for (const QByteArrayView option : value.toByteArray().split(',')) {
             m_head.close = m_head.close || is(option.trimmed(), "close");

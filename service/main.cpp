@@ -113,7 +113,7 @@ int main(int argc, char* argv[])
                        "Namen, zeigt die Antworten und Zeiten und endet."));
     const QCommandLineOption accessLogOption(
         QStringLiteral("access-log"),
-        QStringLiteral("Hängt für jede Anfrage eine Zeile mit Methode und Ziel an <datei> an."),
+        QStringLiteral("Hängt für jede Anfrage eine Zeile im Format „combined“ (wie nginx) mit Dauer und Quelle an <datei> an; SIGHUP öffnet sie neu."),
         QStringLiteral("datei"));
     parser.addOptions({listenOption, probeOption, accessLogOption});
     const ServiceOptions serviceOptions;

@@ -5,6 +5,7 @@
 #include "tests/service/ServiceClient.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -75,8 +76,8 @@ private slots:
     void registryFileErrors();
     void registryFromPipe();
     void busyPortIsReported();
-    void accessLogKeepsMethodAndTarget_data();
-    void accessLogKeepsMethodAndTarget();
+    void accessLogIsCombined_data();
+    void accessLogIsCombined();
 };
 
 // Entries as the window sends them: percent-encoded as a query value.
@@ -506,45 +507,81 @@ void TestCheckServer::busyPortIsReported()
              qPrintable(listening.reason()));
 }
 
-void TestCheckServer::accessLogKeepsMethodAndTarget_data()
+void TestCheckServer::accessLogIsCombined_data()
 {
-    QTest::addColumn<QByteArray>("requestLine");
-    QTest::addColumn<QByteArray>("logLine");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("logged"); // between the time and the duration
+    QTest::addColumn<QByteArray>("source");
 
-    QTest::newRow("check") << QByteArray("GET /cgi-bin/avelin/avelin.cgi?domain=vergeben.de")
-                           << QByteArray("GET /cgi-bin/avelin/avelin.cgi?domain=vergeben.de");
-    QTest::newRow("escaped umlaut") << QByteArray("GET /cgi-bin/avelin/avelin.cgi?domain=m%C3%BCller.de")
-                                    << QByteArray("GET /cgi-bin/avelin/avelin.cgi?domain=m%C3%BCller.de");
-    QTest::newRow("result page") << QByteArray("GET /avelin/free.htm") << QByteArray("GET /avelin/free.htm");
-    QTest::newRow("not found") << QByteArray("GET /avelin/other.htm") << QByteArray("GET /avelin/other.htm");
-    QTest::newRow("other method") << QByteArray("POST /cgi-bin/avelin/avelin.cgi?domain=a.de")
-                                  << QByteArray("POST /cgi-bin/avelin/avelin.cgi?domain=a.de");
-    QTest::newRow("escaped line end") << QByteArray("GET /cgi-bin/avelin/avelin.cgi?domain=a.de%0D%0AGET%20/")
-                                      << QByteArray("GET /cgi-bin/avelin/avelin.cgi?domain=a.de%0D%0AGET%20/");
-    QTest::newRow("raw tab") << QByteArray("GET /cgi-bin/avelin/avelin.cgi?domain=a\t.de")
-                             << QByteArray("GET /cgi-bin/avelin/avelin.cgi?domain=a%09.de");
-    QTest::newRow("raw form feed") << QByteArray("GET /avelin/\ffree.htm") << QByteArray("GET /avelin/%0Cfree.htm");
-    QTest::newRow("raw DEL") << QByteArray("GET /avelin/\x7f") << QByteArray("GET /avelin/%7F");
+    const auto get = [](const QByteArray& requestLine, const QByteArray& headers = QByteArray()) {
+        return requestLine + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n";
+    };
+    QTest::newRow("check") << get("GET /cgi-bin/avelin/avelin.cgi?domain=vergeben.de")
+                           << QByteArray(R"("GET /cgi-bin/avelin/avelin.cgi?domain=vergeben.de HTTP/1.1" 302 0 "-" "-")")
+                           << QByteArray("file");
+    QTest::newRow("escaped umlaut") << get("GET /cgi-bin/avelin/avelin.cgi?domain=m%C3%BCller.de")
+                                    << QByteArray(R"("GET /cgi-bin/avelin/avelin.cgi?domain=m%C3%BCller.de HTTP/1.1" 302 0 "-" "-")")
+                                    << QByteArray("file");
+    QTest::newRow("no name") << get("GET /cgi-bin/avelin/avelin.cgi?domain=a%20b.de")
+                             << QByteArray(R"("GET /cgi-bin/avelin/avelin.cgi?domain=a%20b.de HTTP/1.1" 302 0 "-" "-")")
+                             << QByteArray("none");
+    QTest::newRow("referer and agent")
+        << get("GET /avelin/free.htm", "Referer: http://a.example/x\r\nUser-Agent: curl/7.88.1 (x)\r\n")
+        << QByteArray(R"("GET /avelin/free.htm HTTP/1.1" 200 )") + QByteArray::number(ResultPage::of(Answer::Free).html().size())
+               + R"l( "http://a.example/x" "curl/7.88.1 (x)")l"
+        << QByteArray("-");
+    QTest::newRow("HEAD, no body sent") << QByteArray("HEAD /avelin/free.htm HTTP/1.0\r\n\r\n")
+                                        << QByteArray(R"("HEAD /avelin/free.htm HTTP/1.0" 200 0 "-" "-")")
+                                        << QByteArray("-");
+    QTest::newRow("not found") << get("GET /avelin/other.htm")
+                               << QByteArray(R"("GET /avelin/other.htm HTTP/1.1" 404 )")
+                                      + QByteArray::number(HttpResponse::plain(404).body.size()) + R"( "-" "-")"
+                               << QByteArray("-");
+    QTest::newRow("quote in the target") << get(R"(GET /avelin/"x\)")
+                                         << QByteArray(R"("GET /avelin/%22x%5C HTTP/1.1" 404 )")
+                                                + QByteArray::number(HttpResponse::plain(404).body.size()) + R"( "-" "-")"
+                                         << QByteArray("-");
+    QTest::newRow("quote in the agent") << get("GET /avelin/free.htm", "User-Agent: a\"b\\c\x01\r\n")
+                                        << QByteArray(R"("GET /avelin/free.htm HTTP/1.1" 200 )")
+                                               + QByteArray::number(ResultPage::of(Answer::Free).html().size())
+                                               + R"( "-" "a\x22b\x5Cc\x01")"
+                                        << QByteArray("-");
+    QTest::newRow("escaped line end") << get("GET /cgi-bin/avelin/avelin.cgi?domain=a.de%0D%0AGET%20/")
+                                      << QByteArray(R"("GET /cgi-bin/avelin/avelin.cgi?domain=a.de%0D%0AGET%20/ HTTP/1.1" 302 0 "-" "-")")
+                                      << QByteArray("none");
+    QTest::newRow("raw tab") << get("GET /cgi-bin/avelin/avelin.cgi?domain=a\t.de")
+                             << QByteArray(R"("GET /cgi-bin/avelin/avelin.cgi?domain=a%09.de HTTP/1.1" 302 0 "-" "-")")
+                             << QByteArray("none");
+    QTest::newRow("raw DEL") << get("GET /avelin/\x7f")
+                             << QByteArray(R"("GET /avelin/%7F HTTP/1.1" 404 )")
+                                    + QByteArray::number(HttpResponse::plain(404).body.size()) + R"( "-" "-")"
+                             << QByteArray("-");
 }
 
-// One line per request and nothing else of it; no byte of a request can start a line.
-void TestCheckServer::accessLogKeepsMethodAndTarget()
+// One line per request in nginx's combined format, with the duration and the source
+// after it; no byte of a request can end a field or start a line.
+void TestCheckServer::accessLogIsCombined()
 {
-    QFETCH(QByteArray, requestLine);
-    QFETCH(QByteArray, logLine);
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, logged);
+    QFETCH(QByteArray, source);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("anfragen.log"));
+    const QString path = dir.filePath(QStringLiteral("access.log"));
     Rig rig(registryFixture());
     QVERIFY(rig.listening);
     Result<std::unique_ptr<AccessLog>> log = AccessLog::open(path);
     QVERIFY2(log, qPrintable(log.reason()));
     rig.server.setAccessLog(std::move(*log));
     RawHttpConnection connection(rig.server.serverPort());
-    connection.send(requestLine + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-    QVERIFY(connection.next());
+    connection.send(request);
+    QVERIFY(connection.next(!request.startsWith("HEAD")));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), logLine + '\n');
+    const QString line = QString::fromLatin1(file.readAll());
+    const QRegularExpression combined(
+        QStringLiteral(R"(^127\.0\.0\.1 - - \[\d\d/[A-Z][a-z][a-z]/\d{4}:\d\d:\d\d:\d\d [+-]\d{4}\] %1 \d+\.\d{3} %2\n$)")
+            .arg(QRegularExpression::escape(QString::fromLatin1(logged)), QString::fromLatin1(source)));
+    QVERIFY2(combined.match(line).hasMatch(), qPrintable(line));
 }
 
 QTEST_GUILESS_MAIN(TestCheckServer)
