@@ -10,7 +10,7 @@ packages=(
     fonts-dejavu-core fonts-liberation2 xdg-utils
     xvfb xauth xdotool imagemagick python3
     nginx-light wrk curl
-    redis-server libhiredis-dev
+    redis-server libhiredis-dev libsystemd-dev prometheus
     clang libclang-rt-14-dev llvm
     dpkg-dev desktop-file-utils appstream systemd
 )

@@ -4,6 +4,7 @@
 #include "service/AccessLog.h"
 #include "service/DomainName.h"
 #include "service/OpenRegistry.h"
+#include "service/PrometheusText.h"
 
 #include <QElapsedTimer>
 #include <QUrlQuery>
@@ -22,6 +23,16 @@ HttpResponse redirect(Answer answer, AnswerSource source = AnswerSource::None)
              {QByteArray(AnswerSources::header.data(), AnswerSources::header.size()),
               QByteArray(token.data(), token.size())}},
             {}};
+}
+
+// Never kept: each probe or scrape wants the state of now.
+HttpResponse operatorText(int status, QByteArray body,
+                          QByteArray contentType = QByteArrayLiteral("text/plain; charset=utf-8"))
+{
+    return {status,
+            {{QByteArrayLiteral("Content-Type"), std::move(contentType)},
+             {QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store")}},
+            std::move(body)};
 }
 
 } // namespace
@@ -120,6 +131,16 @@ void CheckServer::serve(const HttpRequest& request, HttpConnection::Respond resp
         check(url, request.peer, std::move(respond));
         return;
     }
+    // For operators and their tools; neither is a check, nor counted as one.
+    if (url.path() == u"/healthz") {
+        respond(health());
+        return;
+    }
+    if (url.path() == u"/metrics") {
+        respond(operatorText(200, m_config.metrics->text(m_http.connectionsOpen()),
+                             QByteArray(PrometheusText::contentType.data(), PrometheusText::contentType.size())));
+        return;
+    }
     const auto page = m_pages.constFind(url.path());
     respond(page != m_pages.cend() ? *page : HttpResponse::plain(404));
 }
@@ -128,12 +149,28 @@ void CheckServer::check(const QUrl& url, const QHostAddress& client, HttpConnect
 {
     const DomainName name = requestedName(url);
     if (const std::optional<Answer> rejection = name.rejection()) {
+        m_config.metrics->countCheck(*rejection, AnswerSource::None);
         respond(redirect(*rejection));
         return;
     }
     // The answer may come long after this has returned, and the client may have
     // gone by then; respond then does nothing.
-    m_registry->askWithSource(name, client, [respond = std::move(respond)](Answer answer, AnswerSource source) {
+    m_registry->askWithSource(name, client, [metrics = m_config.metrics, respond = std::move(respond)](
+                                                Answer answer, AnswerSource source) {
+        metrics->countCheck(answer, source);
         respond(redirect(answer, source));
     });
+}
+
+// 200 whenever the service is reached, since it then answers checks: also without
+// Redis, when it answers from what this instance knows alone, which the text says.
+HttpResponse CheckServer::health() const
+{
+    if (const std::optional<QDateTime> gone = m_config.metrics->redisGoneSince())
+        return operatorText(200, QStringLiteral("bereit ohne Redis: seit %1 nicht erreichbar; diese Instanz "
+                                                "antwortet mit ihren eigenen Antworten und ihrem Teil der "
+                                                "Grenzen je Registrierungsstelle\n")
+                                     .arg(gone->toString(Qt::ISODate))
+                                     .toUtf8());
+    return operatorText(200, QByteArrayLiteral("bereit\n"));
 }

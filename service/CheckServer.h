@@ -53,6 +53,7 @@ signals:
 private:
     void serve(const HttpRequest& request, HttpConnection::Respond respond);
     void check(const QUrl& url, const QHostAddress& client, HttpConnection::Respond respond);
+    HttpResponse health() const;
 
     ServiceConfig m_config;
     // Each result page's answer, by its path.

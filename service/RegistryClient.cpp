@@ -40,6 +40,7 @@ Lookup* RegistryClient::ask(Service service, const DomainName& name, const QHost
         lookup->deleteLater();
         done(answer);
     });
+    m_config.metrics->watch(lookup, host, priority == LookupPriority::Check);
     gate(host)->submit(lookup, client, priority);
     return lookup;
 }
@@ -102,7 +103,10 @@ HostGate* RegistryClient::gate(const QString& host)
     HostGate*& hostGate = m_gates[host];
     if (!hostGate) {
         hostGate = new HostGate(m_config.limits, m_config.state->startBudget(host, m_config.limits), this);
-        connect(hostGate, &HostGate::backedOff, this, [this, host] { emit hostBackedOff(host); });
+        connect(hostGate, &HostGate::backedOff, this, [this, host] {
+            m_config.metrics->countBackOff(host);
+            emit hostBackedOff(host);
+        });
     }
     return hostGate;
 }

@@ -3,6 +3,7 @@
 #include "service/HostPort.h"
 #include "service/LocalServiceState.h"
 #include "service/ServiceLimits.h"
+#include "service/ServiceMetrics.h"
 
 #include <QHash>
 #include <QString>
@@ -22,4 +23,6 @@ struct ServiceConfig
     // Where the answers and each registry host's budget are kept: in this process,
     // unless several instances of the service share them.
     std::shared_ptr<ServiceState> state = std::make_shared<LocalServiceState>();
+    // What /metrics shows, counted by the layers that see it happen.
+    std::shared_ptr<ServiceMetrics> metrics = std::make_shared<ServiceMetrics>();
 };

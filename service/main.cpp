@@ -32,16 +32,21 @@ int refuse(const QString& message)
 
 // Each change of the connection once on stderr, where the service manager's
 // journal keeps it.
-std::shared_ptr<RedisServiceState> shareState(const SharedStateOptions::Values& shared)
+std::shared_ptr<RedisServiceState> shareState(const SharedStateOptions::Values& shared,
+                                              const std::shared_ptr<ServiceMetrics>& metrics)
 {
     auto state = std::make_shared<RedisServiceState>(shared.redis, shared.instances);
     const QString where = shared.redis.text();
-    QObject::connect(&state->connection(), &RedisConnection::up, [where] {
+    // Gone until it is first reached.
+    metrics->setRedisUp(false);
+    QObject::connect(&state->connection(), &RedisConnection::up, [where, metrics] {
+        metrics->setRedisUp(true);
         tell(QStringLiteral("Antworten und Grenzen je Registrierungsstelle werden über Redis unter %1 "
                             "geteilt.")
                  .arg(where));
     });
-    QObject::connect(&state->connection(), &RedisConnection::down, [where, shared](const QString& reason) {
+    QObject::connect(&state->connection(), &RedisConnection::down, [where, shared, metrics](const QString& reason) {
+        metrics->setRedisUp(false);
         tell(QStringLiteral("Redis unter %1 ist nicht erreichbar (%2). Bis Redis zurück ist, nutzt diese "
                             "Instanz nur ihre eigenen Antworten und ihren Teil der Grenzen je "
                             "Registrierungsstelle (--instances %3).")
@@ -132,7 +137,7 @@ int main(int argc, char* argv[])
         if (!config->registryFile.isEmpty())
             return refuse(QStringLiteral("--shared-state gilt nur für die Registrierungsstellen selbst, "
                                          "nicht zusammen mit --registry."));
-        config->state = shareState(*shared);
+        config->state = shareState(*shared, config->metrics);
     }
 
     QTextStream out(stdout);
