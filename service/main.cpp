@@ -5,6 +5,7 @@
 #include "service/ProcessSignals.h"
 #endif
 #include "service/RegistryProbe.h"
+#include "service/ServiceManager.h"
 #include "service/ServiceOptions.h"
 #include "service/redis/RedisServiceState.h"
 #include "service/redis/SharedStateOptions.h"
@@ -61,7 +62,8 @@ std::shared_ptr<RedisServiceState> shareState(const SharedStateOptions::Values& 
 // SIGHUP after logrotate has moved the access log away; SIGTERM from the service
 // manager, SIGINT from a terminal: the checks under way are answered first. A second
 // SIGTERM or SIGINT ends the service at once.
-std::unique_ptr<ProcessSignals> handleSignals(CheckServer& server, AccessLog* log, const ServiceLimits& limits)
+std::unique_ptr<ProcessSignals> handleSignals(CheckServer& server, AccessLog* log, const ServiceLimits& limits,
+                                              ServiceManager& manager)
 {
     auto processSignals = std::make_unique<ProcessSignals>();
     processSignals->watch(SIGHUP, ProcessSignals::Repeat::Always);
@@ -69,7 +71,7 @@ std::unique_ptr<ProcessSignals> handleSignals(CheckServer& server, AccessLog* lo
     processSignals->watch(SIGINT, ProcessSignals::Repeat::Once);
     QCoreApplication* const app = QCoreApplication::instance();
     QObject::connect(&server, &CheckServer::stopped, app, &QCoreApplication::quit, Qt::QueuedConnection);
-    QObject::connect(processSignals.get(), &ProcessSignals::received, app, [&server, log, limits](int signal) {
+    QObject::connect(processSignals.get(), &ProcessSignals::received, app, [&server, log, limits, &manager](int signal) {
         if (signal == SIGHUP) {
             if (!log) {
                 tell(QStringLiteral("SIGHUP: kein Anfrageprotokoll, nichts neu zu öffnen."));
@@ -82,6 +84,7 @@ std::unique_ptr<ProcessSignals> handleSignals(CheckServer& server, AccessLog* lo
         }
         tell(QStringLiteral("Nimmt keine Anfragen mehr an und endet, sobald die laufenden Prüfungen "
                             "beantwortet sind."));
+        manager.stopping();
         server.stop();
         // Every check ends by its lookups' deadlines, RDAP's and then WHOIS's; a client
         // that does not take its answer does not hold the service beyond them.
@@ -167,10 +170,13 @@ int main(int argc, char* argv[])
     if (const Result<void> listening = server.listen(address, listen->port); !listening)
         return refuse(listening.reason());
 
+    ServiceManager manager;
 #ifdef Q_OS_UNIX
-    const std::unique_ptr<ProcessSignals> processSignals = handleSignals(server, log, config->limits);
+    const std::unique_ptr<ProcessSignals> processSignals = handleSignals(server, log, config->limits, manager);
 #endif
-    out << "Avelin-Prüfdienst bereit: http://" << HostPort{address.toString(), server.serverPort()}.text()
-        << "/cgi-bin/avelin/avelin.cgi?domain=" << Qt::endl;
+    const QString ready = QStringLiteral("Avelin-Prüfdienst bereit: http://%1/cgi-bin/avelin/avelin.cgi?domain=")
+                              .arg(HostPort{address.toString(), server.serverPort()}.text());
+    out << ready << Qt::endl;
+    manager.ready(ready);
     return app.exec();
 }

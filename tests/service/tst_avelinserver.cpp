@@ -10,6 +10,9 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -43,6 +46,39 @@ QStringList lines(const QString& path)
     return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
 }
 
+// Where systemd hears a Type=notify service: a datagram socket of the test's own.
+class NotifySocket
+{
+public:
+    explicit NotifySocket(const QString& path) : m_path(path)
+    {
+        m_socket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        qstrncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof address.sun_path);
+        m_bound = ::bind(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~NotifySocket() { ::close(m_socket); }
+
+    bool isBound() const { return m_bound; }
+    QString path() const { return m_path; }
+    // Every message so far, one per datagram.
+    QByteArrayList messages()
+    {
+        char buffer[4096];
+        ssize_t size = 0;
+        while ((size = ::recv(m_socket, buffer, sizeof buffer, 0)) > 0)
+            m_messages.append(QByteArray(buffer, size));
+        return m_messages;
+    }
+
+private:
+    QString m_path;
+    int m_socket = -1;
+    bool m_bound = false;
+    QByteArrayList m_messages;
+};
+
 } // namespace
 
 // The program itself, started the way a user starts it.
@@ -58,6 +94,7 @@ private slots:
     void stopsOnceChecksUnderWayAreAnswered_data();
     void stopsOnceChecksUnderWayAreAnswered();
     void hangUpReopensAccessLog();
+    void tellsTheServiceManager();
     void probeShowsCanaries_data();
     void probeShowsCanaries();
 };
@@ -183,6 +220,31 @@ void TestAvelinServer::hangUpReopensAccessLog()
     QVERIFY(lines(path).first().contains(u"domain=frei.de"_s));
     server.terminate();
     QVERIFY(server.waitForFinished());
+    QCOMPARE(server.exitCode(), 0);
+}
+
+// Type=notify: ready once it listens, a watchdog ping at half the interval systemd set,
+// and stopping once told to stop.
+void TestAvelinServer::tellsTheServiceManager()
+{
+    QTemporaryDir dir;
+    NotifySocket manager(dir.filePath(u"notify"_s));
+    QVERIFY(manager.isBound());
+    QProcess server;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"NOTIFY_SOCKET"_s, manager.path());
+    environment.insert(u"WATCHDOG_USEC"_s, u"200000"_s);
+    server.setProcessEnvironment(environment);
+    const quint16 port = startServer(server, offlineRegistry());
+    QVERIFY(port != 0);
+    QTRY_VERIFY(manager.messages().size() >= 3);
+    const QByteArray ready = "READY=1\nSTATUS=Avelin-Prüfdienst bereit: http://127.0.0.1:" + QByteArray::number(port)
+        + "/cgi-bin/avelin/avelin.cgi?domain=";
+    QCOMPARE(manager.messages().first(), ready);
+    QCOMPARE(manager.messages().mid(1, 2), QByteArrayList({"WATCHDOG=1", "WATCHDOG=1"}));
+    server.terminate();
+    QTRY_VERIFY(manager.messages().contains("STOPPING=1"));
+    QTRY_COMPARE(server.state(), QProcess::NotRunning);
     QCOMPARE(server.exitCode(), 0);
 }
 
