@@ -8,6 +8,7 @@
 
 #include <QHostAddress>
 #include <QObject>
+#include <QTimer>
 
 #include <deque>
 #include <functional>
@@ -67,6 +68,8 @@ private:
     bool readRequest();
     void answer(quint64 sequence, const HttpResponse& response);
     void startClosing();
+    void drain();
+    void holdReading(bool hold);
     void shutDownWrites();
     void watch();
 
@@ -88,6 +91,11 @@ private:
     bool m_lingering = false;
     bool m_writesShutDown = false;
     bool m_closed = false;
+    bool m_holding = false;
+    // The byte put back while reading is held.
+    bool m_filler = false;
     Wait m_wait = Wait::Nothing;
     DeadlineQueue::Deadline m_deadline;
+    // While lingering: runs from the client's last bytes.
+    QTimer m_quiet;
 };

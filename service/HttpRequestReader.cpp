@@ -58,7 +58,15 @@ std::optional<HttpRequest> HttpRequestReader::next()
     while (m_refusal == 0) {
         const qsizetype newline = m_buffer.indexOf('\n', m_searched);
         if (newline < 0) {
-            m_searched = m_buffer.size();
+            // A CR with no LF behind it ends a line for some readers: refused as soon as
+            // it shows, rather than when the head times out. One at the end may be
+            // followed by its LF yet.
+            const qsizetype cr = m_buffer.indexOf('\r', m_searched);
+            if (cr >= 0 && cr + 1 < m_buffer.size()) {
+                m_refusal = badRequest;
+                break;
+            }
+            m_searched = cr >= 0 ? cr : m_buffer.size();
             checkPartialLine();
             return std::nullopt;
         }

@@ -1,6 +1,8 @@
 #include "contract/ResultPage.h"
 #include "service/AccessLog.h"
 #include "service/CheckServer.h"
+#include "service/RegistryTable.h"
+#include "tests/service/FakeRdapServer.h"
 #include "tests/service/RawHttpConnection.h"
 #include "tests/service/ServiceClient.h"
 
@@ -9,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -68,6 +71,10 @@ private slots:
     void connectionIsKeptOrClosed_data();
     void connectionIsKeptOrClosed();
     void pipelinedChecksAreAnsweredInOrder();
+    void halfClosedClientGetsItsAnswer();
+    void lastAnswerEndsTheConnection_data();
+    void lastAnswerEndsTheConnection();
+    void drainingEndsWithTheLinger();
     void waitingConnectionsAreClosed_data();
     void waitingConnectionsAreClosed();
     void fullServerMakesRoomForANewClient();
@@ -374,6 +381,87 @@ void TestCheckServer::pipelinedChecksAreAnsweredInOrder()
         pages.append(response->page());
     }
     QCOMPARE(pages, expected);
+}
+
+// `nc -N` sends its request and the end of its stream, and waits for the answer, which
+// here needs a registry's lookup: the end of the stream is no reason to drop it.
+void TestCheckServer::halfClosedClientGetsItsAnswer()
+{
+    FakeRdapServer rdap;
+    rdap.behaviour = FakeRdapServer::Behaviour::Domain;
+    ServiceConfig config;
+    for (const RegistryEntry& entry : RegistryTable::entries()) {
+        config.rdapOverrides.insert(QString(entry.suffix), QUrl());
+        config.whoisOverrides.insert(QString(entry.suffix), HostPort());
+    }
+    config.rdapOverrides.insert(QStringLiteral("de"), rdap.base());
+    CheckServer server(config);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    RawHttpConnection connection(server.serverPort());
+    connection.send(RawHttpConnection::check("vergeben.de"));
+    connection.halfClose();
+    const std::optional<RawResponse> response = connection.next();
+    QVERIFY(response);
+    QCOMPARE(response->page(), QStringLiteral("registered.htm"));
+    // Nothing more can come: the connection ends with the answer.
+    QVERIFY(connection.waitForClose());
+}
+
+// Once the last answer is sent the connection ends, also with the client's further
+// bytes unread, and long before the linger deadline.
+void TestCheckServer::lastAnswerEndsTheConnection_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<int>("status");
+
+    const QByteArray page("/avelin/free.htm");
+    const QByteArray another = RawHttpConnection::request(page);
+    QTest::newRow("Connection: close, another request behind")
+        << RawHttpConnection::request(page, "Connection: close\r\n") + another << 200;
+    QTest::newRow("a body, refused") << RawHttpConnection::request(page, "Content-Length: 5\r\n") + "hello" << 413;
+    QTest::newRow("a bad request, more behind") << RawHttpConnection::request(page, "Host: 127.0.0.2\r\n") + another
+                                                << 400;
+    QTest::newRow("request line too long") << "GET /" + QByteArray(9000, 'a') + " HTTP/1.1\r\n" << 414;
+    QTest::newRow("HTTP/2.0") << QByteArray("GET / HTTP/2.0\r\nHost: a\r\n\r\n") + another << 505;
+    // A reader that takes CR alone as a line end sees a whole request here at once:
+    // it is refused at once, not after the header timeout.
+    QTest::newRow("bare CR line ends") << QByteArray("GET /avelin/free.htm HTTP/1.1\rHost: a\r\r") << 400;
+}
+
+void TestCheckServer::lastAnswerEndsTheConnection()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(int, status);
+    HttpLimits limits = timeouts(1h, 1h);
+    limits.lingerTimeout = 1h;
+    Rig rig(registryFixture(), limits);
+    QVERIFY(rig.listening);
+    RawHttpConnection connection(rig.server.serverPort());
+    connection.send(sent);
+    const std::optional<RawResponse> response = connection.next();
+    QVERIFY(response);
+    QCOMPARE(response->status, status);
+    QCOMPARE(response->headers.value("connection"), QByteArray("close"));
+    QVERIFY(connection.waitForClose());
+}
+
+// A client that goes on sending after its refusal is read and ignored, while it sends
+// and up to the linger deadline at most; it has its answer all the while.
+void TestCheckServer::drainingEndsWithTheLinger()
+{
+    HttpLimits limits;
+    limits.lingerTimeout = 300ms;
+    Rig rig(registryFixture(), limits);
+    QVERIFY(rig.listening);
+    RawHttpConnection connection(rig.server.serverPort());
+    connection.send(RawHttpConnection::request("/avelin/free.htm", "Content-Length: 100000000\r\n"));
+    QTimer sender;
+    QObject::connect(&sender, &QTimer::timeout, [&] { connection.send(QByteArray(1000, 'x')); });
+    sender.start(10ms);
+    const std::optional<RawResponse> response = connection.next();
+    QVERIFY(response);
+    QCOMPARE(response->status, 413);
+    QVERIFY(connection.waitForClose());
 }
 
 // The one short timeout of the row is the one that closes the connection.
