@@ -1,5 +1,7 @@
 #include "service/PrometheusText.h"
 
+#include <QLocale>
+
 #include <cmath>
 
 namespace {
@@ -32,7 +34,7 @@ QByteArray number(double value)
     // Counts stay whole numbers, as a reader expects them.
     if (value == std::floor(value) && std::abs(value) < 1e15)
         return QByteArray::number(qint64(value));
-    return QByteArray::number(value, 'g', 17);
+    return QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
 } // namespace

@@ -99,7 +99,7 @@ void TestServiceMetrics::textFollowsTheFormat_data()
     QTest::newRow("line end") << QByteArray("a\nb") << 1.0 << QByteArray(R"(x_total{host="a\nb"} 1)");
     QTest::newRow("UTF-8") << QByteArray("m\xC3\xBCller") << 1.0 << QByteArray("x_total{host=\"m\xC3\xBCller\"} 1");
     QTest::newRow("fraction") << QByteArray("h") << 0.125 << QByteArray(R"(x_total{host="h"} 0.125)");
-    QTest::newRow("huge") << QByteArray("h") << 1e300 << QByteArray(R"(x_total{host="h"} 1.0000000000000001e+300)");
+    QTest::newRow("huge") << QByteArray("h") << 1e300 << QByteArray(R"(x_total{host="h"} 1e+300)");
 }
 
 void TestServiceMetrics::textFollowsTheFormat()
