@@ -48,6 +48,8 @@ private:
 
     bool readRequestLine(QByteArrayView line);
     bool readHeader(QByteArrayView line);
+    qsizetype lineLimit() const;
+    qsizetype firstBareCr(qsizetype end) const;
     void checkPartialLine();
     std::optional<HttpRequest> finishHead();
 

@@ -73,6 +73,11 @@ void TestHttpRequestReader::readsRequests_data()
     QTest::newRow("bare CR after a request") << get + "GET /b HTTP/1.1\rX"
                                              << QStringList{QStringLiteral("GET /a kept"), QStringLiteral("400")};
     QTest::newRow("CR last, its LF still to come") << QByteArray("GET /a HTTP/1.1\r") << QStringList();
+    // Whichever comes first, the bare CR or the line's limit, whether the line ends later or not.
+    QTest::newRow("bare CR, then the line too long") << "GET /a\rb" + QByteArray(9000, 'c') + " HTTP/1.1\r\n"
+                                                      << QStringList{QStringLiteral("400")};
+    QTest::newRow("line too long, then a bare CR") << "GET /" + QByteArray(9000, 'c') + "\rb HTTP/1.1\r\n"
+                                                    << QStringList{QStringLiteral("414")};
 }
 
 // The same whether the bytes come all at once or one at a time.
