@@ -149,7 +149,8 @@ int main(int argc, char* argv[])
         QObject::connect(&probe, &RegistryProbe::finished, &app, &QCoreApplication::quit,
                          Qt::QueuedConnection);
         probe.run();
-        return app.exec();
+        app.exec();
+        return probe.answeredAsExpected() ? ExitCode::success : ExitCode::cannotTell;
     }
 
     const std::optional<HostPort> listen = HostPort::parse(parser.value(listenOption), std::nullopt);
