@@ -43,8 +43,6 @@ HttpConnection::HttpConnection(QTcpSocket* socket, const HttpLimits& limits, Dea
         pump();
     });
     connect(m_socket, &QTcpSocket::disconnected, this, &HttpConnection::close);
-    m_quiet.setSingleShot(true);
-    connect(&m_quiet, &QTimer::timeout, this, &HttpConnection::close);
 }
 
 void HttpConnection::start()
@@ -67,7 +65,7 @@ void HttpConnection::close()
         return;
     m_closed = true;
     m_deadline.cancel();
-    m_quiet.stop();
+    m_quiet.cancel();
     m_replies.clear();
     m_socket->disconnect(this);
     m_socket->abort();
@@ -230,8 +228,8 @@ void HttpConnection::drain()
         close();
         return;
     }
-    if (m_writesShutDown && (received || !m_quiet.isActive()))
-        m_quiet.start(m_limits.lingerQuietTime);
+    if (m_writesShutDown && (received || !m_quiet.isPending()))
+        m_quiet = m_idleDeadlines.schedule(m_limits.lingerQuietTime, [this] { close(); });
 }
 
 // Qt has no half-close. The end of the stream tells the client that the answer is

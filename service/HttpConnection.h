@@ -8,7 +8,6 @@
 
 #include <QHostAddress>
 #include <QObject>
-#include <QTimer>
 
 #include <deque>
 #include <functional>
@@ -96,6 +95,6 @@ private:
     bool m_filler = false;
     Wait m_wait = Wait::Nothing;
     DeadlineQueue::Deadline m_deadline;
-    // While lingering: runs from the client's last bytes.
-    QTimer m_quiet;
+    // While lingering, besides the linger deadline: from the client's last bytes on.
+    DeadlineQueue::Deadline m_quiet;
 };

@@ -47,6 +47,18 @@ QString registryFixture()
     return QFINDTESTDATA("data/registered.txt");
 }
 
+// The connections the server holds besides the one that asks, by its own count.
+int otherConnections(quint16 port)
+{
+    RawHttpConnection connection(port);
+    // Closed by the server once answered, so that it is gone before the next one asks.
+    connection.send(RawHttpConnection::request("/metrics", "Connection: close\r\n"));
+    const std::optional<RawResponse> response = connection.next();
+    const QByteArray name("\navelin_http_connections_open ");
+    const qsizetype at = response ? response->body.indexOf(name) : -1;
+    return at < 0 ? -1 : response->body.mid(at + name.size()).split('\n').first().toInt() - 1;
+}
+
 HttpLimits timeouts(std::chrono::milliseconds header, std::chrono::milliseconds keepAlive)
 {
     HttpLimits limits;
@@ -419,6 +431,9 @@ void TestCheckServer::lastAnswerEndsTheConnection_data()
     QTest::newRow("Connection: close, another request behind")
         << RawHttpConnection::request(page, "Connection: close\r\n") + another << 200;
     QTest::newRow("a body, refused") << RawHttpConnection::request(page, "Content-Length: 5\r\n") + "hello" << 413;
+    // More than the reader takes: the rest is drained until the client stops sending.
+    QTest::newRow("a large body, refused")
+        << RawHttpConnection::request(page, "Content-Length: 200000\r\n") + QByteArray(200000, 'x') << 413;
     QTest::newRow("a bad request, more behind") << RawHttpConnection::request(page, "Host: 127.0.0.2\r\n") + another
                                                 << 400;
     QTest::newRow("request line too long") << "GET /" + QByteArray(9000, 'a') + " HTTP/1.1\r\n" << 414;
@@ -443,6 +458,8 @@ void TestCheckServer::lastAnswerEndsTheConnection()
     QCOMPARE(response->status, status);
     QCOMPARE(response->headers.value("connection"), QByteArray("close"));
     QVERIFY(connection.waitForClose());
+    // Ended on the server's side as well, not merely shut for writing.
+    QTRY_COMPARE(otherConnections(rig.server.serverPort()), 0);
 }
 
 // A client that goes on sending after its refusal is read and ignored, while it sends
