@@ -81,13 +81,17 @@ void HttpConnection::finish()
     if (!m_replies.empty()) {
         // The last answer says that the connection closes, unless it is made already.
         m_replies.back().closes = true;
-        watch();
-    } else if (m_socket->bytesToWrite() > 0) {
-        startClosing();
-        watch();
-    } else {
-        close();
+        return;
     }
+    if (m_socket->bytesToWrite() == 0) {
+        close();
+        return;
+    }
+    // Without the byte put back while reading is held, which startClosing would take
+    // for one the client sent.
+    holdReading(false);
+    startClosing();
+    pump();
 }
 
 void HttpConnection::pump()
