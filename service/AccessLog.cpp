@@ -100,7 +100,8 @@ Result<void> AccessLog::reopen()
 
 void AccessLog::record(const HttpRequest& request, const HttpResponse& response, std::chrono::microseconds took)
 {
-    const QByteArray source = response.header(QByteArrayView(AnswerSources::header.data(), AnswerSources::header.size()));
+    const QByteArray source
+        = response.header(QByteArrayView(AnswerSources::header.data(), AnswerSources::header.size()));
     const QByteArray line = request.peer.toString().toLatin1() + " - - " + localTime(QDateTime::currentDateTime())
         + " \"" + field(request.method) + ' ' + target(request.target) + ' ' + field(request.version) + "\" "
         + QByteArray::number(response.status) + ' '

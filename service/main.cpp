@@ -71,7 +71,7 @@ std::unique_ptr<ProcessSignals> handleSignals(CheckServer& server, AccessLog* lo
     processSignals->watch(SIGINT, ProcessSignals::Repeat::Once);
     QCoreApplication* const app = QCoreApplication::instance();
     QObject::connect(&server, &CheckServer::stopped, app, &QCoreApplication::quit, Qt::QueuedConnection);
-    QObject::connect(processSignals.get(), &ProcessSignals::received, app, [&server, log, limits, &manager](int signal) {
+    const auto received = [&server, log, limits, &manager](int signal) {
         if (signal == SIGHUP) {
             if (!log) {
                 tell(QStringLiteral("SIGHUP: kein Anfrageprotokoll, nichts neu zu öffnen."));
@@ -90,7 +90,8 @@ std::unique_ptr<ProcessSignals> handleSignals(CheckServer& server, AccessLog* lo
         // that does not take its answer does not hold the service beyond them.
         QTimer::singleShot(2 * limits.lookupTimeout + limits.http.lingerTimeout, QCoreApplication::instance(),
                            &QCoreApplication::quit);
-    });
+    };
+    QObject::connect(processSignals.get(), &ProcessSignals::received, app, received);
     return processSignals;
 }
 #endif
@@ -121,7 +122,8 @@ int main(int argc, char* argv[])
                        "Namen, zeigt die Antworten und Zeiten und endet."));
     const QCommandLineOption accessLogOption(
         QStringLiteral("access-log"),
-        QStringLiteral("Hängt für jede Anfrage eine Zeile im Format „combined“ (wie nginx) mit Dauer und Quelle an <datei> an; SIGHUP öffnet sie neu."),
+        QStringLiteral("Hängt für jede Anfrage eine Zeile im Format „combined“ (wie nginx) mit Dauer und "
+                       "Quelle an <datei> an; SIGHUP öffnet sie neu."),
         QStringLiteral("datei"));
     parser.addOptions({listenOption, probeOption, accessLogOption});
     const ServiceOptions serviceOptions;

@@ -621,45 +621,41 @@ void TestCheckServer::accessLogIsCombined_data()
     const auto get = [](const QByteArray& requestLine, const QByteArray& headers = QByteArray()) {
         return requestLine + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n";
     };
-    QTest::newRow("check") << get("GET /cgi-bin/avelin/avelin.cgi?domain=vergeben.de")
-                           << QByteArray(R"("GET /cgi-bin/avelin/avelin.cgi?domain=vergeben.de HTTP/1.1" 302 0 "-" "-")")
+    // The quoted request line, the status, the body's size, the referer and the agent.
+    const auto logged = [](const QByteArray& requestLine, int status, qsizetype size,
+                           const QByteArray& fields = R"("-" "-")") {
+        return '"' + requestLine + "\" " + QByteArray::number(status) + ' ' + QByteArray::number(size) + ' '
+            + fields;
+    };
+    const qsizetype page = ResultPage::of(Answer::Free).html().size();
+    const qsizetype notFound = HttpResponse::plain(404).body.size();
+    const QByteArray check("GET /cgi-bin/avelin/avelin.cgi?domain=");
+
+    QTest::newRow("check") << get(check + "vergeben.de") << logged(check + "vergeben.de HTTP/1.1", 302, 0)
                            << QByteArray("file");
-    QTest::newRow("escaped umlaut") << get("GET /cgi-bin/avelin/avelin.cgi?domain=m%C3%BCller.de")
-                                    << QByteArray(R"("GET /cgi-bin/avelin/avelin.cgi?domain=m%C3%BCller.de HTTP/1.1" 302 0 "-" "-")")
-                                    << QByteArray("file");
-    QTest::newRow("no name") << get("GET /cgi-bin/avelin/avelin.cgi?domain=a%20b.de")
-                             << QByteArray(R"("GET /cgi-bin/avelin/avelin.cgi?domain=a%20b.de HTTP/1.1" 302 0 "-" "-")")
+    QTest::newRow("escaped umlaut") << get(check + "m%C3%BCller.de")
+                                    << logged(check + "m%C3%BCller.de HTTP/1.1", 302, 0) << QByteArray("file");
+    QTest::newRow("no name") << get(check + "a%20b.de") << logged(check + "a%20b.de HTTP/1.1", 302, 0)
                              << QByteArray("none");
     QTest::newRow("referer and agent")
         << get("GET /avelin/free.htm", "Referer: http://a.example/x\r\nUser-Agent: curl/7.88.1 (x)\r\n")
-        << QByteArray(R"("GET /avelin/free.htm HTTP/1.1" 200 )") + QByteArray::number(ResultPage::of(Answer::Free).html().size())
-               + R"l( "http://a.example/x" "curl/7.88.1 (x)")l"
+        << logged("GET /avelin/free.htm HTTP/1.1", 200, page, R"l("http://a.example/x" "curl/7.88.1 (x)")l")
         << QByteArray("-");
     QTest::newRow("HEAD, no body sent") << QByteArray("HEAD /avelin/free.htm HTTP/1.0\r\n\r\n")
-                                        << QByteArray(R"("HEAD /avelin/free.htm HTTP/1.0" 200 0 "-" "-")")
-                                        << QByteArray("-");
+                                        << logged("HEAD /avelin/free.htm HTTP/1.0", 200, 0) << QByteArray("-");
     QTest::newRow("not found") << get("GET /avelin/other.htm")
-                               << QByteArray(R"("GET /avelin/other.htm HTTP/1.1" 404 )")
-                                      + QByteArray::number(HttpResponse::plain(404).body.size()) + R"( "-" "-")"
-                               << QByteArray("-");
+                               << logged("GET /avelin/other.htm HTTP/1.1", 404, notFound) << QByteArray("-");
     QTest::newRow("quote in the target") << get(R"(GET /avelin/"x\)")
-                                         << QByteArray(R"("GET /avelin/%22x%5C HTTP/1.1" 404 )")
-                                                + QByteArray::number(HttpResponse::plain(404).body.size()) + R"( "-" "-")"
-                                         << QByteArray("-");
+                                         << logged("GET /avelin/%22x%5C HTTP/1.1", 404, notFound) << QByteArray("-");
     QTest::newRow("quote in the agent") << get("GET /avelin/free.htm", "User-Agent: a\"b\\c\x01\r\n")
-                                        << QByteArray(R"("GET /avelin/free.htm HTTP/1.1" 200 )")
-                                               + QByteArray::number(ResultPage::of(Answer::Free).html().size())
-                                               + R"( "-" "a\x22b\x5Cc\x01")"
+                                        << logged("GET /avelin/free.htm HTTP/1.1", 200, page,
+                                                  R"("-" "a\x22b\x5Cc\x01")")
                                         << QByteArray("-");
-    QTest::newRow("escaped line end") << get("GET /cgi-bin/avelin/avelin.cgi?domain=a.de%0D%0AGET%20/")
-                                      << QByteArray(R"("GET /cgi-bin/avelin/avelin.cgi?domain=a.de%0D%0AGET%20/ HTTP/1.1" 302 0 "-" "-")")
-                                      << QByteArray("none");
-    QTest::newRow("raw tab") << get("GET /cgi-bin/avelin/avelin.cgi?domain=a\t.de")
-                             << QByteArray(R"("GET /cgi-bin/avelin/avelin.cgi?domain=a%09.de HTTP/1.1" 302 0 "-" "-")")
+    QTest::newRow("escaped line end") << get(check + "a.de%0D%0AGET%20/")
+                                      << logged(check + "a.de%0D%0AGET%20/ HTTP/1.1", 302, 0) << QByteArray("none");
+    QTest::newRow("raw tab") << get(check + "a\t.de") << logged(check + "a%09.de HTTP/1.1", 302, 0)
                              << QByteArray("none");
-    QTest::newRow("raw DEL") << get("GET /avelin/\x7f")
-                             << QByteArray(R"("GET /avelin/%7F HTTP/1.1" 404 )")
-                                    + QByteArray::number(HttpResponse::plain(404).body.size()) + R"( "-" "-")"
+    QTest::newRow("raw DEL") << get("GET /avelin/\x7f") << logged("GET /avelin/%7F HTTP/1.1", 404, notFound)
                              << QByteArray("-");
 }
 
@@ -684,7 +680,8 @@ void TestCheckServer::accessLogIsCombined()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString line = QString::fromLatin1(file.readAll());
     const QRegularExpression combined(
-        QStringLiteral(R"(^127\.0\.0\.1 - - \[\d\d/[A-Z][a-z][a-z]/\d{4}:\d\d:\d\d:\d\d [+-]\d{4}\] %1 \d+\.\d{3} %2\n$)")
+        QStringLiteral(R"(^127\.0\.0\.1 - - \[\d\d/[A-Z][a-z][a-z]/\d{4}:\d\d:\d\d:\d\d [+-]\d{4}\] )"
+                       R"(%1 \d+\.\d{3} %2\n$)")
             .arg(QRegularExpression::escape(QString::fromLatin1(logged)), QString::fromLatin1(source)));
     QVERIFY2(combined.match(line).hasMatch(), qPrintable(line));
 }
