@@ -50,6 +50,14 @@ QByteArray field(const QByteArray& bytes)
     return text;
 }
 
+// "-" for a request refused before its request line was read whole.
+QByteArray requestLine(const HttpRequest& request)
+{
+    if (request.method.isEmpty())
+        return QByteArrayLiteral("-");
+    return field(request.method) + ' ' + target(request.target) + ' ' + field(request.version);
+}
+
 // [18/Dec/2026:22:38:30 +0100]: English month names whatever the locale, the zone as an offset.
 QByteArray localTime(const QDateTime& now)
 {
@@ -103,7 +111,7 @@ void AccessLog::record(const HttpRequest& request, const HttpResponse& response,
     const QByteArray source
         = response.header(QByteArrayView(AnswerSources::header.data(), AnswerSources::header.size()));
     const QByteArray line = request.peer.toString().toLatin1() + " - - " + localTime(QDateTime::currentDateTime())
-        + " \"" + field(request.method) + ' ' + target(request.target) + ' ' + field(request.version) + "\" "
+        + " \"" + requestLine(request) + "\" "
         + QByteArray::number(response.status) + ' '
         + QByteArray::number(request.method == "HEAD" ? 0 : response.body.size()) + " \"" + field(request.referer)
         + "\" \"" + field(request.userAgent) + "\" " + QByteArray::number(double(took.count()) / 1e6, 'f', 3) + ' '

@@ -46,6 +46,11 @@ CheckServer::CheckServer(ServiceConfig config, QObject* parent)
              })
 {
     connect(&m_http, &HttpServer::stopped, this, &CheckServer::stopped);
+    // Logged as nginx logs them, with what was read of the request.
+    connect(&m_http, &HttpServer::refused, this, [this](const HttpRequest& request, const HttpResponse& response) {
+        if (m_accessLog)
+            m_accessLog->record(request, response, {});
+    });
     for (const ResultPage& page : resultPages) {
         // A page never changes while the service runs: a browser may keep it and end
         // the next check on it without asking again. The redirection to it stays

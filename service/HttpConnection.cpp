@@ -182,10 +182,12 @@ bool HttpConnection::readRequest()
             return true;
         }
         if (m_reader.refusal() != 0) {
-            m_replies.push_back({.isReady = true,
-                                 .closes = true,
-                                 .bytes = HttpResponse::plain(m_reader.refusal()).toBytes(false, false, true)});
+            const HttpResponse refusal = HttpResponse::plain(m_reader.refusal());
+            m_replies.push_back({.isReady = true, .closes = true, .bytes = refusal.toBytes(false, false, true)});
             m_readAll = true;
+            HttpRequest request = m_reader.headSoFar();
+            request.peer = m_peer;
+            emit refused(request, refusal);
             return true;
         }
         const qint64 take = std::min<qint64>(m_reader.room(), m_socket->bytesAvailable());

@@ -49,6 +49,9 @@ signals:
     void idle();
     // Once; the connection deletes itself afterwards.
     void closed();
+    // The client's bytes were no request the connection takes: what was read of it,
+    // and the answer it gets.
+    void refused(const HttpRequest& request, const HttpResponse& response);
 
 private:
     struct Reply

@@ -72,6 +72,7 @@ void HttpServer::acceptConnections()
                                               m_sendDeadlines, m_handler, this);
         ++m_held;
         connect(connection, &HttpConnection::idle, this, &HttpServer::resumeAccepting);
+        connect(connection, &HttpConnection::refused, this, &HttpServer::refused);
         connect(connection, &HttpConnection::closed, this, [this] {
             --m_held;
             if (m_stopping)

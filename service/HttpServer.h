@@ -37,6 +37,8 @@ public:
 
 signals:
     void stopped();
+    // A connection's client sent what is no request it takes (HttpConnection::refused).
+    void refused(const HttpRequest& request, const HttpResponse& response);
 
 private:
     void acceptConnections();

@@ -657,6 +657,15 @@ void TestCheckServer::accessLogIsCombined_data()
                              << QByteArray("none");
     QTest::newRow("raw DEL") << get("GET /avelin/\x7f") << logged("GET /avelin/%7F HTTP/1.1", 404, notFound)
                              << QByteArray("-");
+    // Refused before any handler sees them, and logged all the same.
+    const auto refused = [](int status) { return HttpResponse::plain(status).body.size(); };
+    QTest::newRow("body, refused") << get("GET /avelin/free.htm", "Content-Length: 5\r\nUser-Agent: a\r\n") + "hello"
+                                   << logged("GET /avelin/free.htm HTTP/1.1", 413, refused(413), R"("-" "a")")
+                                   << QByteArray("-");
+    QTest::newRow("no Host, refused") << QByteArray("GET /avelin/free.htm HTTP/1.1\r\n\r\n")
+                                      << logged("GET /avelin/free.htm HTTP/1.1", 400, refused(400)) << QByteArray("-");
+    QTest::newRow("request line too long") << get("GET /" + QByteArray(9000, 'a')) << logged("-", 414, refused(414))
+                                           << QByteArray("-");
 }
 
 // One line per request in nginx's combined format, with the duration and the source
