@@ -60,8 +60,8 @@ std::shared_ptr<RedisServiceState> shareState(const SharedStateOptions::Values& 
 
 #ifdef Q_OS_UNIX
 // SIGHUP after logrotate has moved the access log away; SIGTERM from the service
-// manager, SIGINT from a terminal: the checks under way are answered first. A second
-// SIGTERM or SIGINT ends the service at once.
+// manager, SIGINT from a terminal: the checks under way are answered first. The same
+// signal a second time ends the service at once.
 std::unique_ptr<ProcessSignals> handleSignals(CheckServer& server, AccessLog* log, const ServiceLimits& limits,
                                               ServiceManager& manager)
 {
