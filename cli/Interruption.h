@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QObject>
-#include <QSocketNotifier>
+#include "core/ProcessSignals.h"
 
-#include <memory>
+#include <QObject>
 
 // Ctrl-C as an event: the first one is reported through requested() once the
 // event loop runs; a second one ends the program at once, as usual.
@@ -13,7 +12,6 @@ class Interruption : public QObject
 
 public:
     explicit Interruption(QObject* parent = nullptr);
-    ~Interruption() override;
 
     bool isRequested() const { return m_requested; }
 
@@ -21,6 +19,6 @@ signals:
     void requested();
 
 private:
-    std::unique_ptr<QSocketNotifier> m_notifier;
+    ProcessSignals m_signals;
     bool m_requested = false;
 };

@@ -15,6 +15,7 @@ build_packages=(
     libcurl4-openssl-dev                           # HTTP: RDAP lookups, the browser stand-in
     libhiredis-dev                                 # avelin-server's state shared on Redis
     libc-ares-dev                                  # DNS: delegations as evidence of registration
+    libsystemd-dev                                 # avelin-server tells systemd it is ready (Type=notify)
     help2man                                       # the manual pages, made from --help
     qt6-qpa-plugins                                # the window on the desktop
     qt6-translations-l10n                          # Qt's own texts in German ("Ja", "Nein")
@@ -30,11 +31,12 @@ test_packages=(
     unbound                                        # DNS tests against a real resolver
     clang libclang-rt-14-dev llvm                  # the sanitizer and fuzz builds
     lintian desktop-file-utils appstream systemd   # the package test
+    prometheus                                     # promtool checks the metrics' format
     man-db bash-completion                         # the package test: manual pages, completion
 )
 # The packages (test tools or what they depend on) that bring a system service, and the
 # service: PACKAGE:SERVICE. The tests start their own.
-daemons=(nginx-common:nginx redis-server:redis-server unbound:unbound)
+daemons=(nginx-common:nginx redis-server:redis-server unbound:unbound prometheus:prometheus)
 
 packages=("${build_packages[@]}")
 [ "${1:-}" = --build ] || packages+=("${test_packages[@]}")

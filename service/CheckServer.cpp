@@ -1,10 +1,13 @@
 #include "service/CheckServer.h"
+#include "contract/AnswerSource.h"
 #include "contract/CheckRequest.h"
 #include "contract/ResultPage.h"
 #include "service/http/AccessLog.h"
 #include "service/registry/DomainName.h"
 #include "service/registry/OpenRegistry.h"
+#include "service/registry/PrometheusText.h"
 
+#include <QElapsedTimer>
 #include <QUrlQuery>
 
 namespace {
@@ -23,6 +26,16 @@ HttpResponse redirect(Answer answer, AnswerSource source = AnswerSource::None)
             {}};
 }
 
+// Never kept: each probe or scrape wants the state of now.
+HttpResponse operatorText(int status, QByteArray body,
+                          QByteArray contentType = QByteArrayLiteral("text/plain; charset=utf-8"))
+{
+    return {status,
+            {{QByteArrayLiteral("Content-Type"), std::move(contentType)},
+             {QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store")}},
+            std::move(body)};
+}
+
 } // namespace
 
 CheckServer::CheckServer(RegistryConfig config, const HttpLimits& http, QObject* parent)
@@ -33,6 +46,12 @@ CheckServer::CheckServer(RegistryConfig config, const HttpLimits& http, QObject*
                  serve(request, std::move(respond));
              })
 {
+    connect(&m_http, &HttpServer::stopped, this, &CheckServer::stopped);
+    // Logged as nginx logs them, with what was read of the request.
+    connect(&m_http, &HttpServer::refused, this, [this](const HttpRequest& request, const HttpResponse& response) {
+        if (m_accessLog)
+            m_accessLog->record(request, response, {}, {});
+    });
     for (const ResultPage& page : resultPages) {
         // A page never changes while the service runs: a browser may keep it and end
         // the next check on it without asking again. The redirection to it stays
@@ -77,6 +96,11 @@ void CheckServer::dropLookAhead()
     m_registry->dropLookAhead();
 }
 
+void CheckServer::stop()
+{
+    m_http.stop();
+}
+
 quint16 CheckServer::serverPort() const
 {
     return m_http.serverPort();
@@ -93,8 +117,18 @@ DomainName CheckServer::requestedName(const QUrl& url)
 
 void CheckServer::serve(const HttpRequest& request, HttpConnection::Respond respond)
 {
-    if (m_accessLog)
-        m_accessLog->record(request);
+    // Recorded with its answer, which a check may get long after this has returned.
+    if (m_accessLog) {
+        QElapsedTimer clock;
+        clock.start();
+        respond = [this, request, clock, respond = std::move(respond)](HttpResponse response) {
+            if (m_accessLog)
+                m_accessLog->record(
+                    request, response, std::chrono::microseconds(clock.nsecsElapsed() / 1000),
+                    response.header(QByteArrayView(AnswerSources::header.data(), AnswerSources::header.size())));
+            respond(std::move(response));
+        };
+    }
     // HEAD is GET without the body, which the connection leaves out.
     if (request.method != "GET" && request.method != "HEAD") {
         respond(HttpResponse::plain(404));
@@ -105,6 +139,16 @@ void CheckServer::serve(const HttpRequest& request, HttpConnection::Respond resp
         check(url, request.peer, std::move(respond));
         return;
     }
+    // For operators and their tools; neither is a check, nor counted as one.
+    if (url.path() == u"/healthz") {
+        respond(health());
+        return;
+    }
+    if (url.path() == u"/metrics") {
+        respond(operatorText(200, m_config.metrics->text(m_http.connectionsOpen()),
+                             QByteArray(PrometheusText::contentType.data(), PrometheusText::contentType.size())));
+        return;
+    }
     const auto page = m_pages.constFind(url.path());
     respond(page != m_pages.cend() ? *page : HttpResponse::plain(404));
 }
@@ -113,12 +157,28 @@ void CheckServer::check(const QUrl& url, const QHostAddress& client, HttpConnect
 {
     const DomainName name = requestedName(url);
     if (const std::optional<Answer> rejection = name.rejection()) {
+        m_config.metrics->countCheck(*rejection, AnswerSource::None);
         respond(redirect(*rejection));
         return;
     }
     // The answer may come long after this has returned, and the client may have
     // gone by then; respond then does nothing.
-    m_registry->askWithSource(name, client, [respond = std::move(respond)](Answer answer, AnswerSource source) {
+    m_registry->askWithSource(name, client, [metrics = m_config.metrics, respond = std::move(respond)](
+                                                Answer answer, AnswerSource source) {
+        metrics->countCheck(answer, source);
         respond(redirect(answer, source));
     });
+}
+
+// 200 whenever the service is reached, since it then answers checks: also without
+// Redis, when it answers from what this instance knows alone, which the text says.
+HttpResponse CheckServer::health() const
+{
+    if (const std::optional<QDateTime> gone = m_config.metrics->redisGoneSince())
+        return operatorText(200, QStringLiteral("bereit ohne Redis: seit %1 nicht erreichbar; diese Instanz "
+                                                "antwortet mit ihren eigenen Antworten und ihrem Teil der "
+                                                "Grenzen je Registrierungsstelle\n")
+                                     .arg(gone->toString(Qt::ISODate))
+                                     .toUtf8());
+    return operatorText(200, QByteArrayLiteral("bereit\n"));
 }

@@ -40,15 +40,22 @@ public:
     // run will check next (Registry::lookAhead), and that it will check none of them.
     void lookAhead(const QStringList& upcoming);
     void dropLookAhead();
+    // Stops taking connections and requests; stopped() comes once every check read
+    // so far has been answered, which takes at most a check's deadline.
+    void stop();
 
     static constexpr qsizetype longestQueryValue = 1000;
     // The name a check request's URL asks about, its query value decoded; a value
     // too long for any name is rejected as Syntax without decoding it.
     static DomainName requestedName(const QUrl& url);
 
+signals:
+    void stopped();
+
 private:
     void serve(const HttpRequest& request, HttpConnection::Respond respond);
     void check(const QUrl& url, const QHostAddress& client, HttpConnection::Respond respond);
+    HttpResponse health() const;
 
     RegistryConfig m_config;
     // Each result page's answer, by its path.

@@ -7,6 +7,8 @@
 #include <QRandomGenerator>
 #include <QTextStream>
 
+#include <algorithm>
+
 namespace {
 
 // Long and random enough that no one has registered it.
@@ -67,6 +69,13 @@ void RegistryProbe::run()
         ask(row, m_rows[row].canary, &Row::known);
         ask(row, label + u'.' + m_rows[row].suffix, &Row::unknown);
     }
+}
+
+bool RegistryProbe::answeredAsExpected() const
+{
+    return std::all_of(m_rows.cbegin(), m_rows.cend(), [](const Row& row) {
+        return row.known.answer == Answer::Registered && row.unknown.answer == Answer::Free;
+    });
 }
 
 void RegistryProbe::ask(qsizetype row, const QString& name, Reply Row::*reply)

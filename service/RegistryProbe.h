@@ -21,6 +21,9 @@ public:
     RegistryProbe(const RegistryConfig& config, QTextStream& out, QObject* parent = nullptr);
 
     void run();
+    // Once finished: whether every server called its canary registered and the random
+    // name free.
+    bool answeredAsExpected() const;
 
 signals:
     void finished();

@@ -2,8 +2,13 @@
 #include "core/ProgramNotice.h"
 #include "core/QtTranslation.h"
 #include "service/http/AccessLog.h"
+#include "service/http/HttpLimits.h"
 #include "service/CheckServer.h"
+#ifdef Q_OS_UNIX
+#include "core/ProcessSignals.h"
+#endif
 #include "service/RegistryProbe.h"
+#include "service/ServiceManager.h"
 #include "service/registry/RegistryOptions.h"
 #include "service/state/redis/RedisServiceState.h"
 #include "service/state/redis/SharedStateOptions.h"
@@ -11,6 +16,10 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>
+#include <QTimer>
+
+#include <csignal>
+#include <memory>
 
 namespace {
 
@@ -19,19 +28,24 @@ using ProgramNotice::tell;
 
 // Each change of the connection once on stderr, where the service manager's
 // journal keeps it.
-std::shared_ptr<RedisServiceState> shareState(const SharedStateOptions::Values& shared)
+std::shared_ptr<RedisServiceState> shareState(const SharedStateOptions::Values& shared,
+                                              const std::shared_ptr<ServiceMetrics>& metrics)
 {
     auto state = std::make_shared<RedisServiceState>(shared.redis, shared.instances, shared.secret);
     const QString where = shared.redis.text();
     if (shared.secret.isEmpty())
         tell(QStringLiteral("Ohne --shared-secret teilt diese Instanz über Redis keine Antworten, nur die "
                             "Grenzen je Registrierungsstelle."));
-    QObject::connect(&state->connection(), &RedisConnection::up, [where] {
+    // Gone until it is first reached.
+    metrics->setRedisUp(false);
+    QObject::connect(&state->connection(), &RedisConnection::up, [where, metrics] {
+        metrics->setRedisUp(true);
         tell(QStringLiteral("Antworten und Grenzen je Registrierungsstelle werden über Redis unter %1 "
                             "geteilt.")
                  .arg(where));
     });
-    QObject::connect(&state->connection(), &RedisConnection::down, [where, shared](const QString& reason) {
+    QObject::connect(&state->connection(), &RedisConnection::down, [where, shared, metrics](const QString& reason) {
+        metrics->setRedisUp(false);
         tell(QStringLiteral("Redis unter %1 ist nicht erreichbar oder nicht nutzbar (%2). Bis Redis zurück ist, nutzt diese "
                             "Instanz nur ihre eigenen Antworten und ihren Teil der Grenzen je "
                             "Registrierungsstelle (--instances %3).")
@@ -41,6 +55,44 @@ std::shared_ptr<RedisServiceState> shareState(const SharedStateOptions::Values& 
     state->connection().open();
     return state;
 }
+
+#ifdef Q_OS_UNIX
+// SIGHUP after logrotate has moved the access log away; SIGTERM from the service
+// manager, SIGINT from a terminal: the checks under way are answered first. The same
+// signal a second time ends the service at once.
+std::unique_ptr<ProcessSignals> handleSignals(CheckServer& server, AccessLog* log, const ServiceLimits& limits,
+                                              const HttpLimits& http, ServiceManager& manager)
+{
+    auto processSignals = std::make_unique<ProcessSignals>();
+    processSignals->watch(SIGHUP, ProcessSignals::Repeat::Always);
+    processSignals->watch(SIGTERM, ProcessSignals::Repeat::Once);
+    processSignals->watch(SIGINT, ProcessSignals::Repeat::Once);
+    QCoreApplication* const app = QCoreApplication::instance();
+    QObject::connect(&server, &CheckServer::stopped, app, &QCoreApplication::quit, Qt::QueuedConnection);
+    const auto received = [&server, log, limits, http, &manager](int signal) {
+        if (signal == SIGHUP) {
+            if (!log) {
+                tell(QStringLiteral("SIGHUP: kein Anfrageprotokoll, nichts neu zu öffnen."));
+            } else if (const Result<void> reopened = log->reopen(); !reopened) {
+                tell(reopened.reason());
+            } else {
+                tell(QStringLiteral("Anfrageprotokoll „%1“ neu geöffnet.").arg(log->path()));
+            }
+            return;
+        }
+        tell(QStringLiteral("Nimmt keine Anfragen mehr an und endet, sobald die laufenden Prüfungen "
+                            "beantwortet sind."));
+        manager.stopping();
+        server.stop();
+        // Every check ends by its lookups' deadlines, RDAP's and then WHOIS's; a client
+        // that does not take its answer does not hold the service beyond them.
+        QTimer::singleShot(2 * limits.lookupTimeout + http.lingerTimeout, QCoreApplication::instance(),
+                           &QCoreApplication::quit);
+    };
+    QObject::connect(processSignals.get(), &ProcessSignals::received, app, received);
+    return processSignals;
+}
+#endif
 
 } // namespace
 
@@ -70,7 +122,8 @@ int main(int argc, char* argv[])
                        "Namen, zeigt die Antworten und Zeiten und endet."));
     const QCommandLineOption accessLogOption(
         QStringLiteral("access-log"),
-        QStringLiteral("Hängt für jede Anfrage eine Zeile mit Methode und Ziel an <datei> an."),
+        QStringLiteral("Hängt für jede Anfrage eine Zeile im Format „combined“ (wie nginx) mit Dauer und "
+                       "Quelle an <datei> an; SIGHUP öffnet sie neu."),
         QStringLiteral("datei"));
     parser.addOptions({listenOption, probeOption, accessLogOption});
     const RegistryOptions serviceOptions;
@@ -89,7 +142,7 @@ int main(int argc, char* argv[])
         if (!config->registryFile.isEmpty())
             return refuse(QStringLiteral("--shared-state gilt nur für die Registrierungsstellen selbst, "
                                          "nicht zusammen mit --registry."));
-        config->state = shareState(*shared);
+        config->state = shareState(*shared, config->metrics);
     }
 
     QTextStream out(stdout);
@@ -98,7 +151,8 @@ int main(int argc, char* argv[])
         QObject::connect(&probe, &RegistryProbe::finished, &app, &QCoreApplication::quit,
                          Qt::QueuedConnection);
         probe.run();
-        return app.exec();
+        app.exec();
+        return probe.answeredAsExpected() ? ExitCode::success : ExitCode::cannotTell;
     }
 
     const std::optional<HostPort> listen = HostPort::parse(parser.value(listenOption), std::nullopt);
@@ -108,15 +162,24 @@ int main(int argc, char* argv[])
                                    "etwa 127.0.0.1:8080, nicht „%1“.")
                         .arg(parser.value(listenOption)));
     CheckServer server(*config);
+    AccessLog* log = nullptr;
     if (parser.isSet(accessLogOption)) {
         Result<std::unique_ptr<AccessLog>> accessLog = AccessLog::open(parser.value(accessLogOption));
         if (!accessLog)
             return refuse(accessLog.reason());
+        log = accessLog->get();
         server.setAccessLog(std::move(*accessLog));
     }
     if (const Result<void> listening = server.listen(address, listen->port); !listening)
         return refuse(listening.reason());
-    out << "Avelin-Prüfdienst bereit: http://" << HostPort{address.toString(), server.serverPort()}.text()
-        << "/cgi-bin/avelin/avelin.cgi?domain=" << Qt::endl;
+
+    ServiceManager manager;
+#ifdef Q_OS_UNIX
+    const std::unique_ptr<ProcessSignals> processSignals = handleSignals(server, log, config->limits, HttpLimits{}, manager);
+#endif
+    const QString ready = QStringLiteral("Avelin-Prüfdienst bereit: http://%1/cgi-bin/avelin/avelin.cgi?domain=")
+                              .arg(HostPort{address.toString(), server.serverPort()}.text());
+    out << ready << Qt::endl;
+    manager.ready(ready);
     return app.exec();
 }

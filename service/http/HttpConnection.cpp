@@ -65,6 +65,7 @@ void HttpConnection::close()
         return;
     m_closed = true;
     m_deadline.cancel();
+    m_quiet.cancel();
     m_replies.clear();
     m_socket->disconnect(this);
     m_socket->abort();
@@ -72,16 +73,35 @@ void HttpConnection::close()
     deleteLater();
 }
 
+void HttpConnection::finish()
+{
+    if (m_closed || m_closing)
+        return;
+    m_readAll = true;
+    if (!m_replies.empty()) {
+        // The last answer says that the connection closes, unless it is made already.
+        m_replies.back().closes = true;
+        return;
+    }
+    if (m_socket->bytesToWrite() == 0) {
+        close();
+        return;
+    }
+    // Without the byte put back while reading is held, which startClosing would take
+    // for one the client sent.
+    holdReading(false);
+    startClosing();
+    pump();
+}
+
 void HttpConnection::pump()
 {
     if (m_closed || m_pumping)
         return;
     m_pumping = true;
+    holdReading(false);
     if (m_lingering) {
-        if (!m_writesShutDown && m_socket->bytesToWrite() == 0)
-            shutDownWrites();
-        // What the client still sends after the last answer goes unread.
-        m_socket->readAll();
+        drain();
     } else {
         bool progress = true;
         while (progress && !m_closing) {
@@ -92,6 +112,30 @@ void HttpConnection::pump()
     }
     m_pumping = false;
     watch();
+    holdReading(!m_closed && !m_lingering && (!m_replies.empty() || m_socket->bytesToWrite() > 0));
+}
+
+// Qt reads ahead of the reader up to the end of the client's stream, takes that end
+// for the whole connection's and closes the socket, writes and all: a client that
+// half-closes after its request (`nc -N`) would never get the answer. So while an
+// answer is owed, Qt reads nothing more from the kernel: its buffer counts as full at
+// what it holds, and when it holds nothing, a byte is put back for the while. The
+// client's further requests wait in the kernel until the answers owed have gone.
+void HttpConnection::holdReading(bool hold)
+{
+    if (hold == m_holding)
+        return;
+    m_holding = hold;
+    if (hold) {
+        m_filler = m_socket->bytesAvailable() == 0;
+        if (m_filler)
+            m_socket->ungetChar('\0');
+        m_socket->setReadBufferSize(m_socket->bytesAvailable());
+    } else {
+        if (std::exchange(m_filler, false))
+            m_socket->skip(1);
+        m_socket->setReadBufferSize(readAhead);
+    }
 }
 
 bool HttpConnection::writeReadyReplies()
@@ -138,10 +182,12 @@ bool HttpConnection::readRequest()
             return true;
         }
         if (m_reader.refusal() != 0) {
-            m_replies.push_back({.isReady = true,
-                                 .closes = true,
-                                 .bytes = HttpResponse::plain(m_reader.refusal()).toBytes(false, false, true)});
+            const HttpResponse refusal = HttpResponse::plain(m_reader.refusal());
+            m_replies.push_back({.isReady = true, .closes = true, .bytes = refusal.toBytes(false, false, true)});
             m_readAll = true;
+            HttpRequest request = m_reader.headSoFar();
+            request.peer = m_peer;
+            emit refused(request, refusal);
             return true;
         }
         const qint64 take = std::min<qint64>(m_reader.room(), m_socket->bytesAvailable());
@@ -168,12 +214,28 @@ void HttpConnection::startClosing()
     m_closing = true;
     // Closed with unread bytes, the socket would reset the connection, and the client
     // could lose the answer before reading it: the connection is shut for writing
-    // instead, and the bytes are read and dropped until the client closes, for a
-    // while at most.
-    if (m_reader.isEmpty() && m_reader.refusal() == 0 && m_socket->bytesAvailable() == 0)
+    // instead, and the bytes are read and dropped while the client still sends, up to
+    // the linger deadline. What the reader holds is read already, and resets nothing.
+    if (m_socket->bytesAvailable() == 0)
         m_socket->disconnectFromHost();
     else
         m_lingering = true;
+}
+
+// What the client still sends after the last answer goes unread. Once it has sent
+// nothing for a moment after the answer has gone, the connection ends: a close now
+// can no longer reset it before the answer is read.
+void HttpConnection::drain()
+{
+    if (!m_writesShutDown && m_socket->bytesToWrite() == 0)
+        shutDownWrites();
+    const bool received = !m_socket->readAll().isEmpty();
+    if (m_socket->state() != QAbstractSocket::ConnectedState) {
+        close();
+        return;
+    }
+    if (m_writesShutDown && (received || !m_quiet.isPending()))
+        m_quiet = m_idleDeadlines.schedule(m_limits.lingerQuietTime, [this] { close(); });
 }
 
 // Qt has no half-close. The end of the stream tells the client that the answer is

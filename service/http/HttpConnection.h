@@ -39,6 +39,9 @@ public:
 
     // Ends the connection at once, unanswered requests and all.
     void close();
+    // Reads no further request: the connection ends once the requests it has read are
+    // answered, at once when there are none.
+    void finish();
 
 signals:
     // The connection has nothing to do until its client sends more, and its deadline
@@ -46,6 +49,9 @@ signals:
     void idle();
     // Once; the connection deletes itself afterwards.
     void closed();
+    // The client's bytes were no request the connection takes: what was read of it,
+    // and the answer it gets.
+    void refused(const HttpRequest& request, const HttpResponse& response);
 
 private:
     struct Reply
@@ -64,6 +70,8 @@ private:
     bool readRequest();
     void answer(quint64 sequence, const HttpResponse& response);
     void startClosing();
+    void drain();
+    void holdReading(bool hold);
     void shutDownWrites();
     void watch();
 
@@ -85,6 +93,11 @@ private:
     bool m_lingering = false;
     bool m_writesShutDown = false;
     bool m_closed = false;
+    bool m_holding = false;
+    // The byte put back while reading is held.
+    bool m_filler = false;
     Wait m_wait = Wait::Nothing;
     DeadlineQueue::Deadline m_deadline;
+    // While lingering, besides the linger deadline: from the client's last bytes on.
+    DeadlineQueue::Deadline m_quiet;
 };

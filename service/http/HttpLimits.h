@@ -19,8 +19,10 @@ struct HttpLimits
     std::chrono::milliseconds keepAliveTimeout{std::chrono::seconds(75)};
     // While a client does not take the answers it is sent.
     std::chrono::milliseconds sendTimeout{std::chrono::seconds(60)};
-    // While a closing connection drains what the client still sends.
+    // While a closing connection drains what the client still sends, at most; it ends
+    // sooner once the client has sent nothing for the quiet time.
     std::chrono::milliseconds lingerTimeout{std::chrono::seconds(2)};
+    std::chrono::milliseconds lingerQuietTime{200};
     // Requests on one connection that are read before the first of them is answered;
     // the client's further ones wait unread.
     int pipelinedRequests = 32;

@@ -9,6 +9,10 @@ struct HttpRequest
 {
     QByteArray method; // "GET"
     QByteArray target; // "/cgi-bin/avelin/avelin.cgi?domain=m%C3%BCller.de", as received
+    QByteArray version; // "HTTP/1.1"
+    // For the access log alone; empty when the client sent none.
+    QByteArray referer;
+    QByteArray userAgent;
     // HTTP/1.0, where the connection closes after the answer unless asked otherwise.
     bool isHttp10 = false;
     bool keepAlive = true;

@@ -53,30 +53,33 @@ std::optional<HttpRequest> HttpRequestReader::next()
 {
     while (m_refusal == 0) {
         const qsizetype newline = m_buffer.indexOf('\n', m_searched);
+        // A CR of its own is a line end to some readers and not to others: a request
+        // that two readers would take apart differently is no request at all. Refused
+        // as soon as the byte after it shows, rather than when the head times out, and
+        // before the line is too long only if it came first: however the bytes are cut
+        // into pieces, the refusal is the same.
+        const qsizetype bareCr = firstBareCr(newline < 0 ? m_buffer.size() : newline);
+        if (bareCr >= 0 && bareCr + 2 <= lineLimit()) {
+            m_refusal = badRequest;
+            break;
+        }
         if (newline < 0) {
-            m_searched = m_buffer.size();
+            // One at the end may be followed by its LF yet.
+            m_searched = m_buffer.endsWith('\r') ? m_buffer.size() - 1 : m_buffer.size();
             checkPartialLine();
             return std::nullopt;
         }
         const qsizetype lineEnd = newline + 1;
-        if (!m_head.hasRequestLine && lineEnd > m_limits.longestRequestLine) {
-            m_refusal = uriTooLong;
-            break;
-        }
-        if (m_head.hasRequestLine
-            && (lineEnd - m_lineStart > m_limits.longestHeaderLine
-                || lineEnd - m_head.headersStart > m_limits.longestHeaders)) {
-            m_refusal = badRequest;
+        if (lineEnd > lineLimit()) {
+            m_refusal = m_head.hasRequestLine ? badRequest : uriTooLong;
             break;
         }
         QByteArrayView line = QByteArrayView(m_buffer).sliced(m_lineStart, newline - m_lineStart);
         if (line.endsWith('\r'))
             line.chop(1);
         m_lineStart = m_searched = lineEnd;
-        // A CR of its own is a line end to some readers and not to others, and a NUL
-        // ends the text for some: a request that two readers would take apart
-        // differently is no request at all.
-        if (line.contains('\r') || line.contains('\0')) {
+        // A NUL ends the text for some readers.
+        if (line.contains('\0')) {
             m_refusal = badRequest;
             break;
         }
@@ -94,17 +97,29 @@ std::optional<HttpRequest> HttpRequestReader::next()
     return std::nullopt;
 }
 
+// The buffer's size from which on the current line is too long.
+qsizetype HttpRequestReader::lineLimit() const
+{
+    if (!m_head.hasRequestLine)
+        return m_limits.longestRequestLine;
+    return std::min(m_lineStart + m_limits.longestHeaderLine, m_head.headersStart + m_limits.longestHeaders);
+}
+
+// A CR before end, not yet searched, that is followed by a byte and that byte no LF; -1 when none is.
+qsizetype HttpRequestReader::firstBareCr(qsizetype end) const
+{
+    for (qsizetype cr = m_buffer.indexOf('\r', m_searched); cr >= 0 && cr < end; cr = m_buffer.indexOf('\r', cr + 1)) {
+        if (cr + 1 < m_buffer.size() && m_buffer[cr + 1] != '\n')
+            return cr;
+    }
+    return -1;
+}
+
 // Refused as soon as the line is too long, however much of it is still to come.
 void HttpRequestReader::checkPartialLine()
 {
-    const qsizetype shortestEnd = m_buffer.size() + 1;
-    if (!m_head.hasRequestLine) {
-        if (shortestEnd > m_limits.longestRequestLine)
-            m_refusal = uriTooLong;
-    } else if (shortestEnd - m_lineStart > m_limits.longestHeaderLine
-               || shortestEnd - m_head.headersStart > m_limits.longestHeaders) {
-        m_refusal = badRequest;
-    }
+    if (m_buffer.size() + 1 > lineLimit())
+        m_refusal = m_head.hasRequestLine ? badRequest : uriTooLong;
 }
 
 bool HttpRequestReader::readRequestLine(QByteArrayView line)
@@ -131,6 +146,7 @@ bool HttpRequestReader::readRequestLine(QByteArrayView line)
     }
     m_head.request.method = method.toByteArray();
     m_head.request.target = target.toByteArray();
+    m_head.request.version = version.toByteArray();
     m_head.request.isHttp10 = version[7] == '0';
     m_head.hasRequestLine = true;
     m_head.headersStart = m_lineStart;
@@ -158,6 +174,10 @@ bool HttpRequestReader::readHeader(QByteArrayView line)
             m_head.contentLength = value.toLongLong();
     } else if (is(name, "transfer-encoding")) {
         m_head.transferEncoding = true;
+    } else if (is(name, "referer")) {
+        m_head.request.referer = value.toByteArray();
+    } else if (is(name, "user-agent")) {
+        m_head.request.userAgent = value.toByteArray();
     } else if (is(name, "connection")) {
         for (const QByteArrayView option : value.toByteArray().split(',')) {
             m_head.close = m_head.close || is(option.trimmed(), "close");

@@ -29,6 +29,9 @@ public:
     // The status the connection's last answer gives when the bytes cannot be a
     // request we take: 400, 413, 414 or 505; 0 while they can.
     int refusal() const { return m_refusal; }
+    // What the current head has said so far: its method, target and version once its
+    // request line is read, and the headers read after it.
+    const HttpRequest& headSoFar() const { return m_head.request; }
 
 private:
     // What the head read so far says.
@@ -48,6 +51,8 @@ private:
 
     bool readRequestLine(QByteArrayView line);
     bool readHeader(QByteArrayView line);
+    qsizetype lineLimit() const;
+    qsizetype firstBareCr(qsizetype end) const;
     void checkPartialLine();
     std::optional<HttpRequest> finishHead();
 

@@ -56,6 +56,15 @@ QByteArray httpDate()
 
 } // namespace
 
+QByteArray HttpResponse::header(QByteArrayView name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (QByteArrayView(key).compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
 QByteArray HttpResponse::toBytes(bool isHttp10, bool keepAlive, bool withBody) const
 {
     QByteArray bytes;

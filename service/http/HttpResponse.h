@@ -15,6 +15,9 @@ struct HttpResponse
     // As sent: the status line, the headers with Date, Content-Length and, where it
     // says more than the default, Connection, and the body unless the answer is to
     // a HEAD request.
+    // The first header of that name, empty when there is none.
+    QByteArray header(QByteArrayView name) const;
+
     QByteArray toBytes(bool isHttp10, bool keepAlive, bool withBody) const;
 
     // A short German text for a status of the service's own: 400, 404, 413 or 414.

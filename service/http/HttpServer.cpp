@@ -72,12 +72,31 @@ void HttpServer::acceptConnections()
                                               m_sendDeadlines, m_handler, this);
         ++m_held;
         connect(connection, &HttpConnection::idle, this, &HttpServer::resumeAccepting);
+        connect(connection, &HttpConnection::refused, this, &HttpServer::refused);
         connect(connection, &HttpConnection::closed, this, [this] {
             --m_held;
-            resumeAccepting();
+            if (m_stopping)
+                reportStopped();
+            else
+                resumeAccepting();
         });
         connection->start();
     }
+}
+
+void HttpServer::stop()
+{
+    m_stopping = true;
+    m_tcpServer.close();
+    for (HttpConnection* connection : findChildren<HttpConnection*>(Qt::FindDirectChildrenOnly))
+        connection->finish();
+    reportStopped();
+}
+
+void HttpServer::reportStopped()
+{
+    if (m_held == 0 && !std::exchange(m_stopped, true))
+        emit stopped();
 }
 
 void HttpServer::resumeAccepting()

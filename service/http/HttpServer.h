@@ -30,10 +30,20 @@ public:
     quint16 serverPort() const { return m_tcpServer.serverPort(); }
     // The configured number, or fewer where the process may not open that many files.
     int connectionLimit() const { return m_connectionLimit; }
+    int connectionsOpen() const { return m_held; }
+    // Stops listening and reads no further request; each connection ends once the
+    // requests it has read are answered, and then stopped() comes.
+    void stop();
+
+signals:
+    void stopped();
+    // A connection's client sent what is no request it takes (HttpConnection::refused).
+    void refused(const HttpRequest& request, const HttpResponse& response);
 
 private:
     void acceptConnections();
     void resumeAccepting();
+    void reportStopped();
 
     HttpLimits m_limits;
     HttpConnection::Handler m_handler;
@@ -45,4 +55,6 @@ private:
     int m_connectionLimit;
     int m_held = 0;
     bool m_paused = false;
+    bool m_stopping = false;
+    bool m_stopped = false;
 };

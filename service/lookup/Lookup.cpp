@@ -10,6 +10,7 @@ void Lookup::start()
     if (m_started || m_finished)
         return;
     m_started = true;
+    emit started();
     send();
 }
 

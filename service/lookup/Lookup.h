@@ -29,6 +29,8 @@ public:
     void abandon();
 
 signals:
+    // Its turn has come: the question goes to the server now.
+    void started();
     // Free, Registered or Unknown.
     void finished(Answer answer);
     // The server asked to be left alone, for retryAfter when it said how long.

@@ -42,6 +42,7 @@ Lookup* RegistryClient::ask(Protocol protocol, const DomainName& name, const QHo
         lookup->deleteLater();
         done(answer);
     });
+    m_config.metrics->watch(lookup, host, priority == LookupPriority::Check);
     gate(host)->submit(lookup, client, priority);
     return lookup;
 }
@@ -115,7 +116,10 @@ HostGate* RegistryClient::gate(const QString& host)
     HostGate*& hostGate = m_gates[host];
     if (!hostGate) {
         hostGate = new HostGate(m_config.limits, m_config.state->startBudget(host, m_config.limits), this);
-        connect(hostGate, &HostGate::backedOff, this, [this, host] { emit hostBackedOff(host); });
+        connect(hostGate, &HostGate::backedOff, this, [this, host] {
+            m_config.metrics->countBackOff(host);
+            emit hostBackedOff(host);
+        });
     }
     return hostGate;
 }

@@ -3,6 +3,7 @@
 #include "core/HostPort.h"
 #include "service/state/LocalServiceState.h"
 #include "service/gate/ServiceLimits.h"
+#include "service/registry/ServiceMetrics.h"
 
 #include <QHash>
 #include <QString>
@@ -23,4 +24,6 @@ struct RegistryConfig
     // Where the answers and each registry host's budget are kept: in this process,
     // unless several instances of the service share them.
     std::shared_ptr<ServiceState> state = std::make_shared<LocalServiceState>();
+    // What /metrics shows, counted by the layers that see it happen.
+    std::shared_ptr<ServiceMetrics> metrics = std::make_shared<ServiceMetrics>();
 };

@@ -238,7 +238,8 @@ def test(args, folder):
             raise
         if os.path.exists(folder.temp_file):
             raise AssertionError("avelin.temp.txt was not deleted")
-        got = read(folder.access_log, "r").splitlines()
+        # The request line of each combined-format line, without its protocol.
+        got = [line.split('"')[1].rsplit(" ", 1)[0] for line in read(folder.access_log, "r").splitlines()]
         if got != expected_requests():
             raise AssertionError("requests\n--- wanted ---\n" + "\n".join(expected_requests())
                                  + "\n--- got ---\n" + "\n".join(got))

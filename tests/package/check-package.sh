@@ -49,7 +49,7 @@ for file in bin/avelin bin/avelin-server bin/avelin-check share/avelin/Avelin.ht
     share/applications/de.tarvel.Avelin.desktop share/metainfo/de.tarvel.Avelin.metainfo.xml \
     share/icons/hicolor/48x48/apps/avelin.png share/icons/hicolor/256x256/apps/avelin.png \
     lib/systemd/user/avelin-server.service lib/systemd/user/avelin-server@.service \
-    share/doc/avelin/copyright share/doc/avelin/changelog.gz; do
+    lib/systemd/system/avelin-server.service share/doc/avelin/copyright share/doc/avelin/changelog.gz; do
     [ -s "$root/usr/$file" ] || fail "missing /usr/$file"
 done
 # The licence the package states is the one the source carries, and the changelog's newest
@@ -121,6 +121,24 @@ for program in avelin avelin-server avelin-check; do
     done
 done
 [ "$(offered avelin-check avelin-check --format '' | tr '\n' ' ')" = "text csv json " ] || fail "avelin-check --format completes to something else"
+# Every unit tells its manager when it is ready, is watched, and reopens its log on reload.
+system_unit="$root/usr/lib/systemd/system/avelin-server.service"
+for file in "$unit" "$template" "$system_unit"; do
+    for line in 'Type=notify' 'WatchdogSec=30s' 'ExecReload=/bin/kill -HUP $MAINPID'; do
+        grep -qxF "$line" "$file" || fail "$file lacks $line"
+    done
+done
+# The system's unit runs as a user of its own, in a sandbox that systemd rates OK or better.
+grep -qx 'ExecStart=/usr/bin/avelin-server --listen 127.0.0.1:8080 --access-log /var/log/avelin-server/access.log' \
+    "$system_unit" || fail "system unit ExecStart: $(grep ExecStart "$system_unit")"
+grep -qx 'DynamicUser=yes' "$system_unit" || fail "system unit lacks DynamicUser=yes"
+mkdir "$scratch/system"
+sed "s|^ExecStart=/usr/|ExecStart=$root/usr/|" "$system_unit" > "$scratch/system/avelin-server.service"
+verified=$(systemd-analyze verify "$scratch/system/avelin-server.service" 2>&1) \
+    && [ -z "$verified" ] || fail "systemd-analyze verify of the system unit: $verified"
+rating=$(systemd-analyze security --offline=yes "$scratch/system/avelin-server.service" 2>&1 \
+    | awk '/Overall exposure level/ {print $(NF-2), $(NF-1)}')
+case "${rating#* }" in OK|SAFE|PERFECT) ;; *) fail "systemd-analyze security rates the system unit ${rating:-not at all}" ;; esac
 
 [ "$("$root/usr/bin/avelin-server" --version)" = "avelin-server $version" ] || fail "avelin-server --version"
 "$root/usr/bin/avelin-server" --help | grep -q -- '--listen' || fail "avelin-server --help"

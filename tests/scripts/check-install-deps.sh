@@ -69,14 +69,14 @@ for package in "${test_tools[@]}"; do
 done
 ! installed | grep -qxE 'qt6-base-dev|qt6-websockets-dev' || fail "installs what is there or what nothing uses"
 grep -qx 'policy-rc.d nginx start: 101' "$log" || fail "services may start while installing: $(grep policy "$log")"
-[ "$(disabled)" = 'systemctl disable --quiet nginx redis-server unbound' ] || fail "services stay enabled: $(disabled)"
+[ "$(disabled)" = 'systemctl disable --quiet nginx redis-server unbound prometheus' ] || fail "services stay enabled: $(disabled)"
 install-deps
 [ ! -s "$log" ] || fail "with everything there, still: $(cat "$log")"
 
-# Someone's own nginx, there before: only Redis and unbound are new.
+# Someone's own nginx, there before: only Redis, unbound and Prometheus are new.
 echo nginx-common > "$state"
 install-deps
-[ "$(disabled)" = 'systemctl disable --quiet redis-server unbound' ] || fail "with nginx there before: $(disabled)"
+[ "$(disabled)" = 'systemctl disable --quiet redis-server unbound prometheus' ] || fail "with nginx there before: $(disabled)"
 
 [ "$([ -e /usr/sbin/policy-rc.d ] && echo yes || echo no)" = "$had_policy" ] || fail "policy-rc.d left behind or removed"
 echo "install-deps.sh: all checks passed"

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <sys/socket.h>
+
 namespace {
 
 constexpr int longestWait = 10000;
@@ -39,6 +41,12 @@ void RawHttpConnection::send(const QByteArray& bytes)
 {
     m_socket.write(bytes);
     m_socket.flush();
+}
+
+void RawHttpConnection::halfClose()
+{
+    m_socket.waitForBytesWritten(longestWait);
+    ::shutdown(int(m_socket.socketDescriptor()), SHUT_WR);
 }
 
 std::optional<RawResponse> RawHttpConnection::next(bool withBody)

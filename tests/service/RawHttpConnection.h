@@ -32,6 +32,8 @@ public:
     static QByteArray check(const QByteArray& name, const QByteArray& extraHeaders = QByteArray());
 
     void send(const QByteArray& bytes);
+    // Sends nothing more, as `nc -N` does after its input, and still reads.
+    void halfClose();
     // The next answer, waiting for it as long as the server keeps the connection;
     // nothing once it has closed it (or after ten seconds). Without its body for
     // an answer to HEAD.

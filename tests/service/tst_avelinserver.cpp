@@ -1,13 +1,85 @@
 #include "core/ExitCode.h"
 #include "service/lookup/RegistryTable.h"
 #include "tests/service/FakeRdapServer.h"
+#include "tests/service/RawHttpConnection.h"
 #include "tests/service/ServiceClient.h"
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Starts the server on a free port and gives that port, 0 when it does not start.
+quint16 startServer(QProcess& server, QStringList arguments, const QString& listen = u"127.0.0.1:0"_s)
+{
+    server.start(QStringLiteral(AVELIN_SERVER), arguments << u"--listen"_s << listen);
+    if (!server.waitForReadyRead())
+        return 0;
+    const QString banner = QString::fromUtf8(server.readLine());
+    const QRegularExpressionMatch port
+        = QRegularExpression(QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)/cgi-bin/avelin/avelin\\.cgi\\?domain=$"))
+              .match(banner.trimmed());
+    if (!port.hasMatch())
+        qWarning("banner: %s", qPrintable(banner));
+    return port.hasMatch() ? quint16(port.captured(1).toUInt()) : 0;
+}
+
+QStringList offlineRegistry()
+{
+    return {u"--registry"_s, QFINDTESTDATA("data/registered.txt")};
+}
+
+QStringList lines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// Where systemd hears a Type=notify service: a datagram socket of the test's own.
+class NotifySocket
+{
+public:
+    explicit NotifySocket(const QString& path) : m_path(path)
+    {
+        m_socket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        qstrncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof address.sun_path);
+        m_bound = ::bind(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~NotifySocket() { ::close(m_socket); }
+
+    bool isBound() const { return m_bound; }
+    QString path() const { return m_path; }
+    // Every message so far, one per datagram.
+    QByteArrayList messages()
+    {
+        char buffer[4096];
+        ssize_t size = 0;
+        while ((size = ::recv(m_socket, buffer, sizeof buffer, 0)) > 0)
+            m_messages.append(QByteArray(buffer, size));
+        return m_messages;
+    }
+
+private:
+    QString m_path;
+    int m_socket = -1;
+    bool m_bound = false;
+    QByteArrayList m_messages;
+};
+
+} // namespace
 
 // The program itself, started the way a user starts it.
 class TestAvelinServer : public QObject
@@ -20,6 +92,10 @@ private slots:
     void printsVersion();
     void servesChecks_data();
     void servesChecks();
+    void stopsOnceChecksUnderWayAreAnswered_data();
+    void stopsOnceChecksUnderWayAreAnswered();
+    void hangUpReopensAccessLog();
+    void tellsTheServiceManager();
     void probeShowsCanaries_data();
     void probeShowsCanaries();
 };
@@ -81,29 +157,115 @@ void TestAvelinServer::servesChecks()
 {
     QFETCH(QString, listen);
     QProcess server;
-    server.start(QStringLiteral(AVELIN_SERVER),
-                 {QStringLiteral("--registry"), QFINDTESTDATA("data/registered.txt"),
-                  QStringLiteral("--listen"), listen});
-    QVERIFY(server.waitForReadyRead());
-    const QString banner = QString::fromUtf8(server.readLine());
-    const QRegularExpressionMatch port
-        = QRegularExpression(QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)/cgi-bin/avelin/avelin\\.cgi\\?domain=$"))
-              .match(banner.trimmed());
-    QVERIFY2(port.hasMatch(), qPrintable(banner));
-    ServiceClient client(quint16(port.captured(1).toUInt()));
+    const quint16 port = startServer(server, offlineRegistry(), listen);
+    QVERIFY(port != 0);
+    ServiceClient client(port);
     QCOMPARE(client.pageFor(QStringLiteral("vergeben.de")), QStringLiteral("registered.htm"));
     QCOMPARE(client.pageFor(QStringLiteral("frei.de")), QStringLiteral("free.htm"));
     server.terminate();
     QVERIFY(server.waitForFinished());
 }
 
+void TestAvelinServer::stopsOnceChecksUnderWayAreAnswered_data()
+{
+    QTest::addColumn<int>("signal");
+
+    QTest::newRow("SIGTERM, from the service manager") << SIGTERM;
+    QTest::newRow("SIGINT, from a terminal") << SIGINT;
+}
+
+// The check under way still gets its answer; no new client is taken meanwhile.
+void TestAvelinServer::stopsOnceChecksUnderWayAreAnswered()
+{
+    QFETCH(int, signal);
+    FakeRdapServer rdap;
+    rdap.behaviour = FakeRdapServer::Behaviour::Domain;
+    rdap.hold = true;
+    QProcess server;
+    const quint16 port
+        = startServer(server, {u"--rdap"_s, u"de="_s + rdap.base().toString(), u"--whois"_s, u"de="_s});
+    QVERIFY(port != 0);
+    RawHttpConnection underWay(port);
+    underWay.send(RawHttpConnection::check("vergeben.de"));
+    QTRY_COMPARE(rdap.inFlight(), 1);
+    QCOMPARE(::kill(pid_t(server.processId()), signal), 0);
+    QByteArray told;
+    QTRY_VERIFY((told += server.readAllStandardError()).contains("Nimmt keine Anfragen mehr an"));
+    QTcpSocket later;
+    later.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(!later.waitForConnected(1000));
+    QCOMPARE(server.state(), QProcess::Running);
+    rdap.release();
+    const std::optional<RawResponse> response = underWay.next();
+    QVERIFY(response);
+    QCOMPARE(response->page(), QStringLiteral("registered.htm"));
+    QCOMPARE(response->headers.value("connection"), QByteArray("close"));
+    QTRY_COMPARE(server.state(), QProcess::NotRunning);
+    QCOMPARE(server.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(server.exitCode(), 0);
+}
+
+// logrotate moves the log away and sends SIGHUP: the next request goes to a new file
+// of the old name, and the service goes on.
+void TestAvelinServer::hangUpReopensAccessLog()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"access.log"_s);
+    QProcess server;
+    const quint16 port = startServer(server, offlineRegistry() << u"--access-log"_s << path);
+    QVERIFY(port != 0);
+    ServiceClient client(port);
+    QCOMPARE(client.pageFor(QStringLiteral("vergeben.de")), QStringLiteral("registered.htm"));
+    QVERIFY(QFile::rename(path, path + u".1"_s));
+    QCOMPARE(::kill(pid_t(server.processId()), SIGHUP), 0);
+    QByteArray told;
+    QTRY_VERIFY((told += server.readAllStandardError())
+                    .contains("Anfrageprotokoll „" + path.toUtf8() + "“ neu geöffnet."));
+    QCOMPARE(client.pageFor(QStringLiteral("frei.de")), QStringLiteral("free.htm"));
+    QCOMPARE(server.state(), QProcess::Running);
+    QCOMPARE(lines(path + u".1"_s).size(), 1);
+    QVERIFY(lines(path + u".1"_s).first().contains(u"domain=vergeben.de"_s));
+    QCOMPARE(lines(path).size(), 1);
+    QVERIFY(lines(path).first().contains(u"domain=frei.de"_s));
+    server.terminate();
+    QVERIFY(server.waitForFinished());
+    QCOMPARE(server.exitCode(), 0);
+}
+
+// Type=notify: ready once it listens, a watchdog ping at half the interval systemd set,
+// and stopping once told to stop.
+void TestAvelinServer::tellsTheServiceManager()
+{
+    QTemporaryDir dir;
+    NotifySocket manager(dir.filePath(u"notify"_s));
+    QVERIFY(manager.isBound());
+    QProcess server;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"NOTIFY_SOCKET"_s, manager.path());
+    environment.insert(u"WATCHDOG_USEC"_s, u"200000"_s);
+    server.setProcessEnvironment(environment);
+    const quint16 port = startServer(server, offlineRegistry());
+    QVERIFY(port != 0);
+    QTRY_VERIFY(manager.messages().size() >= 3);
+    const QByteArray ready = "READY=1\nSTATUS=Avelin-Prüfdienst bereit: http://127.0.0.1:" + QByteArray::number(port)
+        + "/cgi-bin/avelin/avelin.cgi?domain=";
+    QCOMPARE(manager.messages().first(), ready);
+    QCOMPARE(manager.messages().mid(1, 2), QByteArrayList({"WATCHDOG=1", "WATCHDOG=1"}));
+    server.terminate();
+    QTRY_VERIFY(manager.messages().contains("STOPPING=1"));
+    QTRY_COMPARE(server.state(), QProcess::NotRunning);
+    QCOMPARE(server.exitCode(), 0);
+}
+
 void TestAvelinServer::probeShowsCanaries_data()
 {
     QTest::addColumn<FakeRdapServer::Behaviour>("canary");
     QTest::addColumn<QString>("notFoundCounts");
+    QTest::addColumn<int>("exitCode");
 
-    QTest::newRow("canary known") << FakeRdapServer::Behaviour::Domain << "ja";
-    QTest::newRow("canary free") << FakeRdapServer::Behaviour::NotFound << "nein";
+    QTest::newRow("canary known") << FakeRdapServer::Behaviour::Domain << "ja" << ExitCode::success;
+    // A registry that calls its canary free is no registry to trust.
+    QTest::newRow("canary free") << FakeRdapServer::Behaviour::NotFound << "nein" << ExitCode::cannotTell;
 }
 
 // Every registry's RDAP server is the fake, and no WHOIS server is asked.
@@ -111,6 +273,7 @@ void TestAvelinServer::probeShowsCanaries()
 {
     QFETCH(FakeRdapServer::Behaviour, canary);
     QFETCH(QString, notFoundCounts);
+    QFETCH(int, exitCode);
     FakeRdapServer rdap;
     rdap.canaryBehaviour = canary;
     QStringList arguments{u"--probe"_s};
@@ -123,7 +286,7 @@ void TestAvelinServer::probeShowsCanaries()
     probe.start(QStringLiteral(AVELIN_SERVER), arguments);
     // The fake answers from this thread's event loop, so no blocking wait here.
     QTRY_COMPARE_WITH_TIMEOUT(probe.state(), QProcess::NotRunning, 60000);
-    QCOMPARE(probe.exitCode(), 0);
+    QCOMPARE(probe.exitCode(), exitCode);
     const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 1 + RegistryTable::entries().size());
     for (qsizetype i = 1; i < lines.size(); ++i) {

@@ -1,13 +1,17 @@
 #include "contract/ResultPage.h"
 #include "service/http/AccessLog.h"
 #include "service/CheckServer.h"
+#include "service/lookup/RegistryTable.h"
+#include "tests/service/FakeRdapServer.h"
 #include "tests/service/RawHttpConnection.h"
 #include "tests/service/ServiceClient.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -36,6 +40,18 @@ QString registryFixture()
     return QFINDTESTDATA("data/registered.txt");
 }
 
+// The connections the server holds besides the one that asks, by its own count.
+int otherConnections(quint16 port)
+{
+    RawHttpConnection connection(port);
+    // Closed by the server once answered, so that it is gone before the next one asks.
+    connection.send(RawHttpConnection::request("/metrics", "Connection: close\r\n"));
+    const std::optional<RawResponse> response = connection.next();
+    const QByteArray name("\navelin_http_connections_open ");
+    const qsizetype at = response ? response->body.indexOf(name) : -1;
+    return at < 0 ? -1 : response->body.mid(at + name.size()).split('\n').first().toInt() - 1;
+}
+
 HttpLimits timeouts(std::chrono::milliseconds header, std::chrono::milliseconds keepAlive)
 {
     HttpLimits limits;
@@ -60,6 +76,10 @@ private slots:
     void connectionIsKeptOrClosed_data();
     void connectionIsKeptOrClosed();
     void pipelinedChecksAreAnsweredInOrder();
+    void halfClosedClientGetsItsAnswer();
+    void lastAnswerEndsTheConnection_data();
+    void lastAnswerEndsTheConnection();
+    void drainingEndsWithTheLinger();
     void waitingConnectionsAreClosed_data();
     void waitingConnectionsAreClosed();
     void fullServerMakesRoomForANewClient();
@@ -68,8 +88,8 @@ private slots:
     void registryFileErrors();
     void registryFromPipe();
     void busyPortIsReported();
-    void accessLogKeepsMethodAndTarget_data();
-    void accessLogKeepsMethodAndTarget();
+    void accessLogIsCombined_data();
+    void accessLogIsCombined();
 };
 
 // Entries as the window sends them: percent-encoded as a query value.
@@ -368,6 +388,92 @@ void TestCheckServer::pipelinedChecksAreAnsweredInOrder()
     QCOMPARE(pages, expected);
 }
 
+// `nc -N` sends its request and the end of its stream, and waits for the answer, which
+// here needs a registry's lookup: the end of the stream is no reason to drop it.
+void TestCheckServer::halfClosedClientGetsItsAnswer()
+{
+    FakeRdapServer rdap;
+    rdap.behaviour = FakeRdapServer::Behaviour::Domain;
+    RegistryConfig config;
+    for (const RegistryEntry& entry : RegistryTable::entries()) {
+        config.rdapOverrides.insert(QString(entry.suffix), QUrl());
+        config.whoisOverrides.insert(QString(entry.suffix), HostPort());
+    }
+    config.rdapOverrides.insert(QStringLiteral("de"), rdap.base());
+    CheckServer server(config);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    RawHttpConnection connection(server.serverPort());
+    connection.send(RawHttpConnection::check("vergeben.de"));
+    connection.halfClose();
+    const std::optional<RawResponse> response = connection.next();
+    QVERIFY(response);
+    QCOMPARE(response->page(), QStringLiteral("registered.htm"));
+    // Nothing more can come: the connection ends with the answer.
+    QVERIFY(connection.waitForClose());
+}
+
+// Once the last answer is sent the connection ends, also with the client's further
+// bytes unread, and long before the linger deadline.
+void TestCheckServer::lastAnswerEndsTheConnection_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<int>("status");
+
+    const QByteArray page("/avelin/free.htm");
+    const QByteArray another = RawHttpConnection::request(page);
+    QTest::newRow("Connection: close, another request behind")
+        << RawHttpConnection::request(page, "Connection: close\r\n") + another << 200;
+    QTest::newRow("a body, refused") << RawHttpConnection::request(page, "Content-Length: 5\r\n") + "hello" << 413;
+    // More than the reader takes: the rest is drained until the client stops sending.
+    QTest::newRow("a large body, refused")
+        << RawHttpConnection::request(page, "Content-Length: 200000\r\n") + QByteArray(200000, 'x') << 413;
+    QTest::newRow("a bad request, more behind") << RawHttpConnection::request(page, "Host: 127.0.0.2\r\n") + another
+                                                << 400;
+    QTest::newRow("request line too long") << "GET /" + QByteArray(9000, 'a') + " HTTP/1.1\r\n" << 414;
+    QTest::newRow("HTTP/2.0") << QByteArray("GET / HTTP/2.0\r\nHost: a\r\n\r\n") + another << 505;
+    // A reader that takes CR alone as a line end sees a whole request here at once:
+    // it is refused at once, not after the header timeout.
+    QTest::newRow("bare CR line ends") << QByteArray("GET /avelin/free.htm HTTP/1.1\rHost: a\r\r") << 400;
+}
+
+void TestCheckServer::lastAnswerEndsTheConnection()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(int, status);
+    HttpLimits limits = timeouts(1h, 1h);
+    limits.lingerTimeout = 1h;
+    Rig rig(registryFixture(), limits);
+    QVERIFY(rig.listening);
+    RawHttpConnection connection(rig.server.serverPort());
+    connection.send(sent);
+    const std::optional<RawResponse> response = connection.next();
+    QVERIFY(response);
+    QCOMPARE(response->status, status);
+    QCOMPARE(response->headers.value("connection"), QByteArray("close"));
+    QVERIFY(connection.waitForClose());
+    // Ended on the server's side as well, not merely shut for writing.
+    QTRY_COMPARE(otherConnections(rig.server.serverPort()), 0);
+}
+
+// A client that goes on sending after its refusal is read and ignored, while it sends
+// and up to the linger deadline at most; it has its answer all the while.
+void TestCheckServer::drainingEndsWithTheLinger()
+{
+    HttpLimits limits;
+    limits.lingerTimeout = 300ms;
+    Rig rig(registryFixture(), limits);
+    QVERIFY(rig.listening);
+    RawHttpConnection connection(rig.server.serverPort());
+    connection.send(RawHttpConnection::request("/avelin/free.htm", "Content-Length: 100000000\r\n"));
+    QTimer sender;
+    QObject::connect(&sender, &QTimer::timeout, [&] { connection.send(QByteArray(1000, 'x')); });
+    sender.start(10ms);
+    const std::optional<RawResponse> response = connection.next();
+    QVERIFY(response);
+    QCOMPARE(response->status, 413);
+    QVERIFY(connection.waitForClose());
+}
+
 // The one short timeout of the row is the one that closes the connection.
 void TestCheckServer::waitingConnectionsAreClosed_data()
 {
@@ -499,45 +605,87 @@ void TestCheckServer::busyPortIsReported()
              qPrintable(listening.reason()));
 }
 
-void TestCheckServer::accessLogKeepsMethodAndTarget_data()
+void TestCheckServer::accessLogIsCombined_data()
 {
-    QTest::addColumn<QByteArray>("requestLine");
-    QTest::addColumn<QByteArray>("logLine");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("logged"); // between the time and the duration
+    QTest::addColumn<QByteArray>("source");
 
-    QTest::newRow("check") << QByteArray("GET /cgi-bin/avelin/avelin.cgi?domain=vergeben.de")
-                           << QByteArray("GET /cgi-bin/avelin/avelin.cgi?domain=vergeben.de");
-    QTest::newRow("escaped umlaut") << QByteArray("GET /cgi-bin/avelin/avelin.cgi?domain=m%C3%BCller.de")
-                                    << QByteArray("GET /cgi-bin/avelin/avelin.cgi?domain=m%C3%BCller.de");
-    QTest::newRow("result page") << QByteArray("GET /avelin/free.htm") << QByteArray("GET /avelin/free.htm");
-    QTest::newRow("not found") << QByteArray("GET /avelin/other.htm") << QByteArray("GET /avelin/other.htm");
-    QTest::newRow("other method") << QByteArray("POST /cgi-bin/avelin/avelin.cgi?domain=a.de")
-                                  << QByteArray("POST /cgi-bin/avelin/avelin.cgi?domain=a.de");
-    QTest::newRow("escaped line end") << QByteArray("GET /cgi-bin/avelin/avelin.cgi?domain=a.de%0D%0AGET%20/")
-                                      << QByteArray("GET /cgi-bin/avelin/avelin.cgi?domain=a.de%0D%0AGET%20/");
-    QTest::newRow("raw tab") << QByteArray("GET /cgi-bin/avelin/avelin.cgi?domain=a\t.de")
-                             << QByteArray("GET /cgi-bin/avelin/avelin.cgi?domain=a%09.de");
-    QTest::newRow("raw form feed") << QByteArray("GET /avelin/\ffree.htm") << QByteArray("GET /avelin/%0Cfree.htm");
-    QTest::newRow("raw DEL") << QByteArray("GET /avelin/\x7f") << QByteArray("GET /avelin/%7F");
+    const auto get = [](const QByteArray& requestLine, const QByteArray& headers = QByteArray()) {
+        return requestLine + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n";
+    };
+    // The quoted request line, the status, the body's size, the referer and the agent.
+    const auto logged = [](const QByteArray& requestLine, int status, qsizetype size,
+                           const QByteArray& fields = R"("-" "-")") {
+        return '"' + requestLine + "\" " + QByteArray::number(status) + ' ' + QByteArray::number(size) + ' '
+            + fields;
+    };
+    const qsizetype page = ResultPage::of(Answer::Free).html().size();
+    const qsizetype notFound = HttpResponse::plain(404).body.size();
+    const QByteArray check("GET /cgi-bin/avelin/avelin.cgi?domain=");
+
+    QTest::newRow("check") << get(check + "vergeben.de") << logged(check + "vergeben.de HTTP/1.1", 302, 0)
+                           << QByteArray("file");
+    QTest::newRow("escaped umlaut") << get(check + "m%C3%BCller.de")
+                                    << logged(check + "m%C3%BCller.de HTTP/1.1", 302, 0) << QByteArray("file");
+    QTest::newRow("no name") << get(check + "a%20b.de") << logged(check + "a%20b.de HTTP/1.1", 302, 0)
+                             << QByteArray("none");
+    QTest::newRow("referer and agent")
+        << get("GET /avelin/free.htm", "Referer: http://a.example/x\r\nUser-Agent: curl/7.88.1 (x)\r\n")
+        << logged("GET /avelin/free.htm HTTP/1.1", 200, page, R"l("http://a.example/x" "curl/7.88.1 (x)")l")
+        << QByteArray("-");
+    QTest::newRow("HEAD, no body sent") << QByteArray("HEAD /avelin/free.htm HTTP/1.0\r\n\r\n")
+                                        << logged("HEAD /avelin/free.htm HTTP/1.0", 200, 0) << QByteArray("-");
+    QTest::newRow("not found") << get("GET /avelin/other.htm")
+                               << logged("GET /avelin/other.htm HTTP/1.1", 404, notFound) << QByteArray("-");
+    QTest::newRow("quote in the target") << get(R"(GET /avelin/"x\)")
+                                         << logged("GET /avelin/%22x%5C HTTP/1.1", 404, notFound) << QByteArray("-");
+    QTest::newRow("quote in the agent") << get("GET /avelin/free.htm", "User-Agent: a\"b\\c\x01\r\n")
+                                        << logged("GET /avelin/free.htm HTTP/1.1", 200, page,
+                                                  R"("-" "a\x22b\x5Cc\x01")")
+                                        << QByteArray("-");
+    QTest::newRow("escaped line end") << get(check + "a.de%0D%0AGET%20/")
+                                      << logged(check + "a.de%0D%0AGET%20/ HTTP/1.1", 302, 0) << QByteArray("none");
+    QTest::newRow("raw tab") << get(check + "a\t.de") << logged(check + "a%09.de HTTP/1.1", 302, 0)
+                             << QByteArray("none");
+    QTest::newRow("raw DEL") << get("GET /avelin/\x7f") << logged("GET /avelin/%7F HTTP/1.1", 404, notFound)
+                             << QByteArray("-");
+    // Refused before any handler sees them, and logged all the same.
+    const auto refused = [](int status) { return HttpResponse::plain(status).body.size(); };
+    QTest::newRow("body, refused") << get("GET /avelin/free.htm", "Content-Length: 5\r\nUser-Agent: a\r\n") + "hello"
+                                   << logged("GET /avelin/free.htm HTTP/1.1", 413, refused(413), R"("-" "a")")
+                                   << QByteArray("-");
+    QTest::newRow("no Host, refused") << QByteArray("GET /avelin/free.htm HTTP/1.1\r\n\r\n")
+                                      << logged("GET /avelin/free.htm HTTP/1.1", 400, refused(400)) << QByteArray("-");
+    QTest::newRow("request line too long") << get("GET /" + QByteArray(9000, 'a')) << logged("-", 414, refused(414))
+                                           << QByteArray("-");
 }
 
-// One line per request and nothing else of it; no byte of a request can start a line.
-void TestCheckServer::accessLogKeepsMethodAndTarget()
+// One line per request in nginx's combined format, with the duration and the source
+// after it; no byte of a request can end a field or start a line.
+void TestCheckServer::accessLogIsCombined()
 {
-    QFETCH(QByteArray, requestLine);
-    QFETCH(QByteArray, logLine);
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, logged);
+    QFETCH(QByteArray, source);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("anfragen.log"));
+    const QString path = dir.filePath(QStringLiteral("access.log"));
     Rig rig(registryFixture());
     QVERIFY(rig.listening);
     Result<std::unique_ptr<AccessLog>> log = AccessLog::open(path);
     QVERIFY2(log, qPrintable(log.reason()));
     rig.server.setAccessLog(std::move(*log));
     RawHttpConnection connection(rig.server.serverPort());
-    connection.send(requestLine + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-    QVERIFY(connection.next());
+    connection.send(request);
+    QVERIFY(connection.next(!request.startsWith("HEAD")));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), logLine + '\n');
+    const QString line = QString::fromLatin1(file.readAll());
+    const QRegularExpression combined(
+        QStringLiteral(R"(^127\.0\.0\.1 - - \[\d\d/[A-Z][a-z][a-z]/\d{4}:\d\d:\d\d:\d\d [+-]\d{4}\] )"
+                       R"(%1 \d+\.\d{3} %2\n$)")
+            .arg(QRegularExpression::escape(QString::fromLatin1(logged)), QString::fromLatin1(source)));
+    QVERIFY2(combined.match(line).hasMatch(), qPrintable(line));
 }
 
 QTEST_GUILESS_MAIN(TestCheckServer)

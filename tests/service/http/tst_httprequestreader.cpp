@@ -66,6 +66,18 @@ void TestHttpRequestReader::readsRequests_data()
         << QStringList{QStringLiteral("GET /a kept"), QStringLiteral("413")};
     QTest::newRow("a request cut off by a bad one") << get + "GET /b HTTP/1.1\r\nHost: h\r\nX : y\r\n\r\n" + get
                                                     << QStringList{QStringLiteral("GET /a kept"), QStringLiteral("400")};
+    // CR alone ends a line for some readers: refused as soon as a byte follows it that
+    // is no LF, without waiting for a LF that never comes.
+    QTest::newRow("bare CR line ends") << QByteArray("GET /a HTTP/1.1\rHost: h\r\r")
+                                       << QStringList{QStringLiteral("400")};
+    QTest::newRow("bare CR after a request") << get + "GET /b HTTP/1.1\rX"
+                                             << QStringList{QStringLiteral("GET /a kept"), QStringLiteral("400")};
+    QTest::newRow("CR last, its LF still to come") << QByteArray("GET /a HTTP/1.1\r") << QStringList();
+    // Whichever comes first, the bare CR or the line's limit, whether the line ends later or not.
+    QTest::newRow("bare CR, then the line too long") << "GET /a\rb" + QByteArray(9000, 'c') + " HTTP/1.1\r\n"
+                                                      << QStringList{QStringLiteral("400")};
+    QTest::newRow("line too long, then a bare CR") << "GET /" + QByteArray(9000, 'c') + "\rb HTTP/1.1\r\n"
+                                                    << QStringList{QStringLiteral("414")};
 }
 
 // The same whether the bytes come all at once or one at a time.
