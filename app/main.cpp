@@ -8,6 +8,7 @@
 #include "platform/widgets/DesktopLauncher.h"
 #include "platform/widgets/WidgetMessageDialog.h"
 #include "run/Clock.h"
+#include "service/registry/LookupJournal.h"
 #include "service/registry/ServiceOptions.h"
 
 #include <QApplication>
@@ -68,6 +69,9 @@ int main(int argc, char* argv[])
         parser.value(serverOption), qEnvironmentVariable("AVELIN_SERVER"), *config);
     if (!choice)
         return refuse(choice.reason());
+    // Why the built-in service's lookups fail, on stderr as avelin-server writes it; the
+    // results log keeps its own lines.
+    LookupJournal::showOnStderr();
     Result<ChosenService> service = ChosenService::start(*choice, *config);
     if (!service)
         return refuse(service.reason());

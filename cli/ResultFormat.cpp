@@ -57,7 +57,7 @@ QString ResultFormat::windowText(Answer answer)
 
 QByteArray ResultFormat::header() const
 {
-    return m_kind == Kind::Csv ? QByteArrayLiteral("name,ace,answer,source,ms\n") : QByteArray();
+    return m_kind == Kind::Csv ? QByteArrayLiteral("name,ace,answer,source,ms,reason\n") : QByteArray();
 }
 
 void ResultFormat::expect(const QString& entry)
@@ -76,7 +76,8 @@ QByteArray ResultFormat::line(const CheckResult& result) const
             .toUtf8();
     case Kind::Csv:
         return (QStringList{quotedForCsv(result.entry), result.ace, token(result.answer),
-                            sourceToken(result.source), QString::number(result.took.count())}
+                            sourceToken(result.source), QString::number(result.took.count()),
+                            quotedForCsv(result.reason)}
                     .join(u',')
                 + u'\n')
             .toUtf8();
@@ -90,6 +91,7 @@ QByteArray ResultFormat::line(const CheckResult& result) const
         {QStringLiteral("source"),
          result.source == AnswerSource::None ? QJsonValue() : QJsonValue(sourceToken(result.source))},
         {QStringLiteral("ms"), qint64(result.took.count())},
+        {QStringLiteral("reason"), result.reason},
     };
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }

@@ -1,5 +1,6 @@
 #include "cli/ServerChecker.h"
 
+#include "contract/AnswerReason.h"
 #include "contract/ResultPage.h"
 
 #include <QNetworkAccessManager>
@@ -35,7 +36,7 @@ ServerChecker::ServerChecker(const CheckAddress& service, int connections, QObje
 }
 
 void ServerChecker::check(const QString& entry, const DomainName&,
-                          std::function<void(Answer, AnswerSource)> done)
+                          std::function<void(Answer, AnswerSource, const QString&)> done)
 {
     Q_ASSERT(!m_idle.isEmpty());
     QNetworkAccessManager* connection = m_idle.takeLast();
@@ -49,13 +50,17 @@ void ServerChecker::check(const QString& entry, const DomainName&,
         m_idle.append(connection);
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status != found) {
-            report(status == 0 ? reply->errorString()
-                               : QStringLiteral("Antwort %1 statt einer Weiterleitung").arg(status));
-            done(Answer::Unknown, AnswerSource::None);
+            const QString failure = status == 0 ? reply->errorString()
+                                                : QStringLiteral("Antwort %1 statt einer Weiterleitung").arg(status);
+            report(failure);
+            done(Answer::Unknown, AnswerSource::None,
+                 AnswerReasons::oneLine(QStringLiteral("Prüfdienst %1: %2").arg(m_service.serverAddress(), failure)));
             return;
         }
-        done(answerIn(reply->rawHeader(QByteArrayLiteral("Location"))),
-             AnswerSources::fromToken(reply->rawHeader(AnswerSources::header.latin1())));
+        const Answer answer = answerIn(reply->rawHeader(QByteArrayLiteral("Location")));
+        done(answer, AnswerSources::fromToken(reply->rawHeader(AnswerSources::header.latin1())),
+             answer == Answer::Unknown ? AnswerReasons::fromHeader(reply->rawHeader(AnswerReasons::header.latin1()))
+                                       : QString());
     });
 }
 

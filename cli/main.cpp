@@ -2,6 +2,7 @@
 #include "cli/Interruption.h"
 #include "cli/NameInput.h"
 #include "cli/ProgressLine.h"
+#include "cli/ReasonReport.h"
 #include "cli/ResultOutput.h"
 #include "cli/ServerChecker.h"
 #include "cli/ServiceChecker.h"
@@ -77,7 +78,11 @@ int main(int argc, char* argv[])
         QStringLiteral("Mit --server: so viele Verbindungen, jede mit einer Prüfung zur Zeit; "
                        "Vorgabe 4."),
         QStringLiteral("anzahl"), QStringLiteral("4"));
-    parser.addOptions({formatOption, onlyOption, serverOption, jobsOption});
+    const QCommandLineOption verboseOption(
+        QStringLiteral("verbose"),
+        QStringLiteral("Nennt für jeden Namen ohne eindeutige Antwort auf der Standardfehlerausgabe den "
+                       "Grund: welcher Server was geantwortet hat."));
+    parser.addOptions({formatOption, onlyOption, serverOption, jobsOption, verboseOption});
     const ServiceOptions serviceOptions;
     serviceOptions.addTo(parser);
     parser.addPositionalArgument(QStringLiteral("namen"),
@@ -139,9 +144,14 @@ int main(int argc, char* argv[])
     if (!standardOutput.open(stdout, QIODevice::WriteOnly))
         return refuse(QStringLiteral("Die Standardausgabe lässt sich nicht beschreiben."));
     ResultOutput output(standardOutput, ResultFormat(*format), parser.isSet(onlyOption));
+    QFile standardError;
+    if (!standardError.open(stderr, QIODevice::WriteOnly))
+        return refuse(QStringLiteral("Die Standardfehlerausgabe lässt sich nicht beschreiben."));
+    ReasonReport reasons(output, standardError);
+    const bool verbose = parser.isSet(verboseOption);
     CheckQueue::Limits limits;
     limits.perRegistry = config->limits.lookupsInFlightPerHost;
-    CheckQueue queue(**input, *checker, output, limits);
+    CheckQueue queue(**input, *checker, verbose ? static_cast<ResultSink&>(reasons) : output, limits);
     QObject::connect(&queue, &CheckQueue::finished, &app, &QCoreApplication::quit);
 
     std::unique_ptr<ProgressLine> progress;
@@ -150,6 +160,7 @@ int main(int argc, char* argv[])
         // Results on the same terminal must not land behind the progress.
         if (isatty(STDOUT_FILENO))
             output.setBeforeWriting([&progress] { progress->clear(); });
+        reasons.setBeforeWriting([&progress] { progress->clear(); });
     }
     if (server)
         QObject::connect(server, &ServerChecker::failed, &app, [&progress](const QString& reason) {

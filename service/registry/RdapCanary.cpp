@@ -23,16 +23,25 @@ void RdapCanary::trust(const QString& suffix, std::function<void(bool)> done)
     // The service's own question, not any client's: it waits in a queue of its own.
     const bool asked = entry
         && m_client.ask(RegistryClient::Service::Rdap, DomainName(QString(entry->canary)), QHostAddress(),
-                        LookupPriority::Check, [this, suffix](Answer answer) { answered(suffix, answer); });
+                        LookupPriority::Check,
+                        [this, suffix](Answer answer, const QString& reason) { answered(suffix, answer, reason); });
     if (!asked)
-        answered(suffix, Answer::Unknown);
+        answered(suffix, Answer::Unknown, QStringLiteral("kein RDAP-Server für .%1").arg(suffix));
 }
 
-void RdapCanary::answered(const QString& suffix, Answer answer)
+void RdapCanary::answered(const QString& suffix, Answer answer, const QString& reason)
 {
     State& state = m_states[suffix];
     const bool passed = passes(answer);
     state.passed = passed;
+    const RegistryEntry* entry = RegistryTable::find(suffix);
+    const QString canary = entry ? QString(entry->canary) : suffix;
+    if (passed)
+        state.failure.clear();
+    else if (answer == Answer::Unknown)
+        state.failure = QStringLiteral("Prüfname %1 unbeantwortet (%2)").arg(canary, reason);
+    else
+        state.failure = QStringLiteral("der Server hält den Prüfnamen %1 für frei").arg(canary);
     // A server that could not answer may answer next time; one that called the
     // canary free is wrong for a while.
     state.answeredAt = answer == Answer::Unknown ? -1 : m_clock.elapsed();

@@ -29,16 +29,19 @@ public:
     // first unless it answered within keepTime; an answer it could not give at
     // all is not kept. done may be called before trust returns.
     void trust(const QString& suffix, std::function<void(bool)> done);
+    // After done(false): why the 404s do not count, in German; empty otherwise.
+    QString failure(const QString& suffix) const { return m_states.value(suffix).failure; }
 
 private:
     struct State
     {
         bool passed = false;
         qint64 answeredAt = -1; // -1: no answer kept
+        QString failure;
         QList<std::function<void(bool)>> waiting;
     };
 
-    void answered(const QString& suffix, Answer answer);
+    void answered(const QString& suffix, Answer answer, const QString& reason);
 
     RegistryClient& m_client;
     qint64 m_keepTime;

@@ -71,11 +71,12 @@ Outcome run(const QStringList& arguments, const QByteArray& input = QByteArray()
             QString::fromUtf8(process.readAllStandardError())};
 }
 
-// How long a check took differs from run to run.
+// How long a check took differs from run to run; the column before the reason.
 QString withoutTimes(QString output)
 {
     return output.replace(QRegularExpression(uR"("ms":\d+)"_s), uR"("ms":0)"_s)
-        .replace(QRegularExpression(uR"(,\d+$)"_s, QRegularExpression::MultilineOption), u",0"_s);
+        .replace(QRegularExpression(uR"(^([^,]*,[^,]*,[^,]*,[^,]*),\d+,)"_s, QRegularExpression::MultilineOption),
+                 u"\\1,0,"_s);
 }
 
 const QStringList tableNames{u"frei.de"_s, u"vergeben.com"_s, u"kein name.de"_s, u"beispiel.xyz"_s,
@@ -90,11 +91,13 @@ class TestAvelinCheck : public QObject
 private slots:
     void formats_data();
     void formats();
+    void verboseSaysWhy();
     void readsStandardInput();
     void refuses_data();
     void refuses();
     void interruptWritesWhatIsKnown();
     void asksSharedServer();
+    void sharedServerSaysWhy();
     void unreachableServerCannotTell();
 };
 
@@ -111,35 +114,46 @@ void TestAvelinCheck::formats_data()
                              "Müller.de     Ist noch verfügbar!\n"
                              "unklar.net    FEHLER BEI DER DOMAINPRÜFUNG\n"_s;
     QTest::newRow("csv") << QStringList{u"--format"_s, u"csv"_s}
-                         << u"name,ace,answer,source,ms\n"
-                            "frei.de,frei.de,free,rdap,0\n"
-                            "vergeben.com,vergeben.com,registered,rdap,0\n"
-                            "kein name.de,,invalid,,0\n"
-                            "beispiel.xyz,,unsupported,,0\n"
-                            "Müller.de,xn--mller-kva.de,free,rdap,0\n"
-                            "unklar.net,unklar.net,unknown,rdap,0\n"_s;
+                         << u"name,ace,answer,source,ms,reason\n"
+                            "frei.de,frei.de,free,rdap,0,\n"
+                            "vergeben.com,vergeben.com,registered,rdap,0,\n"
+                            "kein name.de,,invalid,,0,\n"
+                            "beispiel.xyz,,unsupported,,0,\n"
+                            "Müller.de,xn--mller-kva.de,free,rdap,0,\n"
+                            "unklar.net,unklar.net,unknown,rdap,0,UNCLEAR: HTTP 500\n"_s;
     QTest::newRow("json") << QStringList{u"--format"_s, u"json"_s}
-                          << uR"({"ace":"frei.de","answer":"free","ms":0,"name":"frei.de","source":"rdap"}
-{"ace":"vergeben.com","answer":"registered","ms":0,"name":"vergeben.com","source":"rdap"}
-{"ace":null,"answer":"invalid","ms":0,"name":"kein name.de","source":null}
-{"ace":null,"answer":"unsupported","ms":0,"name":"beispiel.xyz","source":null}
-{"ace":"xn--mller-kva.de","answer":"free","ms":0,"name":"Müller.de","source":"rdap"}
-{"ace":"unklar.net","answer":"unknown","ms":0,"name":"unklar.net","source":"rdap"}
+                          << uR"({"ace":"frei.de","answer":"free","ms":0,"name":"frei.de","reason":"","source":"rdap"}
+{"ace":"vergeben.com","answer":"registered","ms":0,"name":"vergeben.com","reason":"","source":"rdap"}
+{"ace":null,"answer":"invalid","ms":0,"name":"kein name.de","reason":"","source":null}
+{"ace":null,"answer":"unsupported","ms":0,"name":"beispiel.xyz","reason":"","source":null}
+{"ace":"xn--mller-kva.de","answer":"free","ms":0,"name":"Müller.de","reason":"","source":"rdap"}
+{"ace":"unklar.net","answer":"unknown","ms":0,"name":"unklar.net","reason":"UNCLEAR: HTTP 500","source":"rdap"}
 )"_s;
     QTest::newRow("only free") << QStringList{u"--only"_s, u"free"_s}
                                << u"frei.de       Ist noch verfügbar!\n"
                                   "Müller.de     Ist noch verfügbar!\n"_s;
 }
 
-// One name of each kind of answer; "cannot tell" makes the exit code 1.
+// One name of each kind of answer; "cannot tell" makes the exit code 1, and says why.
 void TestAvelinCheck::formats()
 {
     QFETCH(QStringList, options);
     QFETCH(QString, output);
     Registries registries;
     const Outcome outcome = run(registries.arguments() + options + tableNames);
-    QCOMPARE(withoutTimes(outcome.out), output);
+    QCOMPARE(withoutTimes(outcome.out), output.replace(u"UNCLEAR"_s, registries.unclear.base().authority()));
     QCOMPARE(outcome.err, QString());
+    QCOMPARE(outcome.exitCode, 1);
+}
+
+// One line for each name without a definite answer, after the results; none for the others.
+void TestAvelinCheck::verboseSaysWhy()
+{
+    Registries registries;
+    const Outcome outcome = run(registries.arguments() + QStringList{u"--verbose"_s} + tableNames);
+    QCOMPARE(outcome.out.count(u'\n'), tableNames.size());
+    QCOMPARE(outcome.err, u"avelin-check: unklar.net: keine eindeutige Auskunft. Grund: %1: HTTP 500\n"_s
+                              .arg(registries.unclear.base().authority()));
     QCOMPARE(outcome.exitCode, 1);
 }
 
@@ -228,11 +242,33 @@ void TestAvelinCheck::asksSharedServer()
     const Outcome outcome = run({u"--server"_s, u"127.0.0.1:%1"_s.arg(server.serverPort()), u"--jobs"_s, u"2"_s,
                                  u"--format"_s, u"json"_s, u"Müller.de"_s, u"frei.de"_s, u"kein name.de"_s});
     QCOMPARE(withoutTimes(outcome.out),
-             uR"({"ace":"xn--mller-kva.de","answer":"registered","ms":0,"name":"Müller.de","source":"file"}
-{"ace":"frei.de","answer":"free","ms":0,"name":"frei.de","source":"file"}
-{"ace":null,"answer":"invalid","ms":0,"name":"kein name.de","source":null}
+             uR"({"ace":"xn--mller-kva.de","answer":"registered","ms":0,"name":"Müller.de","reason":"","source":"file"}
+{"ace":"frei.de","answer":"free","ms":0,"name":"frei.de","reason":"","source":"file"}
+{"ace":null,"answer":"invalid","ms":0,"name":"kein name.de","reason":"","source":null}
 )"_s);
     QCOMPARE(outcome.exitCode, 0);
+}
+
+// The service's reason comes through its header as it was, umlauts and all.
+void TestAvelinCheck::sharedServerSaysWhy()
+{
+    Registries registries;
+    ServiceConfig config;
+    for (const RegistryEntry& entry : RegistryTable::entries()) {
+        config.rdapOverrides.insert(QString(entry.suffix), QUrl());
+        config.whoisOverrides.insert(QString(entry.suffix), HostPort());
+    }
+    config.rdapOverrides.insert(u"net"_s, registries.unclear.base());
+    CheckServer server(config);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    const Outcome outcome = run({u"--server"_s, u"127.0.0.1:%1"_s.arg(server.serverPort()), u"--format"_s,
+                                 u"csv"_s, u"unklar.net"_s, u"nirgends.com"_s});
+    QCOMPARE(withoutTimes(outcome.out),
+             u"name,ace,answer,source,ms,reason\n"
+             "unklar.net,unklar.net,unknown,rdap,0,%1: HTTP 500\n"
+             "nirgends.com,nirgends.com,unknown,,0,für .com ist kein Server eingerichtet\n"_s
+                 .arg(registries.unclear.base().authority()));
+    QCOMPARE(outcome.exitCode, 1);
 }
 
 void TestAvelinCheck::unreachableServerCannotTell()

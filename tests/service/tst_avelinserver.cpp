@@ -92,9 +92,11 @@ void TestAvelinServer::probeShowsCanaries_data()
 {
     QTest::addColumn<FakeRdapServer::Behaviour>("canary");
     QTest::addColumn<QString>("notFoundCounts");
+    QTest::addColumn<int>("exitCode");
 
-    QTest::newRow("canary known") << FakeRdapServer::Behaviour::Domain << "ja";
-    QTest::newRow("canary free") << FakeRdapServer::Behaviour::NotFound << "nein";
+    QTest::newRow("canary known") << FakeRdapServer::Behaviour::Domain << "ja" << ExitCode::success;
+    // A monitor that runs the probe must see that these servers cannot be believed.
+    QTest::newRow("canary free") << FakeRdapServer::Behaviour::NotFound << "nein" << ExitCode::probeFailed;
 }
 
 // Every registry's RDAP server is the fake, and no WHOIS server is asked.
@@ -102,6 +104,7 @@ void TestAvelinServer::probeShowsCanaries()
 {
     QFETCH(FakeRdapServer::Behaviour, canary);
     QFETCH(QString, notFoundCounts);
+    QFETCH(int, exitCode);
     FakeRdapServer rdap;
     rdap.canaryBehaviour = canary;
     QStringList arguments{u"--probe"_s};
@@ -114,7 +117,7 @@ void TestAvelinServer::probeShowsCanaries()
     probe.start(QStringLiteral(AVELIN_SERVER), arguments);
     // The fake answers from this thread's event loop, so no blocking wait here.
     QTRY_COMPARE_WITH_TIMEOUT(probe.state(), QProcess::NotRunning, 60000);
-    QCOMPARE(probe.exitCode(), 0);
+    QCOMPARE(probe.exitCode(), exitCode);
     const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 1 + RegistryTable::entries().size());
     for (qsizetype i = 1; i < lines.size(); ++i) {
