@@ -21,6 +21,8 @@ private slots:
     void servesChecks();
     void probeShowsCanaries_data();
     void probeShowsCanaries();
+    void probeSaysWhy();
+    void journalSaysWhyOncePerHost();
 };
 
 void TestAvelinServer::refusesBadArguments_data()
@@ -127,6 +129,56 @@ void TestAvelinServer::probeShowsCanaries()
                      && cells[3] == entry.canary, qPrintable(lines[i]));
         QVERIFY2(cells.contains(notFoundCounts), qPrintable(lines[i]));
     }
+}
+
+// Every registry's RDAP server is the fake, answering 500, and no WHOIS server is asked.
+void TestAvelinServer::probeSaysWhy()
+{
+    FakeRdapServer rdap;
+    rdap.behaviour = FakeRdapServer::Behaviour::ServerError;
+    rdap.canaryBehaviour = FakeRdapServer::Behaviour::ServerError;
+    QStringList arguments{u"--probe"_s};
+    for (const RegistryEntry& entry : RegistryTable::entries()) {
+        arguments << u"--rdap"_s << QString(entry.suffix) + u'=' + rdap.base().toString();
+        if (entry.whois)
+            arguments << u"--whois"_s << QString(entry.suffix) + u'=';
+    }
+    QProcess probe;
+    probe.start(QStringLiteral(AVELIN_SERVER), arguments);
+    QTRY_COMPARE_WITH_TIMEOUT(probe.state(), QProcess::NotRunning, 60000);
+    QCOMPARE(probe.exitCode(), ExitCode::probeFailed);
+    const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1 + 2 * RegistryTable::entries().size());
+    for (qsizetype i = 2; i < lines.size(); i += 2)
+        QCOMPARE(lines[i], u"        Grund: %1: HTTP 500"_s.arg(rdap.base().authority()));
+    // The probe's reasons are its table's; the journal stays for the service.
+    QCOMPARE(probe.readAllStandardError(), QByteArray());
+}
+
+// A dead registry fails every check; the journal gets its reason once, not once a check.
+void TestAvelinServer::journalSaysWhyOncePerHost()
+{
+    FakeRdapServer rdap;
+    rdap.behaviour = FakeRdapServer::Behaviour::ServerError;
+    QStringList arguments{u"--listen"_s, u"127.0.0.1:0"_s};
+    for (const RegistryEntry& entry : RegistryTable::entries()) {
+        arguments << u"--rdap"_s << QString(entry.suffix) + u'=' + (entry.suffix == u"de" ? rdap.base().toString() : QString());
+        if (entry.whois)
+            arguments << u"--whois"_s << QString(entry.suffix) + u'=';
+    }
+    QProcess server;
+    server.start(QStringLiteral(AVELIN_SERVER), arguments);
+    QVERIFY(server.waitForReadyRead());
+    const QRegularExpressionMatch port
+        = QRegularExpression(QStringLiteral(":(\\d+)/cgi-bin/")).match(QString::fromUtf8(server.readLine()));
+    QVERIFY(port.hasMatch());
+    ServiceClient client(quint16(port.captured(1).toUInt()));
+    for (const QString& name : {u"eins.de"_s, u"zwei.de"_s, u"drei.de"_s})
+        QCOMPARE(client.pageFor(name), u"unbekannt.htm"_s);
+    server.terminate();
+    QVERIFY(server.waitForFinished());
+    QCOMPARE(QString::fromUtf8(server.readAllStandardError()),
+             u"avelin.lookup: %1: HTTP 500\n"_s.arg(rdap.base().authority()));
 }
 
 QTEST_GUILESS_MAIN(TestAvelinServer)
