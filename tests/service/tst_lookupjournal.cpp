@@ -14,6 +14,13 @@ struct Failure
     QString host;
 };
 
+QStringList logged;
+
+void keep(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    logged.append(u"%1 %2 %3"_s.arg(QString::fromLatin1(context.category)).arg(int(type)).arg(message));
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Failure>)
@@ -25,6 +32,7 @@ class TestLookupJournal : public QObject
 private slots:
     void linesPerHost_data();
     void linesPerHost();
+    void linesGoUnderTheCategoryOnceShown();
 };
 
 // With a 30 s interval; each failure's reason is "HOST: fehlgeschlagen um AT".
@@ -64,6 +72,18 @@ void TestLookupJournal::linesPerHost()
             written.append(*line);
     }
     QCOMPARE(written, lines);
+}
+
+// Where the service and the window write them; avelin-check and the tests never switch it on.
+void TestLookupJournal::linesGoUnderTheCategoryOnceShown()
+{
+    LookupJournal journal;
+    const QtMessageHandler before = qInstallMessageHandler(keep);
+    journal.record(u"a:443"_s, u"a:443: HTTP 500"_s);
+    LookupJournal::showOnStderr();
+    journal.record(u"b:443"_s, u"b:443: HTTP 500"_s);
+    qInstallMessageHandler(before);
+    QCOMPARE(logged, QStringList{u"avelin.lookup %1 b:443: HTTP 500"_s.arg(int(QtInfoMsg))});
 }
 
 QTEST_APPLESS_MAIN(TestLookupJournal)
