@@ -123,8 +123,8 @@ void CheckServer::check(const QUrl& url, const QHostAddress& client, HttpConnect
     }
     // The answer may come long after this has returned, and the client may have
     // gone by then; respond then does nothing.
-    m_registry->askWithSource(name, client,
-                              [respond = std::move(respond)](Answer answer, AnswerSource source, const QString& reason) {
-        respond(redirect(answer, source, reason));
-    });
+    m_registry->askWithSource(
+        name, client, [respond = std::move(respond)](Answer answer, AnswerSource source, const QString& reason) {
+            respond(redirect(answer, source, reason));
+        });
 }

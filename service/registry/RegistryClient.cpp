@@ -42,7 +42,8 @@ Lookup* RegistryClient::ask(Service service, const DomainName& name, const QHost
         const QString failure = lookup->failure();
         // One line, whatever a server put into the words it sent: the journal and
         // every client read it as one.
-        const QString reason = failure.isEmpty() ? QString() : AnswerReasons::oneLine(host + QStringLiteral(": ") + failure);
+        const QString reason
+            = failure.isEmpty() ? QString() : AnswerReasons::oneLine(host + QStringLiteral(": ") + failure);
         if (!reason.isEmpty())
             m_journal.record(host, reason);
         done(answer, reason);

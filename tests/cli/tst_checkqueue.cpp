@@ -17,7 +17,8 @@ namespace {
 struct ScriptedChecker : Checker
 {
     int capacity() const override { return limit; }
-    void check(const QString& entry, const DomainName&, std::function<void(Answer, AnswerSource, const QString&)> done) override
+    void check(const QString& entry, const DomainName&,
+               std::function<void(Answer, AnswerSource, const QString&)> done) override
     {
         asked.append(entry);
         if (instant)

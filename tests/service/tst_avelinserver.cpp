@@ -162,7 +162,8 @@ void TestAvelinServer::journalSaysWhyOncePerHost()
     rdap.behaviour = FakeRdapServer::Behaviour::ServerError;
     QStringList arguments{u"--listen"_s, u"127.0.0.1:0"_s};
     for (const RegistryEntry& entry : RegistryTable::entries()) {
-        arguments << u"--rdap"_s << QString(entry.suffix) + u'=' + (entry.suffix == u"de" ? rdap.base().toString() : QString());
+        const QString server = entry.suffix == u"de" ? rdap.base().toString() : QString();
+        arguments << u"--rdap"_s << QString(entry.suffix) + u'=' + server;
         if (entry.whois)
             arguments << u"--whois"_s << QString(entry.suffix) + u'=';
     }

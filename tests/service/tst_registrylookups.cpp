@@ -782,7 +782,8 @@ void TestRegistryLookups::answerNamesItsSource()
     QList<std::pair<Answer, AnswerSource>> replies;
     const DomainName name(QStringLiteral("beispiel.") + suffix);
     for (int i = 1; i <= 2; ++i) {
-        registry.askWithSource(name, oneClient, [&](Answer a, AnswerSource s, const QString&) { replies.append({a, s}); });
+        registry.askWithSource(name, oneClient,
+                               [&](Answer a, AnswerSource s, const QString&) { replies.append({a, s}); });
         QTRY_COMPARE(replies.size(), i);
     }
     QCOMPARE(replies, (QList<std::pair<Answer, AnswerSource>>{{answer, first}, {answer, second}}));
@@ -1040,11 +1041,17 @@ void TestRegistryLookups::fullServerWaitsForABusyConnection()
     QCOMPARE(response->page(), QStringLiteral("syntax.htm"));
 }
 
+// Where the RDAP server is asked: the fake, a port nobody listens on, or the fake with
+// TLS, which it does not speak.
+enum class RdapAddress { Fake, Closed, HttpsToPlain };
+Q_DECLARE_METATYPE(RdapAddress)
+
 // "RDAP" and "WHOIS" in a row's reason stand for the fakes' "HOST:PORT"; the rest is a
 // regular expression for the whole reason. Empty: a definite answer, which needs none.
 void TestRegistryLookups::cannotTellSaysWhy_data()
 {
     QTest::addColumn<QString>("suffix");
+    QTest::addColumn<RdapAddress>("address");
     QTest::addColumn<Rdap>("rdap");
     QTest::addColumn<Rdap>("canary");
     QTest::addColumn<Whois>("whois");
@@ -1053,58 +1060,69 @@ void TestRegistryLookups::cannotTellSaysWhy_data()
 
     const QByteArray domainName("Domain Name: %1\r\n");
     const QByteArray noMatch("No match for \"%1\".\r\n");
-    QTest::newRow("RDAP refused") << "info" << Rdap::Absent << Rdap::Domain << Whois::Absent << QByteArray()
-                                  << uR"(RDAP: Verbindung abgelehnt \(.+\))"_s;
-    QTest::newRow("RDAP beyond the deadline") << "info" << Rdap::Silent << Rdap::Domain << Whois::Absent
-                                              << QByteArray() << u"RDAP: keine Antwort nach 250 ms"_s;
-    QTest::newRow("RDAP 500") << "info" << Rdap::ServerError << Rdap::Domain << Whois::Absent << QByteArray()
+    const RdapAddress fake = RdapAddress::Fake;
+    const QByteArray none;
+
+    // RDAP alone, each way of failing.
+    QTest::newRow("RDAP refused") << "info" << RdapAddress::Closed << Rdap::NotFound << Rdap::Domain
+                                  << Whois::Absent << none << uR"(RDAP: Verbindung abgelehnt \(.+\))"_s;
+    QTest::newRow("RDAP TLS failure") << "info" << RdapAddress::HttpsToPlain << Rdap::NotFound << Rdap::Domain
+                                      << Whois::Absent << none << uR"(RDAP: TLS-Fehler \(.+\))"_s;
+    QTest::newRow("RDAP beyond the deadline") << "info" << fake << Rdap::Silent << Rdap::Domain << Whois::Absent
+                                              << none << u"RDAP: keine Antwort nach 250 ms"_s;
+    QTest::newRow("RDAP 500") << "info" << fake << Rdap::ServerError << Rdap::Domain << Whois::Absent << none
                               << u"RDAP: HTTP 500"_s;
-    QTest::newRow("RDAP 429") << "info" << Rdap::TooManyRequests << Rdap::Domain << Whois::Absent
-                              << QByteArray() << uR"(RDAP: HTTP 429 \(Retry-After: 3600\))"_s;
-    QTest::newRow("RDAP HTML page") << "info" << Rdap::NotRdap << Rdap::Domain << Whois::Absent << QByteArray()
+    QTest::newRow("RDAP 429") << "info" << fake << Rdap::TooManyRequests << Rdap::Domain << Whois::Absent << none
+                              << uR"(RDAP: HTTP 429 \(Retry-After: 3600\))"_s;
+    QTest::newRow("RDAP HTML page") << "info" << fake << Rdap::NotRdap << Rdap::Domain << Whois::Absent << none
                                     << u"RDAP: Antwort unlesbar: kein Domainobjekt für beispiel.info"_s;
     QTest::newRow("RDAP 404 ending with its connection")
-        << "info" << Rdap::UntilClose << Rdap::Domain << Whois::Absent << QByteArray()
+        << "info" << fake << Rdap::UntilClose << Rdap::Domain << Whois::Absent << none
         << u"RDAP: HTTP 404, Antwort unvollständig oder komprimiert"_s;
     QTest::newRow("RDAP 404 shorter than its Content-Length")
-        << "info" << Rdap::ShortBody << Rdap::Domain << Whois::Absent << QByteArray()
+        << "info" << fake << Rdap::ShortBody << Rdap::Domain << Whois::Absent << none
         << uR"(RDAP: Antwort vorzeitig beendet \(.+\))"_s;
     QTest::newRow("RDAP 404 with two Content-Lengths")
-        << "info" << Rdap::TwoLengths << Rdap::Domain << Whois::Absent << QByteArray()
+        << "info" << fake << Rdap::TwoLengths << Rdap::Domain << Whois::Absent << none
         << uR"(RDAP: Die Antwort nennt ihre Länge nicht eindeutig \(Content-Length: .+\)\.)"_s;
     QTest::newRow("RDAP redirect to another server")
-        << "info" << Rdap::Redirect << Rdap::Domain << Whois::Absent << QByteArray()
+        << "info" << fake << Rdap::Redirect << Rdap::Domain << Whois::Absent << none
         << uR"(RDAP: HTTP 302, Weiterleitung nach http://127\.0\.0\.1:\d+/\S+ nicht gefolgt)"_s;
-    QTest::newRow("canary fails") << "info" << Rdap::NotFound << Rdap::ServerError << Whois::Absent
-                                  << QByteArray()
-                                  << u"RDAP: 404 zählt nicht, Prüfname nic.info unbeantwortet \\(RDAP: HTTP 500\\)"_s;
-    QTest::newRow("canary free") << "info" << Rdap::NotFound << Rdap::NotFound << Whois::Absent << QByteArray()
-                                 << u"RDAP: 404 zählt nicht, der Server hält den Prüfnamen nic.info für frei"_s;
-    QTest::newRow("WHOIS refused") << "com" << Rdap::Absent << Rdap::Domain << Whois::Refused << QByteArray()
+    QTest::newRow("canary fails")
+        << "info" << fake << Rdap::NotFound << Rdap::ServerError << Whois::Absent << none
+        << uR"(RDAP: 404 zählt nicht, Prüfname nic\.info unbeantwortet \(RDAP: HTTP 500\))"_s;
+    QTest::newRow("canary free") << "info" << fake << Rdap::NotFound << Rdap::NotFound << Whois::Absent << none
+                                 << uR"(RDAP: 404 zählt nicht, der Server hält den Prüfnamen nic\.info für frei)"_s;
+
+    // WHOIS alone.
+    QTest::newRow("WHOIS refused") << "com" << fake << Rdap::Absent << Rdap::Domain << Whois::Refused << none
                                    << u"WHOIS: Verbindung abgelehnt"_s;
-    QTest::newRow("WHOIS beyond the deadline") << "com" << Rdap::Absent << Rdap::Domain << Whois::Silent
-                                               << QByteArray() << u"WHOIS: keine Antwort nach 250 ms"_s;
-    QTest::newRow("WHOIS dropped") << "com" << Rdap::Absent << Rdap::Domain << Whois::Drop << QByteArray()
+    QTest::newRow("WHOIS beyond the deadline") << "com" << fake << Rdap::Absent << Rdap::Domain << Whois::Silent
+                                               << none << u"WHOIS: keine Antwort nach 250 ms"_s;
+    QTest::newRow("WHOIS dropped") << "com" << fake << Rdap::Absent << Rdap::Domain << Whois::Drop << none
                                    << u"WHOIS: Verbindung ohne Antwort beendet"_s;
-    QTest::newRow("WHOIS unclear") << "com" << Rdap::Absent << Rdap::Domain << Whois::Reply
+    QTest::newRow("WHOIS unclear") << "com" << fake << Rdap::Absent << Rdap::Domain << Whois::Reply
                                    << noMatch + domainName << u"WHOIS: Antwort unlesbar: weder frei noch vergeben"_s;
-    QTest::newRow("WHOIS throttled") << "org" << Rdap::Absent << Rdap::Domain << Whois::Reply
+    QTest::newRow("WHOIS throttled") << "org" << fake << Rdap::Absent << Rdap::Domain << Whois::Reply
                                      << QByteArray("WHOIS LIMIT EXCEEDED - SEE WWW.PIR.ORG/WHOIS FOR DETAILS\n")
                                      << u"WHOIS: Antwort meldet zu viele Anfragen"_s;
+
+    // Both servers, each with its own; none; and a definite answer, which needs none.
     QTest::newRow("RDAP 500, WHOIS beyond the deadline")
-        << "com" << Rdap::ServerError << Rdap::Domain << Whois::Silent << QByteArray()
+        << "com" << fake << Rdap::ServerError << Rdap::Domain << Whois::Silent << none
         << u"RDAP: HTTP 500; WHOIS: keine Antwort nach 250 ms"_s;
-    QTest::newRow("no server at all") << "com" << Rdap::Absent << Rdap::Domain << Whois::Absent << QByteArray()
+    QTest::newRow("no server at all") << "com" << fake << Rdap::Absent << Rdap::Domain << Whois::Absent << none
                                       << uR"(für \.com ist kein Server eingerichtet)"_s;
-    QTest::newRow("RDAP 500, WHOIS registered") << "com" << Rdap::ServerError << Rdap::Domain << Whois::Reply
-                                                << domainName << QString();
-    QTest::newRow("RDAP 404") << "com" << Rdap::NotFound << Rdap::Domain << Whois::Absent << QByteArray()
+    QTest::newRow("RDAP 500, WHOIS registered") << "com" << fake << Rdap::ServerError << Rdap::Domain
+                                                << Whois::Reply << domainName << QString();
+    QTest::newRow("RDAP 404") << "com" << fake << Rdap::NotFound << Rdap::Domain << Whois::Absent << none
                               << QString();
 }
 
 void TestRegistryLookups::cannotTellSaysWhy()
 {
     QFETCH(QString, suffix);
+    QFETCH(RdapAddress, address);
     QFETCH(Rdap, rdap);
     QFETCH(Rdap, canary);
     QFETCH(Whois, whois);
@@ -1114,11 +1132,15 @@ void TestRegistryLookups::cannotTellSaysWhy()
     rig.use(suffix, rdap, whois, reply);
     rig.rdap.canaryBehaviour = canary;
     QString rdapHost = rig.rdap.base().authority();
-    if (QTest::currentDataTag() == "RDAP refused"_ba) {
+    if (address == RdapAddress::Closed) {
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
         rdapHost = u"127.0.0.1:%1"_s.arg(closed.serverPort());
         rig.config.rdapOverrides.insert(suffix, QUrl(u"http://%1/rdap/"_s.arg(rdapHost)));
+    } else if (address == RdapAddress::HttpsToPlain) {
+        QUrl base = rig.rdap.base();
+        base.setScheme(u"https"_s);
+        rig.config.rdapOverrides.insert(suffix, base);
     }
     LiveRegistry registry(rig.config);
     std::optional<std::pair<Answer, QString>> replied;
