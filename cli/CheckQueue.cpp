@@ -98,9 +98,10 @@ void CheckQueue::ask(qsizetype position)
     item.askedAt = m_clock.elapsed();
     if (lane.firstAskedAt < 0)
         lane.firstAskedAt = item.askedAt;
-    m_checker.check(item.entry, item.name, [this, position](Answer answer, AnswerSource source, const QString& reason) {
-        answered(position, answer, source, reason);
-    });
+    m_checker.check(item.entry, item.name,
+                    [this, position](Answer answer, AnswerSource source, const QString& reason) {
+                        answered(position, answer, source, reason);
+                    });
 }
 
 void CheckQueue::answered(qsizetype position, Answer answer, AnswerSource source, const QString& reason)

@@ -3,13 +3,19 @@
 #include <QFileDevice>
 #include <QIODevice>
 
-ReasonReport::ReasonReport(ResultSink& results, QIODevice& errors) : m_results(results), m_errors(errors) {}
+namespace {
 
-QString ReasonReport::line(const CheckResult& result)
+// "avelin-check: example.de: keine eindeutige Auskunft. Grund: …", with its line end.
+QString line(const CheckResult& result)
 {
+    // An older service names no reason.
     const QString reason = result.reason.isEmpty() ? QStringLiteral("nicht bekannt") : result.reason;
     return QStringLiteral("avelin-check: %1: keine eindeutige Auskunft. Grund: %2\n").arg(result.entry, reason);
 }
+
+} // namespace
+
+ReasonReport::ReasonReport(ResultSink& results, QIODevice& errors) : m_results(results), m_errors(errors) {}
 
 void ReasonReport::expect(const QString& entry)
 {

@@ -18,9 +18,6 @@ public:
     // Called before anything reaches the device, for whoever shares its terminal.
     void setBeforeWriting(std::function<void()> beforeWriting) { m_beforeWriting = std::move(beforeWriting); }
 
-    // "avelin-check: example.de: keine eindeutige Auskunft. Grund: …", with its line end.
-    static QString line(const CheckResult& result);
-
     void expect(const QString& entry) override;
     void write(const CheckResult& result) override;
     void flush() override;

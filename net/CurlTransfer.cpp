@@ -77,7 +77,8 @@ QString failureText(CURL* easy, CURLcode code, const char* detail)
     case CURLE_COULDNT_CONNECT: {
         long osError = 0;
         curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osError);
-        what = osError == ECONNREFUSED ? QStringLiteral("Verbindung abgelehnt") : QStringLiteral("keine Verbindung");
+        what = osError == ECONNREFUSED ? QStringLiteral("Verbindung abgelehnt")
+                                       : QStringLiteral("keine Verbindung");
         break;
     }
     case CURLE_OPERATION_TIMEDOUT:

@@ -28,8 +28,9 @@ public:
     // Ends the lookup as Unknown if it is still open. failure says why, in German;
     // empty when nothing failed and the lookup is only no longer wanted.
     void abandon(const QString& failure = QString());
-    // What went wrong at the server ("Verbindung abgelehnt", "HTTP 500"), without
-    // its host; empty while the lookup is open, and after an answer.
+    // What went wrong at the server ("Verbindung abgelehnt", "HTTP 500"), or why the
+    // lookup never got to it, without its host; empty while the lookup is open, after
+    // an answer, and when it was only withdrawn.
     QString failure() const { return m_failure; }
 
 signals:

@@ -116,11 +116,12 @@ void RdapLookup::replied(const Result<CurlTransfer::Response>& response)
         return;
     }
     if (response->status == tooManyRequests) {
-        const QByteArray asked = response->values("Retry-After").value(0);
+        // The server's own words go into the reason, so only a few of them.
+        const QByteArray asked = response->values("Retry-After").value(0).left(40);
         emit throttled(retryAfter(asked, QDateTime::currentDateTimeUtc()));
         finish(Answer::Unknown, asked.isEmpty() ? QStringLiteral("HTTP 429")
                                                 : QStringLiteral("HTTP 429 (Retry-After: %1)")
-                                                      .arg(QString::fromLatin1(asked.left(40)).simplified()));
+                                                      .arg(QString::fromLatin1(asked).simplified()));
         return;
     }
     // A 404 only counts from the registry's own server; a redirect elsewhere

@@ -7,6 +7,7 @@ namespace {
 // Replies are a few kilobytes of text; a server that keeps talking is broken.
 constexpr qsizetype longestReply = 256 * 1024;
 
+// In the words RDAP's failures use, where libcurl tells the same cases apart.
 QString socketFailure(QAbstractSocket::SocketError error, const QString& detail)
 {
     switch (error) {
