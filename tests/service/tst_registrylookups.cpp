@@ -1082,6 +1082,9 @@ void TestRegistryLookups::cannotTellSaysWhy_data()
     QTest::newRow("RDAP 404 shorter than its Content-Length")
         << "info" << fake << Rdap::ShortBody << Rdap::Domain << Whois::Absent << none
         << uR"(RDAP: Antwort vorzeitig beendet \(.+\))"_s;
+    QTest::newRow("RDAP 404 reset inside the body")
+        << "info" << fake << Rdap::ResetMidBody << Rdap::Domain << Whois::Absent << none
+        << uR"(RDAP: (Verbindung abgebrochen|Antwort vorzeitig beendet) \(.+\))"_s;
     QTest::newRow("RDAP 404 with two Content-Lengths")
         << "info" << fake << Rdap::TwoLengths << Rdap::Domain << Whois::Absent << none
         << uR"(RDAP: Die Antwort nennt ihre Länge nicht eindeutig \(Content-Length: .+\)\.)"_s;
