@@ -10,6 +10,7 @@
 #include "platform/widgets/DesktopLauncher.h"
 #include "platform/widgets/WidgetMessageDialog.h"
 #include "run/Clock.h"
+#include "service/registry/LookupJournal.h"
 #include "service/registry/RegistryOptions.h"
 
 #include <QApplication>
@@ -117,6 +118,9 @@ int main(int argc, char* argv[])
         parser.value(options.server), qEnvironmentVariable("AVELIN_SERVER"), *config);
     if (!choice)
         return refuse(choice.reason());
+    // Why the built-in service's lookups fail, on stderr as avelin-server writes it; the
+    // results log keeps its own lines.
+    LookupJournal::showOnStderr();
     Result<ChosenService> service = ChosenService::start(*choice, *config);
     if (!service)
         return refuse(service.reason());

@@ -98,12 +98,13 @@ void CheckQueue::ask(qsizetype position)
     item.askedAt = m_clock.elapsed();
     if (lane.firstAskedAt < 0)
         lane.firstAskedAt = item.askedAt;
-    m_checker.check(item.entry, item.name, [this, position](Answer answer, AnswerSource source) {
-        answered(position, answer, source);
-    });
+    m_checker.check(item.entry, item.name,
+                    [this, position](Answer answer, AnswerSource source, const QString& reason) {
+                        answered(position, answer, source, reason);
+                    });
 }
 
-void CheckQueue::answered(qsizetype position, Answer answer, AnswerSource source)
+void CheckQueue::answered(qsizetype position, Answer answer, AnswerSource source, const QString& reason)
 {
     if (m_ended)
         return;
@@ -116,7 +117,7 @@ void CheckQueue::answered(qsizetype position, Answer answer, AnswerSource source
     m_free += answer == Answer::Free;
     m_unknown += answer == Answer::Unknown;
     const std::chrono::milliseconds took(m_clock.elapsed() - item.askedAt);
-    item.result = CheckResult{item.entry, item.name.ace(), answer, source, took, {}};
+    item.result = CheckResult{item.entry, item.name.ace(), answer, source, took, reason};
     pump();
 }
 

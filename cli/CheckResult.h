@@ -15,5 +15,5 @@ struct CheckResult
     Answer answer = Answer::Unknown;
     AnswerSource source = AnswerSource::None;
     std::chrono::milliseconds took{0};
-    QString reason;      // why there is no definite answer, in German; empty when there is nothing to say
+    QString reason;      // why it is Unknown; empty otherwise
 };

@@ -96,7 +96,7 @@ QByteArray ResultFormat::line(const CheckResult& result) const
     switch (m_kind) {
     case Kind::Text:
         return (result.entry.leftJustified(m_nameWidth) + QStringLiteral("  ") + windowText(result.answer)
-                + (result.reason.isEmpty() ? QString() : QStringLiteral(" (") + result.reason + u')') + u'\n')
+                + u'\n')
             .toUtf8();
     case Kind::Csv: {
         QStringList fields;

@@ -1,5 +1,6 @@
 #include "cli/ServerChecker.h"
 
+#include "contract/AnswerReason.h"
 #include "contract/ResultPage.h"
 #include "service/registry/DomainName.h"
 
@@ -48,11 +49,11 @@ ServerChecker::ServerChecker(const CheckAddress& service, int connections, QObje
 }
 
 void ServerChecker::check(const QString& entry, const DomainName& name,
-                          std::function<void(Answer, AnswerSource)> done)
+                          std::function<void(Answer, AnswerSource, const QString&)> done)
 {
     // Nothing a registry could be asked about: the service would only say the same.
     if (const std::optional<Answer> rejection = name.rejection()) {
-        done(*rejection, AnswerSource::None);
+        done(*rejection, AnswerSource::None, QString());
         return;
     }
     Q_ASSERT(!m_idle.isEmpty());
@@ -68,21 +69,27 @@ void ServerChecker::check(const QString& entry, const DomainName& name,
         m_idle.append(connection);
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (status != found) {
-            report(status == 0 ? reply->errorString()
-                               : QStringLiteral("Antwort %1 statt einer Weiterleitung").arg(status));
-            done(Answer::Unknown, AnswerSource::None);
+            const QString failure = status == 0 ? reply->errorString()
+                                                : QStringLiteral("Antwort %1 statt einer Weiterleitung").arg(status);
+            report(failure);
+            done(Answer::Unknown, AnswerSource::None,
+                 AnswerReasons::oneLine(QStringLiteral("Prüfdienst %1: %2").arg(m_service.serverAddress(), failure)));
             return;
         }
         const QByteArray location = reply->rawHeader(QByteArrayLiteral("Location"));
         const std::optional<Answer> answer = answerIn(asked, location);
         if (!answer) {
-            report(QStringLiteral("Er leitet auf „%1“ weiter statt auf eine seiner Ergebnisseiten "
-                                  "/avelin/SEITE.htm.")
-                       .arg(QString::fromLatin1(location)));
-            done(Answer::Unknown, AnswerSource::None);
+            const QString failure = QStringLiteral("Er leitet auf „%1“ weiter statt auf eine seiner Ergebnisseiten "
+                                                   "/avelin/SEITE.htm.")
+                                        .arg(QString::fromLatin1(location));
+            report(failure);
+            done(Answer::Unknown, AnswerSource::None,
+                 AnswerReasons::oneLine(QStringLiteral("Prüfdienst %1: %2").arg(m_service.serverAddress(), failure)));
             return;
         }
-        done(*answer, AnswerSources::fromToken(reply->rawHeader(AnswerSources::header.latin1())));
+        done(*answer, AnswerSources::fromToken(reply->rawHeader(AnswerSources::header.latin1())),
+             *answer == Answer::Unknown ? AnswerReasons::fromHeader(reply->rawHeader(AnswerReasons::header.latin1()))
+                                        : QString());
     });
 }
 

@@ -21,7 +21,7 @@ public:
 
     int capacity() const override { return m_connections; }
     void check(const QString& entry, const DomainName& name,
-               std::function<void(Answer, AnswerSource)> done) override;
+               std::function<void(Answer, AnswerSource, const QString&)> done) override;
 
 signals:
     // Once, for the first check that the service did not answer, or answered

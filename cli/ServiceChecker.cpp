@@ -17,10 +17,10 @@ int ServiceChecker::capacity() const
 }
 
 void ServiceChecker::check(const QString&, const DomainName& name,
-                           std::function<void(Answer, AnswerSource)> done)
+                           std::function<void(Answer, AnswerSource, const QString&)> done)
 {
     if (const std::optional<Answer> rejection = name.rejection()) {
-        done(*rejection, AnswerSource::None);
+        done(*rejection, AnswerSource::None, QString());
         return;
     }
     // The program is the service's only client.

@@ -2,6 +2,7 @@
 #include "cli/Interruption.h"
 #include "cli/NameInput.h"
 #include "cli/ProgressLine.h"
+#include "cli/ReasonReport.h"
 #include "cli/ResultOutput.h"
 #include "cli/ServerChecker.h"
 #include "cli/ServiceChecker.h"
@@ -96,7 +97,11 @@ int main(int argc, char* argv[])
         QStringLiteral("Schreibt die Ergebnisse in <datei> statt auf die Standardausgabe (-); erst "
                        "am Ende ersetzt sie eine frühere Datei dieses Namens."),
         QStringLiteral("datei"));
-    parser.addOptions({formatOption, onlyOption, outputOption, serverOption, jobsOption});
+    const QCommandLineOption verboseOption(
+        QStringLiteral("verbose"),
+        QStringLiteral("Nennt für jeden Namen ohne eindeutige Antwort auf der Standardfehlerausgabe den "
+                       "Grund: welcher Server was geantwortet hat."));
+    parser.addOptions({formatOption, onlyOption, outputOption, serverOption, jobsOption, verboseOption});
     const RegistryOptions serviceOptions;
     serviceOptions.addTo(parser);
     parser.addPositionalArgument(QStringLiteral("namen"),
@@ -172,9 +177,14 @@ int main(int argc, char* argv[])
         return refuse(QStringLiteral("Die Standardausgabe lässt sich nicht beschreiben."));
     QFileDevice& device = toFile ? static_cast<QFileDevice&>(outputFile) : standardOutput;
     ResultOutput output(device, ResultFormat(*format), parser.isSet(onlyOption));
+    QFile standardError;
+    if (!standardError.open(stderr, QIODevice::WriteOnly))
+        return refuse(QStringLiteral("Die Standardfehlerausgabe lässt sich nicht beschreiben."));
+    ReasonReport reasons(output, standardError);
+    const bool verbose = parser.isSet(verboseOption);
     CheckQueue::Limits limits;
     limits.perRegistry = config->limits.lookupsInFlightPerHost;
-    CheckQueue queue(**input, *checker, output, limits);
+    CheckQueue queue(**input, *checker, verbose ? static_cast<ResultSink&>(reasons) : output, limits);
     QObject::connect(&queue, &CheckQueue::finished, &app, &QCoreApplication::quit);
 
     std::unique_ptr<ProgressLine> progress;
@@ -185,6 +195,7 @@ int main(int argc, char* argv[])
         // Results on the same terminal must not land behind the progress.
         if (!toFile && isatty(STDOUT_FILENO))
             output.setBeforeWriting([&progress] { progress->clear(); });
+        reasons.setBeforeWriting([&progress] { progress->clear(); });
     }
     if (server)
         QObject::connect(server, &ServerChecker::failed, &app, [&progress](const QString& reason) {

@@ -1,4 +1,5 @@
 #include "service/CheckServer.h"
+#include "contract/AnswerReason.h"
 #include "contract/AnswerSource.h"
 #include "contract/CheckRequest.h"
 #include "contract/ResultPage.h"
@@ -14,16 +15,20 @@ namespace {
 
 // The Location is one of our fixed paths and never echoes the entry, so no
 // entry can smuggle a second result marker into the address the window reads.
-// The window reads no header; avelin-check shows the source.
-HttpResponse redirect(Answer answer, AnswerSource source = AnswerSource::None)
+// The window reads no header; avelin-check shows the source and the reason.
+HttpResponse redirect(Answer answer, AnswerSource source = AnswerSource::None, const QString& reason = QString())
 {
     const QLatin1StringView token = AnswerSources::token(source);
-    return {302,
-            {{QByteArrayLiteral("Location"), ResultPage::of(answer).path()},
-             {QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store")},
-             {QByteArray(AnswerSources::header.data(), AnswerSources::header.size()),
-              QByteArray(token.data(), token.size())}},
-            {}};
+    HttpResponse response{302,
+                          {{QByteArrayLiteral("Location"), ResultPage::of(answer).path()},
+                           {QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store")},
+                           {QByteArray(AnswerSources::header.data(), AnswerSources::header.size()),
+                            QByteArray(token.data(), token.size())}},
+                          {}};
+    if (!reason.isEmpty())
+        response.headers.append({QByteArray(AnswerReasons::header.data(), AnswerReasons::header.size()),
+                                 AnswerReasons::toHeader(reason)});
+    return response;
 }
 
 // Never kept: each probe or scrape wants the state of now.
@@ -164,9 +169,9 @@ void CheckServer::check(const QUrl& url, const QHostAddress& client, HttpConnect
     // The answer may come long after this has returned, and the client may have
     // gone by then; respond then does nothing.
     m_registry->askWithSource(name, client, [metrics = m_config.metrics, respond = std::move(respond)](
-                                                Answer answer, AnswerSource source) {
+                                                Answer answer, AnswerSource source, const QString& reason) {
         metrics->countCheck(answer, source);
-        respond(redirect(answer, source));
+        respond(redirect(answer, source, reason));
     });
 }
 

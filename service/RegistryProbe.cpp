@@ -4,6 +4,7 @@
 #include "service/lookup/RegistryTable.h"
 
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QRandomGenerator>
 #include <QTextStream>
 
@@ -35,9 +36,19 @@ QString answerText(Answer answer)
 
 } // namespace
 
+bool RegistryProbe::answersRight(const Row& row)
+{
+    return row.known.answer == Answer::Registered && row.unknown.answer == Answer::Free;
+}
+
+bool RegistryProbe::allAnswered() const
+{
+    return std::all_of(m_rows.cbegin(), m_rows.cend(), &RegistryProbe::answersRight);
+}
+
 QString RegistryProbe::verdict(const Row& row)
 {
-    if (row.known.answer == Answer::Registered && row.unknown.answer == Answer::Free)
+    if (answersRight(row))
         return QStringLiteral("antwortet richtig");
     // The canary is certainly registered; calling it free is a wrong reading.
     if (row.known.answer == Answer::Free || row.unknown.answer == Answer::Registered)
@@ -71,20 +82,13 @@ void RegistryProbe::run()
     }
 }
 
-bool RegistryProbe::answeredAsExpected() const
-{
-    return std::all_of(m_rows.cbegin(), m_rows.cend(), [](const Row& row) {
-        return row.known.answer == Answer::Registered && row.unknown.answer == Answer::Free;
-    });
-}
-
 void RegistryProbe::ask(qsizetype row, const QString& name, Reply Row::*reply)
 {
     QElapsedTimer clock;
     clock.start();
     m_client.ask(m_rows[row].protocol, DomainName(name), QHostAddress(), LookupPriority::Check,
-                 [this, row, reply, clock](Answer answer) {
-        m_rows[row].*reply = {answer, clock.elapsed()};
+                 [this, row, reply, clock](Answer answer, const QString& reason) {
+        m_rows[row].*reply = {answer, clock.elapsed(), reason};
         replied();
     });
 }
@@ -118,6 +122,12 @@ void RegistryProbe::print()
               << QString::fromLatin1(isRdap ? "RDAP" : "WHOIS").leftJustified(7)
               << row.server.leftJustified(48) << row.canary.leftJustified(16) << cell(row.known)
               << cell(row.unknown) << notFoundCounts.leftJustified(10) << verdict(row) << '\n';
+        // Each reason once: a dead server gives both names the same.
+        QStringList reasons{row.known.reason, row.unknown.reason};
+        reasons.removeAll(QString());
+        reasons.removeDuplicates();
+        for (const QString& reason : std::as_const(reasons))
+            m_out << QStringLiteral("        Grund: ") << reason << '\n';
     }
     m_out.flush();
 }

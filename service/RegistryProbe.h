@@ -11,8 +11,8 @@ class QTextStream;
 
 // Asks every registry server once about a name it must know (the registry's
 // canary) and once about one nobody has, and prints what each said and how long
-// it took, and for RDAP whether its 404s count: which registries answer from this
-// network is then plain at a glance.
+// it took, and for RDAP whether its 404s count, and below a server that could not
+// tell why: which registries answer from this network is then plain at a glance.
 class RegistryProbe : public QObject
 {
     Q_OBJECT
@@ -21,9 +21,8 @@ public:
     RegistryProbe(const RegistryConfig& config, QTextStream& out, QObject* parent = nullptr);
 
     void run();
-    // Once finished: whether every server called its canary registered and the random
-    // name free.
-    bool answeredAsExpected() const;
+    // Once finished: whether every server asked knew the canary and not the other name.
+    bool allAnswered() const;
 
 signals:
     void finished();
@@ -33,6 +32,7 @@ private:
     {
         Answer answer = Answer::Unknown;
         qint64 milliseconds = 0;
+        QString reason;
     };
     struct Row
     {
@@ -44,6 +44,7 @@ private:
         Reply unknown;
     };
 
+    static bool answersRight(const Row& row);
     static QString verdict(const Row& row);
     void ask(qsizetype row, const QString& name, Reply Row::*reply);
     void replied();

@@ -9,6 +9,7 @@
 #endif
 #include "service/RegistryProbe.h"
 #include "service/ServiceManager.h"
+#include "service/registry/LookupJournal.h"
 #include "service/registry/RegistryOptions.h"
 #include "service/state/redis/RedisServiceState.h"
 #include "service/state/redis/SharedStateOptions.h"
@@ -119,7 +120,8 @@ int main(int argc, char* argv[])
     const QCommandLineOption probeOption(
         QStringLiteral("probe"),
         QStringLiteral("Fragt jede Registrierungsstelle nach einem vergebenen und einem freien "
-                       "Namen, zeigt die Antworten und Zeiten und endet."));
+                       "Namen, zeigt die Antworten, Zeiten und Gründe und endet: mit 0, wenn jeder "
+                       "Server richtig geantwortet hat, sonst mit 1."));
     const QCommandLineOption accessLogOption(
         QStringLiteral("access-log"),
         QStringLiteral("Hängt für jede Anfrage eine Zeile im Format „combined“ (wie nginx) mit Dauer und "
@@ -151,9 +153,12 @@ int main(int argc, char* argv[])
         QObject::connect(&probe, &RegistryProbe::finished, &app, &QCoreApplication::quit,
                          Qt::QueuedConnection);
         probe.run();
-        app.exec();
-        return probe.answeredAsExpected() ? ExitCode::success : ExitCode::cannotTell;
+        // For a monitor or a script: 0 only when every server answered as it should.
+        const int ended = app.exec();
+        return ended != 0 ? ended : probe.allAnswered() ? ExitCode::success : ExitCode::probeFailed;
     }
+    // Each failed lookup goes to the journal; the probe shows its own.
+    LookupJournal::showOnStderr();
 
     const std::optional<HostPort> listen = HostPort::parse(parser.value(listenOption), std::nullopt);
     const QHostAddress address(listen ? listen->host : QString());

@@ -1,10 +1,19 @@
 #include "service/gate/HostGate.h"
 #include "service/lookup/Lookup.h"
 
+#include <QDateTime>
+
 namespace {
 
 // Below this many clients one no longer waiting costs less than looking for it.
 constexpr qsizetype smallestForget = 64;
+
+// On this machine's clock, as the journal beside it shows the time.
+QString pausedUntil(std::chrono::milliseconds pause)
+{
+    return QStringLiteral("gebremst bis %1")
+        .arg(QDateTime::currentDateTime().addMSecs(pause.count()).toString(QStringLiteral("HH:mm:ss")));
+}
 
 } // namespace
 
@@ -53,7 +62,7 @@ void HostGate::enqueue(Lookup* lookup, const QHostAddress& client)
     // host can start before the deadline, this one would never be asked.
     const qsizetype clients = m_clientsWaiting + (asker.waiting == 0 ? 1 : 0);
     if (asker.waiting * clients >= m_startsWithinDeadline) {
-        lookup->abandon();
+        lookup->abandon(QStringLiteral("zu viele Abfragen warten schon, keine wäre rechtzeitig an der Reihe"));
         return;
     }
     // The client's next round, but never one gone by: waiting costs a client
@@ -113,7 +122,7 @@ void HostGate::decided(StartDecision decision)
             m_askAgain.start(decision.time);
         break;
     case StartDecision::Verdict::BackedOff:
-        abandonWaiting();
+        abandonWaiting(pausedUntil(decision.time));
         emit backedOff();
         break;
     }
@@ -163,14 +172,16 @@ void HostGate::backOff(std::optional<std::chrono::seconds> retryAfter)
     // Clamped while still in seconds: a Retry-After of many years in milliseconds
     // would overflow into no pause at all.
     const std::chrono::milliseconds longest = m_limits.longestBackOff;
-    m_budget->backOff(retryAfter ? std::chrono::milliseconds(std::min(
-                                       *retryAfter, std::chrono::duration_cast<std::chrono::seconds>(longest)))
-                                 : std::min(m_limits.defaultBackOff, longest));
-    abandonWaiting();
+    const std::chrono::milliseconds pause
+        = retryAfter ? std::chrono::milliseconds(
+              std::min(*retryAfter, std::chrono::duration_cast<std::chrono::seconds>(longest)))
+                     : std::min(m_limits.defaultBackOff, longest);
+    m_budget->backOff(pause);
+    abandonWaiting(pausedUntil(pause));
     emit backedOff();
 }
 
-void HostGate::abandonWaiting()
+void HostGate::abandonWaiting(const QString& reason)
 {
     QList<QPointer<Lookup>> waiting;
     for (const auto& [turn, lookup] : m_queue)
@@ -185,6 +196,6 @@ void HostGate::abandonWaiting()
     m_clientsWaiting = 0;
     for (const QPointer<Lookup>& lookup : waiting) {
         if (lookup)
-            lookup->abandon();
+            lookup->abandon(reason);
     }
 }

@@ -70,7 +70,7 @@ private:
     void leave(const Waiting& waiting);
     void forgetIdleClients();
     void backOff(std::optional<std::chrono::seconds> retryAfter);
-    void abandonWaiting();
+    void abandonWaiting(const QString& reason);
 
     ServiceLimits m_limits;
     std::unique_ptr<StartBudget> m_budget;

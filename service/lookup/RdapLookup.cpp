@@ -128,7 +128,8 @@ void RdapLookup::ask(const QUrl& url)
     // one either, and nobody chose it to stand between a registry's 404 and a "free".
     request.bodyLimit = largestBody;
     if (const Result<void> started = m_transfer.start(request); !started)
-        QMetaObject::invokeMethod(this, [this] { finish(Answer::Unknown); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, reason = started.reason()] { finish(Answer::Unknown, reason); }, Qt::QueuedConnection);
 }
 
 void RdapLookup::stop()
@@ -139,12 +140,16 @@ void RdapLookup::stop()
 void RdapLookup::replied(const Result<CurlTransfer::Response>& response)
 {
     if (!response) {
-        finish(Answer::Unknown);
+        finish(Answer::Unknown, response.reason());
         return;
     }
     if (response->status == tooManyRequests) {
-        emit throttled(retryAfter(response->values("Retry-After").value(0), QDateTime::currentDateTimeUtc()));
-        finish(Answer::Unknown);
+        // The server's own words go into the reason, so only a few of them.
+        const QByteArray asked = response->values("Retry-After").value(0).left(40);
+        emit throttled(retryAfter(asked, QDateTime::currentDateTimeUtc()));
+        finish(Answer::Unknown, asked.isEmpty() ? QStringLiteral("HTTP 429")
+                                                : QStringLiteral("HTTP 429 (Retry-After: %1)")
+                                                      .arg(QString::fromLatin1(asked).simplified()));
         return;
     }
     // A 404 only counts from the registry's own server; a redirect elsewhere
@@ -155,5 +160,22 @@ void RdapLookup::replied(const Result<CurlTransfer::Response>& response)
         ask(next);
         return;
     }
-    finish(arrivedWhole(*response) ? judge(*response, name()) : Answer::Unknown);
+    const bool whole = arrivedWhole(*response);
+    const Answer answer = whole ? judge(*response, name()) : Answer::Unknown;
+    finish(answer, answer == Answer::Unknown ? failureOf(*response, whole) : QString());
+}
+
+QString RdapLookup::failureOf(const CurlTransfer::Response& response, bool whole) const
+{
+    const long status = response.status;
+    if (!whole)
+        return QStringLiteral("HTTP %1, Antwort unvollständig oder komprimiert").arg(status);
+    if (status == 200)
+        return QStringLiteral("Antwort unlesbar: kein Domainobjekt für %1").arg(name());
+    if (status == 404)
+        return QStringLiteral("HTTP 404 ohne RDAP-Fehlerobjekt (etwa eine HTML-Seite): kein Beleg");
+    if (!response.location.isEmpty())
+        return QStringLiteral("HTTP %1, Weiterleitung nach %2 nicht gefolgt")
+            .arg(QString::number(status), QString::fromLatin1(response.location.left(200)));
+    return QStringLiteral("HTTP %1").arg(status);
 }

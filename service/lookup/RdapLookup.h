@@ -37,6 +37,8 @@ private:
     void stop() override;
     void ask(const QUrl& url);
     void replied(const Result<CurlTransfer::Response>& response);
+    // Why a response that came is no answer.
+    QString failureOf(const CurlTransfer::Response& response, bool whole) const;
 
     QUrl m_url;
     CurlTransfer m_transfer;

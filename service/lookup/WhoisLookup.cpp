@@ -7,6 +7,19 @@ namespace {
 // Replies are a few kilobytes of text; a server that keeps talking is broken.
 constexpr qsizetype longestReply = 256 * 1024;
 
+// In the words RDAP's failures use, where libcurl tells the same cases apart.
+QString socketFailure(QAbstractSocket::SocketError error, const QString& detail)
+{
+    switch (error) {
+    case QAbstractSocket::HostNotFoundError:
+        return QStringLiteral("Name nicht auflösbar");
+    case QAbstractSocket::ConnectionRefusedError:
+        return QStringLiteral("Verbindung abgelehnt");
+    default:
+        return QStringLiteral("Verbindung gestört (%1)").arg(detail);
+    }
+}
+
 } // namespace
 
 WhoisLookup::WhoisLookup(HostPort address, const WhoisServer& server, QString name,
@@ -23,7 +36,7 @@ void WhoisLookup::send()
     connect(m_socket, &QTcpSocket::readyRead, this, [this] {
         m_reply += m_socket->readAll();
         if (m_reply.size() > longestReply)
-            abandon();
+            abandon(QStringLiteral("Antwort länger als %1 KiB").arg(longestReply / 1024));
     });
     // The server ends its reply by closing the connection; any other error
     // (refused, reset, unreachable) leaves no reply to read.
@@ -32,7 +45,7 @@ void WhoisLookup::send()
         if (error == QAbstractSocket::RemoteHostClosedError)
             replyEnded();
         else
-            abandon();
+            abandon(socketFailure(error, m_socket->errorString()));
     });
     m_socket->connectToHost(m_address.host, m_address.port);
 }
@@ -57,10 +70,11 @@ void WhoisLookup::replyEnded()
         break;
     case WhoisServer::Reading::Throttled:
         emit throttled(std::nullopt);
-        finish(Answer::Unknown);
+        finish(Answer::Unknown, QStringLiteral("Antwort meldet zu viele Anfragen"));
         break;
     case WhoisServer::Reading::Unclear:
-        finish(Answer::Unknown);
+        finish(Answer::Unknown, m_reply.isEmpty() ? QStringLiteral("Verbindung ohne Antwort beendet")
+                                                  : QStringLiteral("Antwort unlesbar: weder frei noch vergeben"));
         break;
     }
 }

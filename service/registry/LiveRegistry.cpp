@@ -26,7 +26,7 @@ LiveRegistry::LiveRegistry(const RegistryConfig& config)
 }
 
 void LiveRegistry::askWithSource(const DomainName& name, const QHostAddress& client,
-                                 std::function<void(Answer, AnswerSource)> done)
+                                 std::function<void(Answer, AnswerSource, const QString&)> done)
 {
     const auto asked = m_questions.find(name.ace());
     if (asked == m_questions.end()) {
@@ -65,7 +65,7 @@ void LiveRegistry::askAhead(const DomainName& name, std::function<void()> done)
         return;
     }
     Question question;
-    question.waiting.append([done = std::move(done)](Answer, AnswerSource) { done(); });
+    question.waiting.append([done = std::move(done)](Answer, AnswerSource, const QString&) { done(); });
     question.ahead = true;
     open(name, std::move(question));
 }
@@ -104,21 +104,27 @@ void LiveRegistry::askRdap(const DomainName& name)
         deliver(name.ace(), Answer::Unknown, AnswerSource::None);
         return;
     }
-    const Lookup* const asked = askServer(Protocol::Rdap, name, [this, name](Answer answer) {
+    const Lookup* const asked = askServer(Protocol::Rdap, name, [this, name](Answer answer, const QString& reason) {
         if (answer == Answer::Registered) {
             settle(name.ace(), answer, AnswerSource::Rdap);
         } else if (answer == Answer::Free && isCanary(name)) {
             // A server that does not know its own canary vouches for no 404.
             m_canary.fail(name.suffix());
+            note(name.ace(), QStringLiteral("%1: 404 zählt nicht, %2")
+                                 .arg(m_client.host(Protocol::Rdap, name), m_canary.failure(name.suffix())));
             askWhois(name, AnswerSource::Rdap);
         } else if (answer == Answer::Free) {
             m_canary.trust(name.suffix(), [this, name](bool trusted) {
-                if (trusted)
+                if (trusted) {
                     settle(name.ace(), Answer::Free, AnswerSource::Rdap);
-                else
-                    askWhois(name, AnswerSource::Rdap);
+                    return;
+                }
+                note(name.ace(), QStringLiteral("%1: 404 zählt nicht, %2")
+                                     .arg(m_client.host(Protocol::Rdap, name), m_canary.failure(name.suffix())));
+                askWhois(name, AnswerSource::Rdap);
             });
         } else {
+            note(name.ace(), reason);
             askWhois(name, AnswerSource::Rdap);
         }
     });
@@ -129,9 +135,19 @@ void LiveRegistry::askRdap(const DomainName& name)
 void LiveRegistry::askWhois(const DomainName& name, AnswerSource askedBefore)
 {
     const QString ace = name.ace();
-    if (!goesOn(name, Protocol::Whois)
-        || !askServer(Protocol::Whois, name, [this, ace](Answer answer) { settle(ace, answer, AnswerSource::Whois); }))
+    if (!goesOn(name, Protocol::Whois)) {
         settle(ace, Answer::Unknown, askedBefore);
+        return;
+    }
+    const auto answered = [this, ace](Answer answer, const QString& reason) {
+        note(ace, reason);
+        settle(ace, answer, AnswerSource::Whois);
+    };
+    if (!askServer(Protocol::Whois, name, answered)) {
+        if (askedBefore == AnswerSource::None)
+            note(ace, QStringLiteral("für .%1 ist kein Server eingerichtet").arg(name.suffix()));
+        settle(ace, Answer::Unknown, askedBefore);
+    }
 }
 
 bool LiveRegistry::goesOn(const DomainName& name, Protocol protocol) const
@@ -140,7 +156,7 @@ bool LiveRegistry::goesOn(const DomainName& name, Protocol protocol) const
     return !question->ahead || (!question->withdrawn && m_lookAhead.asksAt(m_client.host(protocol, name)));
 }
 
-Lookup* LiveRegistry::askServer(Protocol protocol, const DomainName& name, std::function<void(Answer)> done)
+Lookup* LiveRegistry::askServer(Protocol protocol, const DomainName& name, RegistryClient::Done done)
 {
     // Copied: the table may change while the lookup is asked.
     const Question& question = *m_questions.constFind(name.ace());
@@ -153,6 +169,13 @@ Lookup* LiveRegistry::askServer(Protocol protocol, const DomainName& name, std::
     return lookup;
 }
 
+void LiveRegistry::note(const QString& ace, const QString& reason)
+{
+    const auto question = m_questions.find(ace);
+    if (!reason.isEmpty() && question != m_questions.end())
+        question->reasons.append(reason);
+}
+
 void LiveRegistry::settle(const QString& ace, Answer answer, AnswerSource source)
 {
     m_answers->insert(ace, answer);
@@ -163,7 +186,8 @@ void LiveRegistry::settle(const QString& ace, Answer answer, AnswerSource source
 // longer than its time.
 void LiveRegistry::deliver(const QString& ace, Answer answer, AnswerSource source)
 {
-    const QList<Done> waiting = m_questions.take(ace).waiting;
-    for (const Done& done : waiting)
-        done(answer, source);
+    const Question question = m_questions.take(ace);
+    const QString reason = answer == Answer::Unknown ? question.reasons.join(QStringLiteral("; ")) : QString();
+    for (const Done& done : question.waiting)
+        done(answer, source, reason);
 }

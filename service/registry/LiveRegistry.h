@@ -26,7 +26,7 @@ public:
     explicit LiveRegistry(const RegistryConfig& config);
 
     void askWithSource(const DomainName& name, const QHostAddress& client,
-                       std::function<void(Answer, AnswerSource)> done) override;
+                       std::function<void(Answer, AnswerSource, const QString&)> done) override;
     void lookAhead(const QStringList& upcoming) override;
     void dropLookAhead() override;
 
@@ -35,7 +35,7 @@ private:
     void withdraw(const QString& ace) override;
     QString firstHost(const DomainName& name) const override;
 
-    using Done = std::function<void(Answer, AnswerSource)>;
+    using Done = std::function<void(Answer, AnswerSource, const QString&)>;
     // One name being asked about, and everyone waiting for its answer.
     struct Question
     {
@@ -47,6 +47,8 @@ private:
         bool withdrawn = false;
         // The lookup asked now, while there is one.
         QPointer<Lookup> lookup;
+        // Why each server asked so far could not tell, in the order asked.
+        QStringList reasons;
     };
 
     void open(const DomainName& name, Question question);
@@ -57,7 +59,9 @@ private:
     // alone in asking, has withdrawn it or leaves that host alone.
     bool goesOn(const DomainName& name, RegistryClient::Protocol protocol) const;
     // The question's lookup at its priority; null when the suffix has no such server.
-    Lookup* askServer(RegistryClient::Protocol protocol, const DomainName& name, std::function<void(Answer)> done);
+    Lookup* askServer(RegistryClient::Protocol protocol, const DomainName& name, RegistryClient::Done done);
+    // Why a server asked about the question could not tell; nothing when reason is empty.
+    void note(const QString& ace, const QString& reason);
     // A registry's answer: kept, and given to everyone waiting for it.
     void settle(const QString& ace, Answer answer, AnswerSource source);
     void deliver(const QString& ace, Answer answer, AnswerSource source);

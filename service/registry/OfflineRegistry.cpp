@@ -35,7 +35,7 @@ Result<std::unique_ptr<OfflineRegistry>> OfflineRegistry::load(const QString& pa
 }
 
 void OfflineRegistry::askWithSource(const DomainName& name, const QHostAddress&,
-                                    std::function<void(Answer, AnswerSource)> done)
+                                    std::function<void(Answer, AnswerSource, const QString&)> done)
 {
-    done(m_registered.contains(name.ace()) ? Answer::Registered : Answer::Free, AnswerSource::File);
+    done(m_registered.contains(name.ace()) ? Answer::Registered : Answer::Free, AnswerSource::File, QString());
 }

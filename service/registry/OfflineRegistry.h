@@ -17,7 +17,7 @@ public:
     static Result<std::unique_ptr<OfflineRegistry>> load(const QString& path);
 
     void askWithSource(const DomainName& name, const QHostAddress& client,
-                       std::function<void(Answer, AnswerSource)> done) override;
+                       std::function<void(Answer, AnswerSource, const QString&)> done) override;
 
 private:
     explicit OfflineRegistry(QSet<QString> registered) : m_registered(std::move(registered)) {}

@@ -32,9 +32,16 @@ void RdapCanary::trust(const QString& suffix, std::function<void(bool)> done)
     // The service's own question, not any client's: it waits in a queue of its own.
     const bool asked = entry
         && m_client.ask(RegistryClient::Protocol::Rdap, DomainName(QString(entry->canary)), QHostAddress(),
-                        LookupPriority::Check, [this, suffix](Answer answer) { answered(suffix, answer); });
+                        LookupPriority::Check,
+                        [this, suffix](Answer answer, const QString& reason) { answered(suffix, answer, reason); });
     if (!asked)
-        answered(suffix, Answer::Unknown);
+        answered(suffix, Answer::Unknown, QStringLiteral("kein RDAP-Server für .%1").arg(suffix));
+}
+
+QString RdapCanary::canaryOf(const QString& suffix)
+{
+    const RegistryEntry* entry = RegistryTable::find(suffix);
+    return entry ? QString(entry->canary) : suffix;
 }
 
 void RdapCanary::fail(const QString& suffix)
@@ -43,9 +50,10 @@ void RdapCanary::fail(const QString& suffix)
     state.passed = false;
     state.answeredAt = m_clock.elapsed();
     state.failedWhileAsking = state.asking;
+    state.failure = QStringLiteral("der Server antwortet 404 für seinen Prüfnamen %1").arg(canaryOf(suffix));
 }
 
-void RdapCanary::answered(const QString& suffix, Answer answer)
+void RdapCanary::answered(const QString& suffix, Answer answer, const QString& reason)
 {
     State& state = m_states[suffix];
     state.asking = false;
@@ -54,6 +62,12 @@ void RdapCanary::answered(const QString& suffix, Answer answer)
         // A server that could not answer vouches for nothing; one that called the
         // canary free is wrong for a while.
         state.answeredAt = answer == Answer::Unknown ? -1 : m_clock.elapsed();
+        if (state.passed)
+            state.failure.clear();
+        else if (answer == Answer::Unknown)
+            state.failure = QStringLiteral("Prüfname %1 unbeantwortet (%2)").arg(canaryOf(suffix), reason);
+        else
+            state.failure = QStringLiteral("der Server hält den Prüfnamen %1 für frei").arg(canaryOf(suffix));
     }
     const bool passed = state.passed;
     // Taken out first: a caller told may ask again, and the table may grow.

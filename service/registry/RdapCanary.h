@@ -39,6 +39,8 @@ public:
     // The server answered 404 for the canary itself: it fails at once, and its
     // answer still under way, whatever it is, cannot undo that.
     void fail(const QString& suffix);
+    // After done(false): why the 404s do not count, in German; empty otherwise.
+    QString failure(const QString& suffix) const { return m_states.value(suffix).failure; }
 
 private:
     struct State
@@ -48,11 +50,13 @@ private:
         qint64 askedAt = -1;    // -1: never asked
         bool asking = false;
         bool failedWhileAsking = false;
+        QString failure;
         QList<std::function<void(bool)>> waiting;
     };
 
-    void answered(const QString& suffix, Answer answer);
+    void answered(const QString& suffix, Answer answer, const QString& reason);
     bool isRecent(qint64 at) const;
+    static QString canaryOf(const QString& suffix);
 
     RegistryClient& m_client;
     qint64 m_vouchTime;

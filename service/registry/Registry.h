@@ -3,6 +3,7 @@
 #include "contract/Answer.h"
 #include "contract/AnswerSource.h"
 
+#include <QString>
 #include <QStringList>
 
 #include <functional>
@@ -20,11 +21,14 @@ public:
     // is who asked: registries that have to ration their lookups share them out by it.
     void ask(const DomainName& name, const QHostAddress& client, std::function<void(Answer)> done)
     {
-        askWithSource(name, client, [done = std::move(done)](Answer answer, AnswerSource) { done(answer); });
+        askWithSource(name, client,
+                      [done = std::move(done)](Answer answer, AnswerSource, const QString&) { done(answer); });
     }
-    // The same, and which source gave the answer.
+    // The same, which source gave the answer, and for Unknown why: each server asked
+    // and what happened there, in German on one line ("rdap.denic.de:443: Name nicht
+    // auflösbar (…); whois.denic.de:43: keine Antwort nach 10 s"). Empty otherwise.
     virtual void askWithSource(const DomainName& name, const QHostAddress& client,
-                               std::function<void(Answer, AnswerSource)> done) = 0;
+                               std::function<void(Answer, AnswerSource, const QString& reason)> done) = 0;
 
     // The entries a run will check next, in order, as they stand in its work list:
     // a registry that has to wait for its answers may ask about them ahead. Each call

@@ -1,4 +1,5 @@
 #include "service/registry/RegistryClient.h"
+#include "contract/AnswerReason.h"
 #include "service/registry/DomainName.h"
 #include "service/gate/HostGate.h"
 #include "service/lookup/RdapLookup.h"
@@ -19,7 +20,7 @@ RegistryClient::~RegistryClient()
 }
 
 Lookup* RegistryClient::ask(Protocol protocol, const DomainName& name, const QHostAddress& client,
-                            LookupPriority priority, std::function<void(Answer)> done)
+                            LookupPriority priority, Done done)
 {
     Lookup* lookup = nullptr;
     QString host;
@@ -38,9 +39,16 @@ Lookup* RegistryClient::ask(Protocol protocol, const DomainName& name, const QHo
                                  m_deadlines, timeout, this);
         host = address.text();
     }
-    connect(lookup, &Lookup::finished, this, [lookup, done = std::move(done)](Answer answer) {
+    connect(lookup, &Lookup::finished, this, [this, lookup, host, done = std::move(done)](Answer answer) {
         lookup->deleteLater();
-        done(answer);
+        const QString failure = lookup->failure();
+        // One line, whatever a server put into the words it sent: the journal and
+        // every client read it as one.
+        const QString reason
+            = failure.isEmpty() ? QString() : AnswerReasons::oneLine(host + QStringLiteral(": ") + failure);
+        if (!reason.isEmpty())
+            m_journal.record(host, reason);
+        done(answer, reason);
     });
     m_config.metrics->watch(lookup, host, priority == LookupPriority::Check);
     gate(host)->submit(lookup, client, priority);

@@ -5,6 +5,7 @@
 #include "core/DeadlineQueue.h"
 #include "core/HostPort.h"
 #include "service/gate/LookupPriority.h"
+#include "service/registry/LookupJournal.h"
 #include "service/registry/RegistryConfig.h"
 
 #include <QHash>
@@ -20,12 +21,17 @@ class Lookup;
 
 // Asks the RDAP or the WHOIS server of a name's registry, politely: every host
 // has its own gate, and the client who asks waits there in turn with the others.
+// Each failed lookup goes to the journal.
 class RegistryClient : public QObject
 {
     Q_OBJECT
 
 public:
     enum class Protocol { Rdap, Whois };
+    // The answer, and when it is Unknown why: the host and what happened there
+    // ("rdap.denic.de:443: Name nicht auflösbar (…)"), on one line; empty when
+    // the lookup was only withdrawn.
+    using Done = std::function<void(Answer answer, const QString& reason)>;
 
     explicit RegistryClient(RegistryConfig config, QObject* parent = nullptr);
     ~RegistryClient() override;
@@ -34,7 +40,7 @@ public:
     // the suffix has no server for the protocol. done may be called before ask
     // returns, and the lookup is gone soon after.
     Lookup* ask(Protocol protocol, const DomainName& name, const QHostAddress& client, LookupPriority priority,
-                std::function<void(Answer)> done);
+                Done done);
     // A check now waits for the look-ahead's lookup: if it has not started yet, it
     // takes the client's turn.
     void promote(Lookup* lookup, const QHostAddress& client);
@@ -63,4 +69,5 @@ private:
     // The deadlines of all lookups, waiting or asked.
     DeadlineQueue m_deadlines;
     QHash<QString, HostGate*> m_gates;
+    LookupJournal m_journal;
 };

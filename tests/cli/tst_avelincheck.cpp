@@ -204,6 +204,7 @@ class TestAvelinCheck : public QObject
 private slots:
     void formats_data();
     void formats();
+    void verboseSaysWhy();
     void readsStandardInput();
     void refuses_data();
     void refuses();
@@ -217,6 +218,7 @@ private slots:
     void dumbTerminalGetsNoEscapes_data();
     void dumbTerminalGetsNoEscapes();
     void asksSharedServer();
+    void sharedServerSaysWhy();
     void unreachableServerCannotTell();
     void onlyOwnResultPagesCount_data();
     void onlyOwnResultPagesCount();
@@ -241,29 +243,40 @@ void TestAvelinCheck::formats_data()
                             "kein name.de,,invalid,,0,\r\n"
                             "beispiel.xyz,,unsupported,,0,\r\n"
                             "Müller.de,xn--mller-kva.de,free,rdap,0,\r\n"
-                            "unklar.net,unklar.net,unknown,rdap,0,\r\n"_s;
+                            "unklar.net,unklar.net,unknown,rdap,0,UNCLEAR: HTTP 500\r\n"_s;
     QTest::newRow("json") << QStringList{u"--format"_s, u"json"_s}
                           << uR"({"name":"frei.de","ace":"frei.de","answer":"free","source":"rdap","ms":0,"reason":null}
 {"name":"vergeben.com","ace":"vergeben.com","answer":"registered","source":"rdap","ms":0,"reason":null}
 {"name":"kein name.de","ace":null,"answer":"invalid","source":null,"ms":0,"reason":null}
 {"name":"beispiel.xyz","ace":null,"answer":"unsupported","source":null,"ms":0,"reason":null}
 {"name":"Müller.de","ace":"xn--mller-kva.de","answer":"free","source":"rdap","ms":0,"reason":null}
-{"name":"unklar.net","ace":"unklar.net","answer":"unknown","source":"rdap","ms":0,"reason":null}
+{"name":"unklar.net","ace":"unklar.net","answer":"unknown","source":"rdap","ms":0,"reason":"UNCLEAR: HTTP 500"}
 )"_s;
     QTest::newRow("only free") << QStringList{u"--only"_s, u"free"_s}
                                << u"frei.de       Ist noch verfügbar!\n"
                                   "Müller.de     Ist noch verfügbar!\n"_s;
 }
 
-// One name of each kind of answer; "cannot tell" makes the exit code 1.
+// One name of each kind of answer; "cannot tell" makes the exit code 1, and says why.
 void TestAvelinCheck::formats()
 {
     QFETCH(QStringList, options);
     QFETCH(QString, output);
     Registries registries;
     const Outcome outcome = run(registries.arguments() + options + tableNames);
-    QCOMPARE(withoutTimes(outcome.out), output);
+    QCOMPARE(withoutTimes(outcome.out), output.replace(u"UNCLEAR"_s, registries.unclear.base().authority()));
     QCOMPARE(outcome.err, QString());
+    QCOMPARE(outcome.exitCode, 1);
+}
+
+// One line for each name without a definite answer, after the results; none for the others.
+void TestAvelinCheck::verboseSaysWhy()
+{
+    Registries registries;
+    const Outcome outcome = run(registries.arguments() + QStringList{u"--verbose"_s} + tableNames);
+    QCOMPARE(outcome.out.count(u'\n'), tableNames.size());
+    QCOMPARE(outcome.err, u"avelin-check: unklar.net: keine eindeutige Auskunft. Grund: %1: HTTP 500\n"_s
+                              .arg(registries.unclear.base().authority()));
     QCOMPARE(outcome.exitCode, 1);
 }
 
@@ -446,6 +459,28 @@ void TestAvelinCheck::asksSharedServer()
 {"name":"kein name.de","ace":null,"answer":"invalid","source":null,"ms":0,"reason":null}
 )"_s);
     QCOMPARE(outcome.exitCode, 0);
+}
+
+// The service's reason comes through its header as it was, umlauts and all.
+void TestAvelinCheck::sharedServerSaysWhy()
+{
+    Registries registries;
+    RegistryConfig config;
+    for (const RegistryEntry& entry : RegistryTable::entries()) {
+        config.rdapOverrides.insert(QString(entry.suffix), QUrl());
+        config.whoisOverrides.insert(QString(entry.suffix), HostPort());
+    }
+    config.rdapOverrides.insert(u"net"_s, registries.unclear.base());
+    CheckServer server(config);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    const Outcome outcome = run({u"--server"_s, u"127.0.0.1:%1"_s.arg(server.serverPort()), u"--format"_s,
+                                 u"csv"_s, u"unklar.net"_s, u"nirgends.com"_s});
+    QCOMPARE(withoutTimes(outcome.out),
+             u"name,ace,answer,source,ms,reason\r\n"
+             "unklar.net,unklar.net,unknown,rdap,0,%1: HTTP 500\r\n"
+             "nirgends.com,nirgends.com,unknown,,0,für .com ist kein Server eingerichtet\r\n"_s
+                 .arg(registries.unclear.base().authority()));
+    QCOMPARE(outcome.exitCode, 1);
 }
 
 void TestAvelinCheck::unreachableServerCannotTell()

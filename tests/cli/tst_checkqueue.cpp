@@ -17,24 +17,25 @@ namespace {
 struct ScriptedChecker : Checker
 {
     int capacity() const override { return limit; }
-    void check(const QString& entry, const DomainName&, std::function<void(Answer, AnswerSource)> done) override
+    void check(const QString& entry, const DomainName&,
+               std::function<void(Answer, AnswerSource, const QString&)> done) override
     {
         asked.append(entry);
         if (instant)
-            done(Answer::Free, AnswerSource::File);
+            done(Answer::Free, AnswerSource::File, QString());
         else
             waiting.insert(entry, std::move(done));
     }
     void answer(const QString& entry, Answer answer = Answer::Free)
     {
         QVERIFY2(waiting.contains(entry), qPrintable(entry));
-        waiting.take(entry)(answer, AnswerSource::Rdap);
+        waiting.take(entry)(answer, AnswerSource::Rdap, QString());
     }
 
     int limit = std::numeric_limits<int>::max();
     bool instant = false;
     QStringList asked;
-    QHash<QString, std::function<void(Answer, AnswerSource)>> waiting;
+    QHash<QString, std::function<void(Answer, AnswerSource, const QString&)>> waiting;
 };
 
 struct RecordingSink : ResultSink

@@ -47,7 +47,7 @@ void TestResultFormat::lines_data()
                              "kein name.de         Ungültiger Domainname.\n"
                              "beispiel.xyz         Ungültiger Domainsuffix (nur DE/COM/NET/ORG/INFO/BIZ/WS/AG/US/AS)\n"
                              "Müller.de            Ist noch verfügbar!\n"
-                             "unklar.net           FEHLER BEI DER DOMAINPRÜFUNG (Antwort 503)\n"
+                             "unklar.net           FEHLER BEI DER DOMAINPRÜFUNG\n"
                              "\"a,b\".de             Ungültiger Domainname.\n"
                              "=HYPERLINK(\"x\",\"y\")  Ungültiger Domainname.\n"
                              "-1+2                 Ungültiger Domainname.\n"

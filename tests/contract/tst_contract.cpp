@@ -1,4 +1,5 @@
 // What the window and the service must agree on, read from the tables both use.
+#include "contract/AnswerReason.h"
 #include "contract/CheckRequest.h"
 #include "contract/ResultPage.h"
 #include "contract/Suffixes.h"
@@ -23,6 +24,8 @@ private slots:
     void everySupportedSuffixHasItsRegistry();
     void serviceReadsTheEntryTheWindowSends_data();
     void serviceReadsTheEntryTheWindowSends();
+    void reasonHeaderIsOneSafeValue_data();
+    void reasonHeaderIsOneSafeValue();
 };
 
 // The window looks for every marker in the address it ends on: a page whose path
@@ -69,6 +72,33 @@ void TestContract::serviceReadsTheEntryTheWindowSends()
     const DomainName typed(entry);
     QCOMPARE(read.rejection(), typed.rejection());
     QCOMPARE(read.ace(), typed.ace());
+}
+
+// Whatever a registry put into the words the service passes on, the header stays one
+// printable value that cannot end the header block or add a field, and reads back as one line.
+void TestContract::reasonHeaderIsOneSafeValue_data()
+{
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("readBack");
+
+    QTest::newRow("plain") << u"rdap.denic.de:443: HTTP 500"_s << u"rdap.denic.de:443: HTTP 500"_s;
+    QTest::newRow("umlaut") << u"whois.denic.de:43: Name nicht auflösbar"_s
+                            << u"whois.denic.de:43: Name nicht auflösbar"_s;
+    QTest::newRow("line ends and a field") << u"HTTP 302\r\nSet-Cookie: a=b\r\n\r\n<html>"_s
+                                           << u"HTTP 302  Set-Cookie: a=b    <html>"_s;
+    QTest::newRow("percent of its own") << u"100%25 sicher"_s << u"100%25 sicher"_s;
+    QTest::newRow("blanks at the ends, tab, NUL") << u"  a\tb\u0000c  "_s << u"a b c"_s;
+}
+
+void TestContract::reasonHeaderIsOneSafeValue()
+{
+    QFETCH(QString, reason);
+    QFETCH(QString, readBack);
+    const QByteArray value = AnswerReasons::toHeader(reason);
+    QVERIFY2(std::all_of(value.cbegin(), value.cend(), [](char c) { return c >= 0x20 && c < 0x7f; }),
+             value.constData());
+    QVERIFY(!value.startsWith(' ') && !value.endsWith(' '));
+    QCOMPARE(AnswerReasons::fromHeader(value), readBack);
 }
 
 QTEST_APPLESS_MAIN(TestContract)

@@ -98,6 +98,8 @@ private slots:
     void tellsTheServiceManager();
     void probeShowsCanaries_data();
     void probeShowsCanaries();
+    void probeSaysWhy();
+    void journalSaysWhyOncePerHost();
 };
 
 void TestAvelinServer::refusesBadArguments_data()
@@ -264,8 +266,8 @@ void TestAvelinServer::probeShowsCanaries_data()
     QTest::addColumn<int>("exitCode");
 
     QTest::newRow("canary known") << FakeRdapServer::Behaviour::Domain << "ja" << ExitCode::success;
-    // A registry that calls its canary free is no registry to trust.
-    QTest::newRow("canary free") << FakeRdapServer::Behaviour::NotFound << "nein" << ExitCode::cannotTell;
+    // A monitor that runs the probe must see that these servers cannot be believed.
+    QTest::newRow("canary free") << FakeRdapServer::Behaviour::NotFound << "nein" << ExitCode::probeFailed;
 }
 
 // Every registry's RDAP server is the fake, and no WHOIS server is asked.
@@ -296,6 +298,58 @@ void TestAvelinServer::probeShowsCanaries()
                      && cells[3] == entry.canary, qPrintable(lines[i]));
         QVERIFY2(cells.contains(notFoundCounts), qPrintable(lines[i]));
     }
+}
+
+// Every registry's RDAP server is the fake, answering 500, and no WHOIS server is asked.
+void TestAvelinServer::probeSaysWhy()
+{
+    FakeRdapServer rdap;
+    rdap.behaviour = FakeRdapServer::Behaviour::ServerError;
+    rdap.canaryBehaviour = FakeRdapServer::Behaviour::ServerError;
+    QStringList arguments{u"--probe"_s};
+    for (const RegistryEntry& entry : RegistryTable::entries()) {
+        arguments << u"--rdap"_s << QString(entry.suffix) + u'=' + rdap.base().toString();
+        if (entry.whois)
+            arguments << u"--whois"_s << QString(entry.suffix) + u'=';
+    }
+    QProcess probe;
+    probe.start(QStringLiteral(AVELIN_SERVER), arguments);
+    QTRY_COMPARE_WITH_TIMEOUT(probe.state(), QProcess::NotRunning, 60000);
+    QCOMPARE(probe.exitCode(), ExitCode::probeFailed);
+    const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1 + 2 * RegistryTable::entries().size());
+    for (qsizetype i = 2; i < lines.size(); i += 2)
+        QCOMPARE(lines[i], u"        Grund: %1: HTTP 500"_s.arg(rdap.base().authority()));
+    // The probe's reasons are its table's; the journal stays for the service.
+    QCOMPARE(probe.readAllStandardError(), QByteArray());
+}
+
+// A dead registry fails every check; the journal gets its reason once, not once a check.
+void TestAvelinServer::journalSaysWhyOncePerHost()
+{
+    FakeRdapServer rdap;
+    rdap.behaviour = FakeRdapServer::Behaviour::ServerError;
+    QStringList arguments{u"--listen"_s, u"127.0.0.1:0"_s};
+    for (const RegistryEntry& entry : RegistryTable::entries()) {
+        const QString server = entry.suffix == u"de" ? rdap.base().toString() : QString();
+        arguments << u"--rdap"_s << QString(entry.suffix) + u'=' + server;
+        if (entry.whois)
+            arguments << u"--whois"_s << QString(entry.suffix) + u'=';
+    }
+    QProcess server;
+    server.start(QStringLiteral(AVELIN_SERVER), arguments);
+    QVERIFY(server.waitForReadyRead());
+    const QRegularExpressionMatch port
+        = QRegularExpression(QStringLiteral(":(\\d+)/cgi-bin/")).match(QString::fromUtf8(server.readLine()));
+    QVERIFY(port.hasMatch());
+    ServiceClient client(quint16(port.captured(1).toUInt()));
+    for (const QString& name : {u"eins.de"_s, u"zwei.de"_s, u"drei.de"_s})
+        QCOMPARE(client.pageFor(name), u"unbekannt.htm"_s);
+    server.terminate();
+    QVERIFY(server.waitForFinished());
+    // The journal's line, then the service's own word that it stops.
+    QCOMPARE(QString::fromUtf8(server.readAllStandardError()).section(u'\n', 0, 0),
+             u"avelin.lookup: %1: HTTP 500"_s.arg(rdap.base().authority()));
 }
 
 QTEST_GUILESS_MAIN(TestAvelinServer)

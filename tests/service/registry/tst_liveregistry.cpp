@@ -119,7 +119,8 @@ void TestLiveRegistry::answerNamesItsSource()
     QList<std::pair<Answer, AnswerSource>> replies;
     const DomainName name(QStringLiteral("beispiel.") + suffix);
     for (int i = 1; i <= 2; ++i) {
-        registry.askWithSource(name, oneClient, [&](Answer a, AnswerSource s) { replies.append({a, s}); });
+        registry.askWithSource(name, oneClient,
+                               [&](Answer a, AnswerSource s, const QString&) { replies.append({a, s}); });
         QTRY_COMPARE(replies.size(), i);
     }
     QCOMPARE(replies, (QList<std::pair<Answer, AnswerSource>>{{answer, first}, {answer, second}}));
