@@ -11,6 +11,7 @@ packages=(
     xvfb xauth xdotool imagemagick python3
     nginx-light wrk curl
     redis-server libhiredis-dev
+    libc-ares-dev unbound
     clang libclang-rt-14-dev llvm
     dpkg-dev desktop-file-utils appstream systemd
 )
