@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/HostPort.h"
+#include "net/DnsResolver.h"
+#include "net/DnsSetting.h"
 #include "service/state/LocalServiceState.h"
 #include "service/gate/ServiceLimits.h"
 
@@ -8,6 +10,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
 
 // Everything a check server needs to know; the defaults ask the live registries.
@@ -22,4 +25,12 @@ struct ServiceConfig
     // Where the answers and each registry host's budget are kept: in this process,
     // unless several instances of the service share them.
     std::shared_ptr<ServiceState> state = std::make_shared<LocalServiceState>();
+    // Whose delegations show names registered before a registry is asked. Off unless
+    // set: the options ask the system's resolver without --dns, and nothing built in
+    // code asks a resolver it was not given.
+    DnsSetting dns{true, std::nullopt};
+    DnsLimits dnsLimits{};
+    // How long a registry question waits for DNS before it goes anyway: a slow
+    // resolver must not hold up the names it cannot tell about.
+    std::chrono::milliseconds dnsHeadStart{500};
 };

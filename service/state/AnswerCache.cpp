@@ -12,11 +12,13 @@ AnswerCache::AnswerCache(std::chrono::milliseconds freeTime, std::chrono::millis
 {
 }
 
-void AnswerCache::insert(const QString& name, Answer answer, qint64 now)
+void AnswerCache::insert(const QString& name, Answer answer, qint64 now,
+                         std::optional<std::chrono::milliseconds> atMost)
 {
     if (answer != Answer::Free && answer != Answer::Registered)
         return;
-    m_entries.insert(name, {answer, now + (answer == Answer::Free ? m_freeTime : m_registeredTime)});
+    const qint64 lifetime = answer == Answer::Free ? m_freeTime : m_registeredTime;
+    m_entries.insert(name, {answer, now + (atMost ? std::min(lifetime, qint64(atMost->count())) : lifetime)});
     // Names asked once are never looked up again, so expired entries are swept
     // whenever the cache has doubled: memory stays bounded at a constant cost
     // per insert.

@@ -16,8 +16,10 @@ class AnswerCache
 public:
     AnswerCache(std::chrono::milliseconds freeTime, std::chrono::milliseconds registeredTime);
 
-    // Only Free and Registered are kept: "cannot tell" is worth asking again.
-    void insert(const QString& name, Answer answer, qint64 now);
+    // Only Free and Registered are kept: "cannot tell" is worth asking again. For
+    // their own time, or for atMost when that is shorter.
+    void insert(const QString& name, Answer answer, qint64 now,
+                std::optional<std::chrono::milliseconds> atMost = std::nullopt);
     std::optional<Answer> find(const QString& name, qint64 now);
 
 private:

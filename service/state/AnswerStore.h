@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -21,4 +22,6 @@ public:
     virtual void find(const QString& name, std::function<void(std::optional<Answer>)> found) = 0;
     // Only Free and Registered are kept, each for its own time.
     virtual void insert(const QString& name, Answer answer) = 0;
+    // The same for at most lifetime: an answer that holds no longer, as a DNS record's TTL.
+    virtual void insert(const QString& name, Answer answer, std::chrono::milliseconds lifetime) = 0;
 };

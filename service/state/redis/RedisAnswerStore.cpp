@@ -35,11 +35,18 @@ void RedisAnswerStore::find(const QString& name, std::function<void(std::optiona
 
 void RedisAnswerStore::insert(const QString& name, Answer answer)
 {
-    if (answer != Answer::Free && answer != Answer::Registered)
+    insert(name, answer, answer == Answer::Free ? m_limits.freeCacheTime : m_limits.registeredCacheTime);
+}
+
+void RedisAnswerStore::insert(const QString& name, Answer answer, std::chrono::milliseconds atMost)
+{
+    // Redis takes no expiry of nothing; an answer that holds no time is not kept.
+    if ((answer != Answer::Free && answer != Answer::Registered) || atMost <= std::chrono::milliseconds(0))
         return;
-    m_own.insert(name, answer);
+    m_own.insert(name, answer, atMost);
     const bool isFree = answer == Answer::Free;
-    const std::chrono::milliseconds lifetime = isFree ? m_limits.freeCacheTime : m_limits.registeredCacheTime;
+    const std::chrono::milliseconds lifetime =
+        std::min(atMost, isFree ? m_limits.freeCacheTime : m_limits.registeredCacheTime);
     m_redis.command({QByteArrayLiteral("SET"), RedisKeys::answer(name), isFree ? freeText : registeredText,
                      QByteArrayLiteral("PX"), QByteArray::number(lifetime.count())},
                     this, [](const Result<RedisReply>&) {});

@@ -18,6 +18,7 @@ public:
 
     void find(const QString& name, std::function<void(std::optional<Answer>)> found) override;
     void insert(const QString& name, Answer answer) override;
+    void insert(const QString& name, Answer answer, std::chrono::milliseconds lifetime) override;
 
 private:
     RedisConnection& m_redis;
