@@ -1,6 +1,7 @@
 #include "core/ExitCode.h"
 #include "service/http/AccessLog.h"
 #include "service/CheckServer.h"
+#include "service/DnsProbe.h"
 #include "service/RegistryProbe.h"
 #include "service/registry/ServiceOptions.h"
 #include "service/state/redis/RedisServiceState.h"
@@ -96,8 +97,10 @@ int main(int argc, char* argv[])
     QTextStream out(stdout);
     if (parser.isSet(probeOption)) {
         RegistryProbe probe(*config, out);
-        QObject::connect(&probe, &RegistryProbe::finished, &app, &QCoreApplication::quit,
-                         Qt::QueuedConnection);
+        // Whether DNS is evidence, per suffix, once the registries have answered.
+        DnsProbe dnsProbe(*config, out);
+        QObject::connect(&probe, &RegistryProbe::finished, &dnsProbe, &DnsProbe::run, Qt::QueuedConnection);
+        QObject::connect(&dnsProbe, &DnsProbe::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
         probe.run();
         return app.exec();
     }

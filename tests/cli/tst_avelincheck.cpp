@@ -33,7 +33,7 @@ struct Registries
         const QHash<QString, QString> fakes{{u"de"_s, free.base().toString()},
                                             {u"com"_s, registered.base().toString()},
                                             {u"net"_s, unclear.base().toString()}};
-        QStringList arguments;
+        QStringList arguments{u"--dns"_s, u"off"_s};
         for (const RegistryEntry& entry : RegistryTable::entries()) {
             const QString suffix(entry.suffix);
             arguments << u"--rdap"_s << suffix + u'=' + fakes.value(suffix);
@@ -176,6 +176,9 @@ void TestAvelinCheck::refuses_data()
     QTest::newRow("server and registry") << QStringList{u"--server"_s, u"127.0.0.1:1"_s, u"--registry"_s, registry,
                                                         u"a.de"_s}
                                          << u"--registry, --rdap und --whois gelten nicht"_s;
+    QTest::newRow("server and DNS") << QStringList{u"--server"_s, u"127.0.0.1:1"_s, u"--dns"_s, u"off"_s, u"a.de"_s}
+                                    << u"--dns gilt nicht zusammen mit --server"_s;
+    QTest::newRow("bad DNS option") << QStringList{u"--dns"_s, u"dns.example"_s, u"a.de"_s} << u"--dns erwartet"_s;
     QTest::newRow("server with a path") << QStringList{u"--server"_s, u"127.0.0.1/x"_s, u"a.de"_s}
                                         << u"Die Adresse des Prüfdienstes „127.0.0.1/x“ ist ungültig"_s;
     QTest::newRow("bad RDAP option") << QStringList{u"--rdap"_s, u"xyz=http://127.0.0.1/"_s, u"a.de"_s}

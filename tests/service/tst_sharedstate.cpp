@@ -58,7 +58,8 @@ struct Deployment
 
     explicit Deployment(const QStringList& suffixes)
     {
-        QStringList arguments{u"--shared-state"_s, redis.url(), u"--instances"_s, QString::number(instances)};
+        QStringList arguments{u"--shared-state"_s, redis.url(), u"--instances"_s, QString::number(instances),
+                              u"--dns"_s, u"off"_s};
         for (const QString& suffix : suffixes) {
             auto& fake = registries[suffix];
             fake = std::make_unique<FakeRdapServer>();
