@@ -5,7 +5,8 @@
 #include <QTextStream>
 #include <QTimer>
 
-DnsEvidence::DnsEvidence(const ServiceConfig& config) : m_headStart(config.dnsHeadStart)
+DnsEvidence::DnsEvidence(const ServiceConfig& config)
+    : m_headStart(config.dnsHeadStart), m_patience(config.dnsLimits.timeout)
 {
     if (config.dns.off)
         return;
@@ -40,6 +41,11 @@ void DnsEvidence::ask(const DomainName& name, std::function<void(const Verdict&)
 void DnsEvidence::afterHeadStart(std::function<void()> done)
 {
     QTimer::singleShot(m_headStart, &m_context, std::move(done));
+}
+
+void DnsEvidence::afterPatience(std::function<void()> done)
+{
+    QTimer::singleShot(m_patience, &m_context, std::move(done));
 }
 
 void DnsEvidence::overrule(const QString& ace, const QString& registry)

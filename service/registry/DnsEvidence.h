@@ -38,6 +38,9 @@ public:
     // done after the head start that DNS gets before a registry is asked anyway.
     void afterHeadStart(std::function<void()> done);
     std::chrono::milliseconds headStart() const { return m_headStart; }
+    // done once a registry's answer has waited for DNS as long as it may: DNS's first
+    // try, not all of c-ares' retries, which would make a dead resolver cost seconds.
+    void afterPatience(std::function<void()> done);
 
     // A registry said the delegated name was not registered: counted, and told on
     // stderr once per name.
@@ -48,6 +51,7 @@ private:
     std::unique_ptr<DnsResolver> m_resolver;
     std::unique_ptr<DnsCanary> m_canary;
     std::chrono::milliseconds m_headStart;
+    std::chrono::milliseconds m_patience;
     int m_overruled = 0;
     QSet<QString> m_told;
     // Whoever the questions are asked for: their answers go with the evidence.

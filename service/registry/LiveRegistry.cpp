@@ -114,8 +114,12 @@ void LiveRegistry::askDns(const DomainName& name)
 void LiveRegistry::dnsTold(const DomainName& name, quint64 serial, const DnsEvidence::Verdict& verdict)
 {
     const auto question = m_questions.find(name.ace());
-    if (question == m_questions.end() || question->serial != serial)
+    if (question == m_questions.end() || question->serial != serial) {
+        // Too late for its question, which the registry answered alone: kept for the next.
+        if (verdict.delegated)
+            m_answers->insert(name.ace(), Answer::Registered, verdict.ttl);
         return;
+    }
     question->dnsPending = false;
     if (verdict.delegated)
         question->delegatedFor = verdict.ttl;
@@ -186,6 +190,13 @@ void LiveRegistry::settle(const QString& ace, Answer answer, AnswerSource source
     Question& question = m_questions[ace];
     if (question.dnsPending) {
         question.held = std::pair{answer, source};
+        m_dns.afterPatience([this, ace, serial = question.serial] {
+            const auto waiting = m_questions.find(ace);
+            if (waiting == m_questions.end() || waiting->serial != serial || !waiting->dnsPending)
+                return;
+            waiting->dnsPending = false;
+            settle(ace, waiting->held->first, waiting->held->second);
+        });
         return;
     }
     if (question.delegatedFor && answer != Answer::Registered) {

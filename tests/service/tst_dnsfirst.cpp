@@ -61,6 +61,7 @@ private slots:
     void initTestCase();
     void dnsDecidesFirst_data();
     void dnsDecidesFirst();
+    void registryAnswerWaitsForDnsOnlySoLong();
     void delegationIsKeptForItsTtl();
     void lookAheadAsksTheRegistryOnlyAboutUndelegatedNames();
     void redirectNamesDnsAsSource();
@@ -166,6 +167,22 @@ void TestDnsFirst::dnsDecidesFirst()
     QCOMPARE(told.source, source);
     QCOMPARE(m_rdap.requests().size() - askedBefore, rdapAsked);
     QCOMPARE(registry.dnsEvidence().overruled(), overruled);
+}
+
+// A resolver that never answers costs a registry's answer DNS's first try, not all
+// of c-ares' retries (1 s, then 2 s and 4 s more).
+void TestDnsFirst::registryAnswerWaitsForDnsOnlySoLong()
+{
+    m_rdap.behaviour = Rdap::NotFound;
+    ServiceConfig settings = config(Dns::Silent);
+    settings.dnsLimits.timeout = 1s;
+    settings.dnsLimits.tries = 3;
+    LiveRegistry registry(settings);
+    Told told;
+    registry.askWithSource(DomainName(u"frei.de"_s), oneClient, told.collect());
+    QTRY_COMPARE_WITH_TIMEOUT(told.count, 1, 4000);
+    QCOMPARE(told.answer, Answer::Free);
+    QCOMPARE(told.source, AnswerSource::Rdap);
 }
 
 // Kept like a registry's answer, but only as long as the record says.
