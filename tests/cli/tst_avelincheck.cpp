@@ -1,5 +1,6 @@
 #include "service/CheckServer.h"
 #include "service/lookup/RegistryTable.h"
+#include "tests/net/UnboundServer.h"
 #include "tests/service/FakeRdapServer.h"
 
 #include <QProcess>
@@ -91,6 +92,7 @@ private slots:
     void formats_data();
     void formats();
     void readsStandardInput();
+    void delegatedNameIsAnsweredByDns();
     void refuses_data();
     void refuses();
     void interruptWritesWhatIsKnown();
@@ -157,6 +159,26 @@ void TestAvelinCheck::readsStandardInput()
                                  u"foo.info free"_s, u"foo.biz free"_s, u"foo.ws free"_s, u"foo.us free"_s,
                                  u"foo.ag free"_s, u"foo.as free"_s}));
     QCOMPARE(outcome.err, QString());
+    QCOMPARE(outcome.exitCode, 0);
+}
+
+// Against a DNS server of the test's own, in which vergeben.de is delegated: its
+// registry, which would call it free, is not asked about it.
+void TestAvelinCheck::delegatedNameIsAnsweredByDns()
+{
+    const UnboundServer dns("    local-zone: \"de.\" static\n"
+                            "    local-data: \"denic.de. IN NS ns1.example.net.\"\n"
+                            "    local-data: \"vergeben.de. IN NS ns1.example.net.\"\n");
+    QVERIFY(dns.isRunning());
+    Registries registries;
+    const Outcome outcome = run(registries.arguments()
+                                + QStringList{u"--dns"_s, dns.address().text(), u"--format"_s, u"json"_s,
+                                              u"vergeben.de"_s, u"frei.de"_s});
+    QCOMPARE(withoutTimes(outcome.out),
+             uR"({"ace":"vergeben.de","answer":"registered","ms":0,"name":"vergeben.de","source":"dns"}
+{"ace":"frei.de","answer":"free","ms":0,"name":"frei.de","source":"rdap"}
+)"_s);
+    QCOMPARE(registries.free.requests(), QStringList{u"frei.de"_s});
     QCOMPARE(outcome.exitCode, 0);
 }
 

@@ -110,7 +110,7 @@ void TestDnsFirst::dnsDecidesFirst_data()
     QTest::addColumn<Rdap>("rdap");
     QTest::addColumn<Answer>("answer");
     QTest::addColumn<AnswerSource>("source");
-    QTest::addColumn<int>("rdapAsked");
+    QTest::addColumn<int>("rdapAsked"); // -1: not counted
     QTest::addColumn<int>("overruled");
 
     QTest::newRow("delegated") << Dns::Unbound << -1 << "vergeben.de" << Rdap::NotFound << Answer::Registered
@@ -139,6 +139,20 @@ void TestDnsFirst::dnsDecidesFirst_data()
                                                 << Answer::Registered << AnswerSource::Rdap << 1 << 0;
     QTest::newRow("not delegated, asked at once") << Dns::Unbound << 0 << "frei.de" << Rdap::NotFound
                                                   << Answer::Free << AnswerSource::Rdap << 1 << 0;
+    // Registries that are slow, strict or broken cost a delegated name nothing.
+    QTest::newRow("slow registry, delegated") << Dns::Unbound << -1 << "vergeben.de" << Rdap::Silent
+                                              << Answer::Registered << AnswerSource::Dns << 0 << 0;
+    QTest::newRow("slow registry, not delegated") << Dns::Unbound << -1 << "frei.de" << Rdap::Silent
+                                                  << Answer::Unknown << AnswerSource::Rdap << 1 << 0;
+    QTest::newRow("429, delegated, asked at once") << Dns::Unbound << 0 << "vergeben.de" << Rdap::TooManyRequests
+                                                   << Answer::Registered << AnswerSource::Dns << 1 << 0;
+    QTest::newRow("429, not delegated") << Dns::Unbound << -1 << "frei.de" << Rdap::TooManyRequests
+                                        << Answer::Unknown << AnswerSource::Rdap << 1 << 0;
+    QTest::newRow("HTML page, not delegated") << Dns::Unbound << -1 << "frei.de" << Rdap::NotRdap
+                                              << Answer::Unknown << AnswerSource::Rdap << 1 << 0;
+    // A request may go again when its connection was dropped: not counted.
+    QTest::newRow("reset, delegated, asked at once") << Dns::Unbound << 0 << "vergeben.de" << Rdap::Drop
+                                                     << Answer::Registered << AnswerSource::Dns << -1 << 0;
     QTest::newRow("DNS off") << Dns::Off << -1 << "vergeben.de" << Rdap::NotFound << Answer::Free
                              << AnswerSource::Rdap << 1 << 0;
 }
@@ -165,7 +179,8 @@ void TestDnsFirst::dnsDecidesFirst()
     QTRY_COMPARE(told.count, 1);
     QCOMPARE(told.answer, answer);
     QCOMPARE(told.source, source);
-    QCOMPARE(m_rdap.requests().size() - askedBefore, rdapAsked);
+    if (rdapAsked >= 0)
+        QCOMPARE(m_rdap.requests().size() - askedBefore, rdapAsked);
     QCOMPARE(registry.dnsEvidence().overruled(), overruled);
 }
 
