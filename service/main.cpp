@@ -7,6 +7,7 @@
 #ifdef Q_OS_UNIX
 #include "core/ProcessSignals.h"
 #endif
+#include "service/DnsProbe.h"
 #include "service/RegistryProbe.h"
 #include "service/ServiceManager.h"
 #include "service/registry/RegistryOptions.h"
@@ -148,8 +149,10 @@ int main(int argc, char* argv[])
     QTextStream out(stdout);
     if (parser.isSet(probeOption)) {
         RegistryProbe probe(*config, out);
-        QObject::connect(&probe, &RegistryProbe::finished, &app, &QCoreApplication::quit,
-                         Qt::QueuedConnection);
+        // Whether DNS is evidence, per suffix, once the registries have answered.
+        DnsProbe dnsProbe(*config, out);
+        QObject::connect(&probe, &RegistryProbe::finished, &dnsProbe, &DnsProbe::run, Qt::QueuedConnection);
+        QObject::connect(&dnsProbe, &DnsProbe::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
         probe.run();
         app.exec();
         return probe.answeredAsExpected() ? ExitCode::success : ExitCode::cannotTell;

@@ -1,5 +1,6 @@
 #include "core/ExitCode.h"
 #include "service/lookup/RegistryTable.h"
+#include "tests/net/UnboundServer.h"
 #include "tests/service/FakeRdapServer.h"
 #include "tests/service/RawHttpConnection.h"
 #include "tests/service/ServiceClient.h"
@@ -98,6 +99,13 @@ private slots:
     void tellsTheServiceManager();
     void probeShowsCanaries_data();
     void probeShowsCanaries();
+    void probeShowsDnsEvidence_data();
+    void probeShowsDnsEvidence();
+
+private:
+    void runDnsProbe();
+
+    QString m_dnsProbeOutput;
 };
 
 void TestAvelinServer::refusesBadArguments_data()
@@ -183,7 +191,8 @@ void TestAvelinServer::stopsOnceChecksUnderWayAreAnswered()
     rdap.hold = true;
     QProcess server;
     const quint16 port
-        = startServer(server, {u"--rdap"_s, u"de="_s + rdap.base().toString(), u"--whois"_s, u"de="_s});
+        = startServer(server, {u"--rdap"_s, u"de="_s + rdap.base().toString(), u"--whois"_s, u"de="_s,
+                               u"--dns"_s, u"off"_s});
     QVERIFY(port != 0);
     RawHttpConnection underWay(port);
     underWay.send(RawHttpConnection::check("vergeben.de"));
@@ -276,7 +285,7 @@ void TestAvelinServer::probeShowsCanaries()
     QFETCH(int, exitCode);
     FakeRdapServer rdap;
     rdap.canaryBehaviour = canary;
-    QStringList arguments{u"--probe"_s};
+    QStringList arguments{u"--probe"_s, u"--dns"_s, u"off"_s};
     for (const RegistryEntry& entry : RegistryTable::entries()) {
         arguments << u"--rdap"_s << QString(entry.suffix) + u'=' + rdap.base().toString();
         if (entry.whois)
@@ -287,7 +296,9 @@ void TestAvelinServer::probeShowsCanaries()
     // The fake answers from this thread's event loop, so no blocking wait here.
     QTRY_COMPARE_WITH_TIMEOUT(probe.state(), QProcess::NotRunning, 60000);
     QCOMPARE(probe.exitCode(), exitCode);
-    const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList tables = QString::fromUtf8(probe.readAllStandardOutput()).split(u"\n\n"_s);
+    QCOMPARE(tables.size(), 2);
+    const QStringList lines = tables[0].split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 1 + RegistryTable::entries().size());
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const RegistryEntry& entry = RegistryTable::entries()[i - 1];
@@ -296,6 +307,66 @@ void TestAvelinServer::probeShowsCanaries()
                      && cells[3] == entry.canary, qPrintable(lines[i]));
         QVERIFY2(cells.contains(notFoundCounts), qPrintable(lines[i]));
     }
+    for (const QString& line : tables[1].split(u'\n', Qt::SkipEmptyParts).sliced(1))
+        QVERIFY2(line.contains(u" DNS "_s) && line.contains(u" nein "_s) && line.endsWith(u"DNS aus (--dns off)"_s),
+                 qPrintable(line));
+}
+
+// The probe's output against a DNS server of the test's own, once for all rows.
+void TestAvelinServer::runDnsProbe()
+{
+    UnboundServer dns("    local-zone: \"de.\" static\n"
+                      "    local-data: \"denic.de. IN NS ns1.example.net.\"\n"
+                      "    local-zone: \"ws.\" redirect\n"
+                      "    local-data: \"ws. IN NS ns1.example.net.\"\n",
+                      QByteArrayList{"org"});
+    FakeRdapServer rdap;
+    QStringList arguments{u"--probe"_s, u"--dns"_s, dns.address().text()};
+    for (const RegistryEntry& entry : RegistryTable::entries()) {
+        arguments << u"--rdap"_s << QString(entry.suffix) + u'=' + rdap.base().toString();
+        if (entry.whois)
+            arguments << u"--whois"_s << QString(entry.suffix) + u'=';
+    }
+    QProcess probe;
+    probe.start(QStringLiteral(AVELIN_SERVER), arguments);
+    QTRY_COMPARE_WITH_TIMEOUT(probe.state(), QProcess::NotRunning, 60000);
+    QCOMPARE(probe.exitCode(), 0);
+    m_dnsProbeOutput = QString::fromUtf8(probe.readAllStandardOutput());
+}
+
+void TestAvelinServer::probeShowsDnsEvidence_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("counts");
+    QTest::addColumn<QString>("finding");
+
+    QTest::newRow("delegations believed") << "de" << "ja" << "antwortet richtig";
+    QTest::newRow("wildcard zone") << "ws" << "nein" << "Zufallsname delegiert";
+    QTest::newRow("registry's name not delegated") << "com" << "nein" << "verisign.com nicht delegiert: NXDOMAIN";
+    QTest::newRow("resolver failing") << "org" << "nein" << "Zufallsname ohne Antwort";
+}
+
+// The DNS rows after the registries' own, against a DNS server of the test's own.
+void TestAvelinServer::probeShowsDnsEvidence()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QString, counts);
+    QFETCH(QString, finding);
+    if (m_dnsProbeOutput.isEmpty())
+        runDnsProbe();
+    const QStringList tables = m_dnsProbeOutput.split(u"\n\n"_s);
+    QCOMPARE(tables.size(), 2);
+    const QStringList lines = tables[1].split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1 + RegistryTable::entries().size());
+    const auto row = std::find_if(lines.cbegin(), lines.cend(), [&suffix](const QString& line) {
+        return line.startsWith(suffix + u' ');
+    });
+    QVERIFY(row != lines.cend());
+    const QStringList cells = row->split(u' ', Qt::SkipEmptyParts);
+    QVERIFY2(cells.size() > 6 && cells[1] == u"DNS" && cells[2].startsWith(u"127.0.0.1:"_s)
+                 && cells[3] == RegistryTable::find(suffix)->canary && cells[6] == counts,
+             qPrintable(*row));
+    QVERIFY2(row->contains(finding), qPrintable(*row));
 }
 
 QTEST_GUILESS_MAIN(TestAvelinServer)
