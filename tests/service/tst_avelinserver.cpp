@@ -19,6 +19,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// --probe with every registry's RDAP server the fake, no WHOIS server, and dns for --dns.
+QStringList probeArguments(const FakeRdapServer& rdap, const QString& dns)
+{
+    QStringList arguments{u"--probe"_s, u"--dns"_s, dns};
+    for (const RegistryEntry& entry : RegistryTable::entries()) {
+        arguments << u"--rdap"_s << QString(entry.suffix) + u'=' + rdap.base().toString();
+        if (entry.whois)
+            arguments << u"--whois"_s << QString(entry.suffix) + u'=';
+    }
+    return arguments;
+}
+
 // Starts the server on a free port and gives that port, 0 when it does not start.
 quint16 startServer(QProcess& server, QStringList arguments, const QString& listen = u"127.0.0.1:0"_s)
 {
@@ -285,14 +297,8 @@ void TestAvelinServer::probeShowsCanaries()
     QFETCH(int, exitCode);
     FakeRdapServer rdap;
     rdap.canaryBehaviour = canary;
-    QStringList arguments{u"--probe"_s, u"--dns"_s, u"off"_s};
-    for (const RegistryEntry& entry : RegistryTable::entries()) {
-        arguments << u"--rdap"_s << QString(entry.suffix) + u'=' + rdap.base().toString();
-        if (entry.whois)
-            arguments << u"--whois"_s << QString(entry.suffix) + u'=';
-    }
     QProcess probe;
-    probe.start(QStringLiteral(AVELIN_SERVER), arguments);
+    probe.start(QStringLiteral(AVELIN_SERVER), probeArguments(rdap, u"off"_s));
     // The fake answers from this thread's event loop, so no blocking wait here.
     QTRY_COMPARE_WITH_TIMEOUT(probe.state(), QProcess::NotRunning, 60000);
     QCOMPARE(probe.exitCode(), exitCode);
@@ -321,14 +327,8 @@ void TestAvelinServer::runDnsProbe()
                       "    local-data: \"ws. IN NS ns1.example.net.\"\n",
                       QByteArrayList{"org"});
     FakeRdapServer rdap;
-    QStringList arguments{u"--probe"_s, u"--dns"_s, dns.address().text()};
-    for (const RegistryEntry& entry : RegistryTable::entries()) {
-        arguments << u"--rdap"_s << QString(entry.suffix) + u'=' + rdap.base().toString();
-        if (entry.whois)
-            arguments << u"--whois"_s << QString(entry.suffix) + u'=';
-    }
     QProcess probe;
-    probe.start(QStringLiteral(AVELIN_SERVER), arguments);
+    probe.start(QStringLiteral(AVELIN_SERVER), probeArguments(rdap, dns.address().text()));
     QTRY_COMPARE_WITH_TIMEOUT(probe.state(), QProcess::NotRunning, 60000);
     QCOMPARE(probe.exitCode(), 0);
     m_dnsProbeOutput = QString::fromUtf8(probe.readAllStandardOutput());
