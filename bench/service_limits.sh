@@ -62,7 +62,7 @@ pids+=("$nginx_pid")
 reference="127.0.0.1:$nginx_port"
 
 # Every suffix but .de without a server, so that nothing reaches a real registry.
-registry_options=(--rdap "de=http://$reference/rdap/" --whois de=)
+registry_options=(--dns off --rdap "de=http://$reference/rdap/" --whois de=)
 for suffix in com net org info biz ws ag us as; do
     registry_options+=(--rdap "$suffix=")
     # .info has no WHOIS server to switch off.

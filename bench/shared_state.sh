@@ -121,7 +121,7 @@ CONF
 # nginx; with SHARED=yes on our Redis.
 server_pids=()
 start() {
-    local count=$1 shared=$2 arguments=() i k port
+    local count=$1 shared=$2 arguments=(--dns off) i k port
     python3 "$root/bench/fake_rdap.py" --delay 0.1 --stats "$tmp/stats.json" "${addresses[@]}" >"$tmp/fakes.out" &
     fakes_pid=$!
     pids+=("$fakes_pid")

@@ -38,7 +38,7 @@ start_fakes() {
         [ "$(wc -l <"$tmp/fakes.out")" -eq ${#addresses[@]} ] && break
         sleep 0.1
     done
-    registry_options=()
+    registry_options=(--dns off)
     for i in "${!suffixes[@]}"; do
         port="$(awk -v a="${addresses[$i]}" '$1 == a { print $2 }' "$tmp/fakes.out")"
         [ -n "$port" ] || { echo "fake registry on ${addresses[$i]} did not start" >&2; exit 1; }

@@ -142,6 +142,9 @@ int main(int argc, char* argv[])
         // Silently checking against the server's registries instead would give other answers.
         return refuse(QStringLiteral("--registry, --rdap und --whois gelten nicht zusammen mit "
                                      "--server: der Prüfdienst fragt seine eigenen."));
+    if (useServer && parser.isSet(QStringLiteral("dns")))
+        return refuse(QStringLiteral("--dns gilt nicht zusammen mit --server: der Prüfdienst fragt "
+                                     "sein eigenes DNS."));
 
     Result<std::unique_ptr<NameInput>> input = NameInput::open(parser.positionalArguments());
     if (!input)

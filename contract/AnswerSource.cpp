@@ -5,9 +5,9 @@
 namespace {
 
 // In the order of AnswerSource.
-constexpr std::array<QLatin1StringView, 5> tokens{
+constexpr std::array<QLatin1StringView, 6> tokens{
     QLatin1StringView("none"), QLatin1StringView("rdap"), QLatin1StringView("whois"),
-    QLatin1StringView("cache"), QLatin1StringView("file")};
+    QLatin1StringView("cache"), QLatin1StringView("file"), QLatin1StringView("dns")};
 
 } // namespace
 

@@ -11,6 +11,7 @@ enum class AnswerSource {
     Whois,
     Cache, // what RDAP or WHOIS said a while ago
     File,  // the offline registry
+    Dns,   // the name's delegation: only a registered name has one
 };
 
 namespace AnswerSources {
@@ -19,7 +20,7 @@ namespace AnswerSources {
 inline constexpr QLatin1StringView header{"X-Avelin-Source"};
 
 // The word for a source in that header and in avelin-check's output: "none",
-// "rdap", "whois", "cache", "file".
+// "rdap", "whois", "cache", "file", "dns".
 QLatin1StringView token(AnswerSource source);
 // None for anything that is not one of the words.
 AnswerSource fromToken(QByteArrayView token);

@@ -7,6 +7,7 @@
 #ifdef Q_OS_UNIX
 #include "core/ProcessSignals.h"
 #endif
+#include "service/DnsProbe.h"
 #include "service/RegistryProbe.h"
 #include "service/ServiceManager.h"
 #include "service/registry/LookupJournal.h"
@@ -150,8 +151,10 @@ int main(int argc, char* argv[])
     QTextStream out(stdout);
     if (parser.isSet(probeOption)) {
         RegistryProbe probe(*config, out);
-        QObject::connect(&probe, &RegistryProbe::finished, &app, &QCoreApplication::quit,
-                         Qt::QueuedConnection);
+        // Whether DNS is evidence, per suffix, once the registries have answered.
+        DnsProbe dnsProbe(*config, out);
+        QObject::connect(&probe, &RegistryProbe::finished, &dnsProbe, &DnsProbe::run, Qt::QueuedConnection);
+        QObject::connect(&dnsProbe, &DnsProbe::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
         probe.run();
         // For a monitor or a script: 0 only when every server answered as it should.
         const int ended = app.exec();

@@ -38,7 +38,9 @@ struct RegistryEntry
     QLatin1StringView suffix;
     QLatin1StringView rdapBase;       // empty: the registry has no RDAP server
     // A name certainly registered (nic.<suffix>, or the registry's own): its RDAP
-    // server must know it before its 404s count.
+    // server must know it before its 404s count, and DNS must show it delegated
+    // before delegations under the suffix count. Each is a name the registry runs
+    // its own web site and mail under, so delegated in reality as well.
     QLatin1StringView canary;
     std::optional<WhoisServer> whois; // none: the registry has no WHOIS server
 };

@@ -18,6 +18,7 @@ bool isCanary(const DomainName& name)
 LiveRegistry::LiveRegistry(const RegistryConfig& config)
     : m_client(config),
       m_canary(m_client, config.limits.canaryTime),
+      m_dns(config),
       m_answers(config.state->answerStore(config.limits, m_client.fingerprint())),
       m_lookAhead(*this)
 {
@@ -89,17 +90,63 @@ QString LiveRegistry::firstHost(const DomainName& name) const
 
 void LiveRegistry::open(const DomainName& name, Question question)
 {
+    question.serial = ++m_serial;
     m_questions.insert(name.ace(), std::move(question));
     m_answers->find(name.ace(), [this, name](std::optional<Answer> known) {
         if (known)
             deliver(name.ace(), *known, AnswerSource::Cache);
         else
+            askDns(name);
+    });
+}
+
+void LiveRegistry::askDns(const DomainName& name)
+{
+    if (!m_dns.isOn()) {
+        askRdap(name);
+        return;
+    }
+    Question& question = m_questions[name.ace()];
+    question.dnsPending = true;
+    const quint64 serial = question.serial;
+    m_dns.ask(name, [this, name, serial](const DnsEvidence::Verdict& verdict) { dnsTold(name, serial, verdict); });
+    // Without a head start, both are asked at once.
+    if (m_dns.headStart() <= std::chrono::milliseconds(0)) {
+        askRdap(name);
+        return;
+    }
+    m_dns.afterHeadStart([this, name, serial] {
+        const auto question = m_questions.constFind(name.ace());
+        if (question != m_questions.cend() && question->serial == serial && !question->registryAsked)
             askRdap(name);
     });
 }
 
+void LiveRegistry::dnsTold(const DomainName& name, quint64 serial, const DnsEvidence::Verdict& verdict)
+{
+    const auto question = m_questions.find(name.ace());
+    if (question == m_questions.end() || question->serial != serial) {
+        // Too late for its question, which the registry answered alone: kept for the next.
+        if (verdict.delegated)
+            m_answers->insert(name.ace(), Answer::Registered, verdict.ttl);
+        return;
+    }
+    question->dnsPending = false;
+    if (verdict.delegated)
+        question->delegatedFor = verdict.ttl;
+    if (question->registryAsked) {
+        if (const std::optional<std::pair<Answer, AnswerSource>> held = question->held)
+            settle(name.ace(), held->first, held->second);
+    } else if (verdict.delegated) {
+        settleDelegated(name.ace(), verdict.ttl);
+    } else {
+        askRdap(name);
+    }
+}
+
 void LiveRegistry::askRdap(const DomainName& name)
 {
+    m_questions[name.ace()].registryAsked = true;
     if (!goesOn(name, Protocol::Rdap)) {
         deliver(name.ace(), Answer::Unknown, AnswerSource::None);
         return;
@@ -178,8 +225,35 @@ void LiveRegistry::note(const QString& ace, const QString& reason)
 
 void LiveRegistry::settle(const QString& ace, Answer answer, AnswerSource source)
 {
+    Question& question = m_questions[ace];
+    if (question.dnsPending) {
+        question.held = std::pair{answer, source};
+        m_dns.afterPatience([this, ace, serial = question.serial] {
+            const auto waiting = m_questions.find(ace);
+            if (waiting == m_questions.end() || waiting->serial != serial || !waiting->dnsPending)
+                return;
+            waiting->dnsPending = false;
+            settle(ace, waiting->held->first, waiting->held->second);
+        });
+        return;
+    }
+    if (question.delegatedFor && answer != Answer::Registered) {
+        if (answer == Answer::Free) {
+            const QString suffix = DomainName(ace).suffix();
+            m_dns.overrule(ace, m_client.serverName(source == AnswerSource::Whois ? Protocol::Whois : Protocol::Rdap,
+                                                    suffix));
+        }
+        settleDelegated(ace, *question.delegatedFor);
+        return;
+    }
     m_answers->insert(ace, answer);
     deliver(ace, answer, source);
+}
+
+void LiveRegistry::settleDelegated(const QString& ace, std::chrono::seconds ttl)
+{
+    m_answers->insert(ace, Answer::Registered, ttl);
+    deliver(ace, Answer::Registered, AnswerSource::Dns);
 }
 
 // A kept answer is delivered without being kept again: that would make it live

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/state/AnswerStore.h"
+#include "service/registry/DnsEvidence.h"
 #include "service/registry/LookAhead.h"
 #include "service/registry/LookAheadRegistry.h"
 #include "service/registry/RdapCanary.h"
@@ -11,15 +12,19 @@
 #include <QList>
 #include <QPointer>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 class Lookup;
 
 // The registries themselves: RDAP first, WHOIS where RDAP has no server or
 // cannot tell, answers kept for a while, and one question per name at a time,
 // asked for the first client who wants it. An RDAP 404 counts only while the
-// registry's canary passes. Looks ahead for a run: its look-ahead's questions
-// wait behind every check, and a check that comes for the same name takes over.
+// registry's canary passes. DNS is asked first: a delegated name is registered
+// without a registry's word, and no registry's "free" stands against a delegation.
+// Looks ahead for a run: its look-ahead's questions wait behind every check, and a
+// check that comes for the same name takes over.
 class LiveRegistry : public Registry, private LookAheadRegistry
 {
 public:
@@ -29,6 +34,8 @@ public:
                        std::function<void(Answer, AnswerSource, const QString&)> done) override;
     void lookAhead(const QStringList& upcoming) override;
     void dropLookAhead() override;
+
+    const DnsEvidence& dnsEvidence() const { return m_dns; }
 
 private:
     void askAhead(const DomainName& name, std::function<void()> done) override;
@@ -49,9 +56,20 @@ private:
         QPointer<Lookup> lookup;
         // Why each server asked so far could not tell, in the order asked.
         QStringList reasons;
+        // Tells this question's DNS answer and head start from those of one before it.
+        quint64 serial = 0;
+        bool dnsPending = false;
+        bool registryAsked = false;
+        // How long the delegation DNS showed holds; none without one.
+        std::optional<std::chrono::seconds> delegatedFor;
+        // The registry's answer while DNS has not told yet.
+        std::optional<std::pair<Answer, AnswerSource>> held;
     };
 
     void open(const DomainName& name, Question question);
+    // DNS first; the registry once DNS shows no delegation or its head start is over.
+    void askDns(const DomainName& name);
+    void dnsTold(const DomainName& name, quint64 serial, const DnsEvidence::Verdict& verdict);
     void askRdap(const DomainName& name);
     // askedBefore is the source of the Unknown when WHOIS cannot be asked either.
     void askWhois(const DomainName& name, AnswerSource askedBefore);
@@ -62,12 +80,16 @@ private:
     Lookup* askServer(RegistryClient::Protocol protocol, const DomainName& name, RegistryClient::Done done);
     // Why a server asked about the question could not tell; nothing when reason is empty.
     void note(const QString& ace, const QString& reason);
-    // A registry's answer: kept, and given to everyone waiting for it.
+    // A registry's answer: kept, and given to everyone waiting for it, once DNS has
+    // told; a delegation overrules anything but "registered".
     void settle(const QString& ace, Answer answer, AnswerSource source);
+    void settleDelegated(const QString& ace, std::chrono::seconds ttl);
     void deliver(const QString& ace, Answer answer, AnswerSource source);
 
     RegistryClient m_client;
     RdapCanary m_canary;
+    DnsEvidence m_dns;
+    quint64 m_serial = 0;
     std::unique_ptr<AnswerStore> m_answers;
     QHash<QString, Question> m_questions;
     LookAhead m_lookAhead;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/HostPort.h"
+#include "net/DnsResolver.h"
+#include "net/DnsSetting.h"
 #include "service/state/LocalServiceState.h"
 #include "service/gate/ServiceLimits.h"
 #include "service/registry/ServiceMetrics.h"
@@ -9,6 +11,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
 
 // Which registries are asked and how, for the check server as for avelin-check; the
@@ -26,4 +29,12 @@ struct RegistryConfig
     std::shared_ptr<ServiceState> state = std::make_shared<LocalServiceState>();
     // What /metrics shows, counted by the layers that see it happen.
     std::shared_ptr<ServiceMetrics> metrics = std::make_shared<ServiceMetrics>();
+    // Whose delegations show names registered before a registry is asked. Off unless
+    // set: the options ask the system's resolver without --dns, and nothing built in
+    // code asks a resolver it was not given.
+    DnsSetting dns{true, std::nullopt};
+    DnsLimits dnsLimits{};
+    // How long a registry question waits for DNS before it goes anyway: a slow
+    // resolver must not hold up the names it cannot tell about.
+    std::chrono::milliseconds dnsHeadStart{500};
 };

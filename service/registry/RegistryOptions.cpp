@@ -53,13 +53,18 @@ RegistryOptions::RegistryOptions()
       m_whois(QStringLiteral("whois"),
               QStringLiteral("Fragt für <endung> den WHOIS-Dienst auf <host:port>; ohne Angabe "
                              "keinen. Mehrfach angebbar."),
-              QStringLiteral("endung=host:port"))
+              QStringLiteral("endung=host:port")),
+      m_dns(QStringLiteral("dns"),
+            QStringLiteral("Fragt den DNS-Server <ip[:port]> (IPv6 als [ip]:port), ob ein Name "
+                           "delegiert ist, ehe eine Registrierungsstelle gefragt wird; „off“ fragt "
+                           "kein DNS. Vorgabe: die DNS-Server des Systems."),
+            QStringLiteral("ip[:port]|off"))
 {
 }
 
 void RegistryOptions::addTo(QCommandLineParser& parser) const
 {
-    parser.addOptions({m_registry, m_rdap, m_whois});
+    parser.addOptions({m_registry, m_rdap, m_whois, m_dns});
 }
 
 Result<RegistryConfig> RegistryOptions::read(const QCommandLineParser& parser) const
@@ -85,6 +90,13 @@ Result<RegistryConfig> RegistryOptions::read(const QCommandLineParser& parser) c
                                           "deren Registrierungsstelle WHOIS anbietet, nicht „%1“.")
                                .arg(value)};
         config.whoisOverrides.insert(pair->first, *server);
+    }
+    config.dns = DnsSetting();
+    if (parser.isSet(m_dns)) {
+        const Result<DnsSetting> dns = DnsSetting::parse(parser.value(m_dns));
+        if (!dns)
+            return Failure{dns.reason()};
+        config.dns = *dns;
     }
     return config;
 }

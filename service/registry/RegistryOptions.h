@@ -21,4 +21,5 @@ private:
     QCommandLineOption m_registry;
     QCommandLineOption m_rdap;
     QCommandLineOption m_whois;
+    QCommandLineOption m_dns;
 };

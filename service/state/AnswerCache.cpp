@@ -12,12 +12,14 @@ AnswerCache::AnswerCache(const ServiceLimits& limits) : m_limits(limits), m_swee
 {
 }
 
-void AnswerCache::insert(const QString& name, Answer answer, qint64 now)
+void AnswerCache::insert(const QString& name, Answer answer, qint64 now,
+                         std::optional<std::chrono::milliseconds> atMost)
 {
     const std::optional<std::chrono::milliseconds> keepTime = AnswerStore::keepTime(answer, m_limits);
     if (!keepTime)
         return;
-    m_entries.insert(name, {answer, now + keepTime->count()});
+    const std::chrono::milliseconds lifetime = atMost ? std::min(*keepTime, *atMost) : *keepTime;
+    m_entries.insert(name, {answer, now + lifetime.count()});
     // Names asked once are never looked up again, so expired entries are swept
     // whenever the cache has doubled: memory stays bounded at a constant cost
     // per insert.

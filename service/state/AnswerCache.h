@@ -17,8 +17,9 @@ class AnswerCache
 public:
     explicit AnswerCache(const ServiceLimits& limits);
 
-    // For as long as AnswerStore::keepTime says.
-    void insert(const QString& name, Answer answer, qint64 now);
+    // For as long as AnswerStore::keepTime says, or for atMost when that is shorter.
+    void insert(const QString& name, Answer answer, qint64 now,
+                std::optional<std::chrono::milliseconds> atMost = std::nullopt);
     std::optional<Answer> find(const QString& name, qint64 now);
 
 private:

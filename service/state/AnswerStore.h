@@ -24,6 +24,9 @@ public:
     // Only Free and Registered are kept, each for its own time (keepTime).
     virtual void insert(const QString& name, Answer answer) = 0;
 
+    // The same for at most lifetime: an answer that holds no longer, as a DNS record's TTL.
+    virtual void insert(const QString& name, Answer answer, std::chrono::milliseconds lifetime) = 0;
+
     // How long an answer is kept; not at all unless Free or Registered: "cannot tell"
     // is worth asking again.
     static std::optional<std::chrono::milliseconds> keepTime(Answer answer, const ServiceLimits& limits)

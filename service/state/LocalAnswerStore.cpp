@@ -16,6 +16,11 @@ void LocalAnswerStore::insert(const QString& name, Answer answer)
     m_cache.insert(name, answer, m_clock.elapsed());
 }
 
+void LocalAnswerStore::insert(const QString& name, Answer answer, std::chrono::milliseconds lifetime)
+{
+    m_cache.insert(name, answer, m_clock.elapsed(), lifetime);
+}
+
 std::optional<Answer> LocalAnswerStore::find(const QString& name)
 {
     return m_cache.find(name, m_clock.elapsed());

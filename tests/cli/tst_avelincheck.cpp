@@ -1,5 +1,6 @@
 #include "service/CheckServer.h"
 #include "service/lookup/RegistryTable.h"
+#include "tests/net/UnboundServer.h"
 #include "tests/service/FakeRdapServer.h"
 
 #include <QAbstractHttpServer>
@@ -44,7 +45,7 @@ struct Registries
         const QHash<QString, QString> fakes{{u"de"_s, free.base().toString()},
                                             {u"com"_s, registered.base().toString()},
                                             {u"net"_s, unclear.base().toString()}};
-        QStringList arguments;
+        QStringList arguments{u"--dns"_s, u"off"_s};
         for (const RegistryEntry& entry : RegistryTable::entries()) {
             const QString suffix(entry.suffix);
             arguments << u"--rdap"_s << suffix + u'=' + fakes.value(suffix);
@@ -206,6 +207,7 @@ private slots:
     void formats();
     void verboseSaysWhy();
     void readsStandardInput();
+    void delegatedNameIsAnsweredByDns();
     void refuses_data();
     void refuses();
     void interruptWritesWhatIsKnown();
@@ -297,6 +299,26 @@ void TestAvelinCheck::readsStandardInput()
     QCOMPARE(outcome.exitCode, 0);
 }
 
+// Against a DNS server of the test's own, in which vergeben.de is delegated: its
+// registry, which would call it free, is not asked about it.
+void TestAvelinCheck::delegatedNameIsAnsweredByDns()
+{
+    const UnboundServer dns("    local-zone: \"de.\" static\n"
+                            "    local-data: \"denic.de. IN NS ns1.example.net.\"\n"
+                            "    local-data: \"vergeben.de. IN NS ns1.example.net.\"\n");
+    QVERIFY(dns.isRunning());
+    Registries registries;
+    const Outcome outcome = run(registries.arguments()
+                                + QStringList{u"--dns"_s, dns.address().text(), u"--format"_s, u"json"_s,
+                                              u"vergeben.de"_s, u"frei.de"_s});
+    QCOMPARE(withoutTimes(outcome.out),
+             uR"({"name":"vergeben.de","ace":"vergeben.de","answer":"registered","source":"dns","ms":0,"reason":null}
+{"name":"frei.de","ace":"frei.de","answer":"free","source":"rdap","ms":0,"reason":null}
+)"_s);
+    QCOMPARE(registries.free.requests(), QStringList{u"frei.de"_s});
+    QCOMPARE(outcome.exitCode, 0);
+}
+
 void TestAvelinCheck::refuses_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -313,6 +335,9 @@ void TestAvelinCheck::refuses_data()
     QTest::newRow("server and registry") << QStringList{u"--server"_s, u"127.0.0.1:1"_s, u"--registry"_s, registry,
                                                         u"a.de"_s}
                                          << u"--registry, --rdap und --whois gelten nicht"_s;
+    QTest::newRow("server and DNS") << QStringList{u"--server"_s, u"127.0.0.1:1"_s, u"--dns"_s, u"off"_s, u"a.de"_s}
+                                    << u"--dns gilt nicht zusammen mit --server"_s;
+    QTest::newRow("bad DNS option") << QStringList{u"--dns"_s, u"dns.example"_s, u"a.de"_s} << u"--dns erwartet"_s;
     QTest::newRow("server with a path") << QStringList{u"--server"_s, u"127.0.0.1/x"_s, u"a.de"_s}
                                         << u"Die Adresse des Prüfdienstes „127.0.0.1/x“ ist ungültig"_s;
     QTest::newRow("bad RDAP option") << QStringList{u"--rdap"_s, u"xyz=http://127.0.0.1/"_s, u"a.de"_s}

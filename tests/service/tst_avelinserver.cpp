@@ -1,5 +1,6 @@
 #include "core/ExitCode.h"
 #include "service/lookup/RegistryTable.h"
+#include "tests/net/UnboundServer.h"
 #include "tests/service/FakeRdapServer.h"
 #include "tests/service/RawHttpConnection.h"
 #include "tests/service/ServiceClient.h"
@@ -17,6 +18,18 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// --probe with every registry's RDAP server the fake, no WHOIS server, and dns for --dns.
+QStringList probeArguments(const FakeRdapServer& rdap, const QString& dns)
+{
+    QStringList arguments{u"--probe"_s, u"--dns"_s, dns};
+    for (const RegistryEntry& entry : RegistryTable::entries()) {
+        arguments << u"--rdap"_s << QString(entry.suffix) + u'=' + rdap.base().toString();
+        if (entry.whois)
+            arguments << u"--whois"_s << QString(entry.suffix) + u'=';
+    }
+    return arguments;
+}
 
 // Starts the server on a free port and gives that port, 0 when it does not start.
 quint16 startServer(QProcess& server, QStringList arguments, const QString& listen = u"127.0.0.1:0"_s)
@@ -100,6 +113,13 @@ private slots:
     void probeShowsCanaries();
     void probeSaysWhy();
     void journalSaysWhyOncePerHost();
+    void probeShowsDnsEvidence_data();
+    void probeShowsDnsEvidence();
+
+private:
+    void runDnsProbe();
+
+    QString m_dnsProbeOutput;
 };
 
 void TestAvelinServer::refusesBadArguments_data()
@@ -185,7 +205,8 @@ void TestAvelinServer::stopsOnceChecksUnderWayAreAnswered()
     rdap.hold = true;
     QProcess server;
     const quint16 port
-        = startServer(server, {u"--rdap"_s, u"de="_s + rdap.base().toString(), u"--whois"_s, u"de="_s});
+        = startServer(server, {u"--rdap"_s, u"de="_s + rdap.base().toString(), u"--whois"_s, u"de="_s,
+                               u"--dns"_s, u"off"_s});
     QVERIFY(port != 0);
     RawHttpConnection underWay(port);
     underWay.send(RawHttpConnection::check("vergeben.de"));
@@ -278,18 +299,14 @@ void TestAvelinServer::probeShowsCanaries()
     QFETCH(int, exitCode);
     FakeRdapServer rdap;
     rdap.canaryBehaviour = canary;
-    QStringList arguments{u"--probe"_s};
-    for (const RegistryEntry& entry : RegistryTable::entries()) {
-        arguments << u"--rdap"_s << QString(entry.suffix) + u'=' + rdap.base().toString();
-        if (entry.whois)
-            arguments << u"--whois"_s << QString(entry.suffix) + u'=';
-    }
     QProcess probe;
-    probe.start(QStringLiteral(AVELIN_SERVER), arguments);
+    probe.start(QStringLiteral(AVELIN_SERVER), probeArguments(rdap, u"off"_s));
     // The fake answers from this thread's event loop, so no blocking wait here.
     QTRY_COMPARE_WITH_TIMEOUT(probe.state(), QProcess::NotRunning, 60000);
     QCOMPARE(probe.exitCode(), exitCode);
-    const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList tables = QString::fromUtf8(probe.readAllStandardOutput()).split(u"\n\n"_s);
+    QCOMPARE(tables.size(), 2);
+    const QStringList lines = tables[0].split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 1 + RegistryTable::entries().size());
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const RegistryEntry& entry = RegistryTable::entries()[i - 1];
@@ -298,6 +315,60 @@ void TestAvelinServer::probeShowsCanaries()
                      && cells[3] == entry.canary, qPrintable(lines[i]));
         QVERIFY2(cells.contains(notFoundCounts), qPrintable(lines[i]));
     }
+    for (const QString& line : tables[1].split(u'\n', Qt::SkipEmptyParts).sliced(1))
+        QVERIFY2(line.contains(u" DNS "_s) && line.contains(u" nein "_s) && line.endsWith(u"DNS aus (--dns off)"_s),
+                 qPrintable(line));
+}
+
+// The probe's output against a DNS server of the test's own, once for all rows.
+void TestAvelinServer::runDnsProbe()
+{
+    UnboundServer dns("    local-zone: \"de.\" static\n"
+                      "    local-data: \"denic.de. IN NS ns1.example.net.\"\n"
+                      "    local-zone: \"ws.\" redirect\n"
+                      "    local-data: \"ws. IN NS ns1.example.net.\"\n",
+                      QByteArrayList{"org"});
+    FakeRdapServer rdap;
+    QProcess probe;
+    probe.start(QStringLiteral(AVELIN_SERVER), probeArguments(rdap, dns.address().text()));
+    QTRY_COMPARE_WITH_TIMEOUT(probe.state(), QProcess::NotRunning, 60000);
+    QCOMPARE(probe.exitCode(), 0);
+    m_dnsProbeOutput = QString::fromUtf8(probe.readAllStandardOutput());
+}
+
+void TestAvelinServer::probeShowsDnsEvidence_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("counts");
+    QTest::addColumn<QString>("finding");
+
+    QTest::newRow("delegations believed") << "de" << "ja" << "antwortet richtig";
+    QTest::newRow("wildcard zone") << "ws" << "nein" << "Zufallsname delegiert";
+    QTest::newRow("registry's name not delegated") << "com" << "nein" << "verisign.com nicht delegiert: NXDOMAIN";
+    QTest::newRow("resolver failing") << "org" << "nein" << "Zufallsname ohne Antwort";
+}
+
+// The DNS rows after the registries' own, against a DNS server of the test's own.
+void TestAvelinServer::probeShowsDnsEvidence()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QString, counts);
+    QFETCH(QString, finding);
+    if (m_dnsProbeOutput.isEmpty())
+        runDnsProbe();
+    const QStringList tables = m_dnsProbeOutput.split(u"\n\n"_s);
+    QCOMPARE(tables.size(), 2);
+    const QStringList lines = tables[1].split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1 + RegistryTable::entries().size());
+    const auto row = std::find_if(lines.cbegin(), lines.cend(), [&suffix](const QString& line) {
+        return line.startsWith(suffix + u' ');
+    });
+    QVERIFY(row != lines.cend());
+    const QStringList cells = row->split(u' ', Qt::SkipEmptyParts);
+    QVERIFY2(cells.size() > 6 && cells[1] == u"DNS" && cells[2].startsWith(u"127.0.0.1:"_s)
+                 && cells[3] == RegistryTable::find(suffix)->canary && cells[6] == counts,
+             qPrintable(*row));
+    QVERIFY2(row->contains(finding), qPrintable(*row));
 }
 
 // Every registry's RDAP server is the fake, answering 500, and no WHOIS server is asked.
@@ -306,17 +377,13 @@ void TestAvelinServer::probeSaysWhy()
     FakeRdapServer rdap;
     rdap.behaviour = FakeRdapServer::Behaviour::ServerError;
     rdap.canaryBehaviour = FakeRdapServer::Behaviour::ServerError;
-    QStringList arguments{u"--probe"_s};
-    for (const RegistryEntry& entry : RegistryTable::entries()) {
-        arguments << u"--rdap"_s << QString(entry.suffix) + u'=' + rdap.base().toString();
-        if (entry.whois)
-            arguments << u"--whois"_s << QString(entry.suffix) + u'=';
-    }
     QProcess probe;
-    probe.start(QStringLiteral(AVELIN_SERVER), arguments);
+    probe.start(QStringLiteral(AVELIN_SERVER), probeArguments(rdap, u"off"_s));
     QTRY_COMPARE_WITH_TIMEOUT(probe.state(), QProcess::NotRunning, 60000);
     QCOMPARE(probe.exitCode(), ExitCode::probeFailed);
-    const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    // The registries' table; the DNS table after it says nothing of them.
+    const QStringList lines
+        = QString::fromUtf8(probe.readAllStandardOutput()).split(u"\n\n"_s).constFirst().split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 1 + 2 * RegistryTable::entries().size());
     for (qsizetype i = 2; i < lines.size(); i += 2)
         QCOMPARE(lines[i], u"        Grund: %1: HTTP 500"_s.arg(rdap.base().authority()));
@@ -329,7 +396,7 @@ void TestAvelinServer::journalSaysWhyOncePerHost()
 {
     FakeRdapServer rdap;
     rdap.behaviour = FakeRdapServer::Behaviour::ServerError;
-    QStringList arguments{u"--listen"_s, u"127.0.0.1:0"_s};
+    QStringList arguments{u"--listen"_s, u"127.0.0.1:0"_s, u"--dns"_s, u"off"_s};
     for (const RegistryEntry& entry : RegistryTable::entries()) {
         const QString server = entry.suffix == u"de" ? rdap.base().toString() : QString();
         arguments << u"--rdap"_s << QString(entry.suffix) + u'=' + server;

@@ -68,8 +68,8 @@ struct Deployment
             secretFile.write(secret + '\n');
         secretFile.close();
         secretFile.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        QStringList arguments{u"--shared-state"_s, redis.url(),           u"--instances"_s,
-                              QString::number(instances), u"--shared-secret"_s, secretFile.fileName()};
+        QStringList arguments{u"--shared-state"_s, redis.url(), u"--instances"_s, QString::number(instances),
+                              u"--shared-secret"_s, secretFile.fileName(), u"--dns"_s, u"off"_s};
         for (const QString& suffix : suffixes) {
             auto& fake = registries[suffix];
             fake = std::make_unique<FakeRdapServer>();

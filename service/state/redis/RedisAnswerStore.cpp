@@ -74,16 +74,26 @@ void RedisAnswerStore::find(const QString& name, std::function<void(std::optiona
 
 void RedisAnswerStore::insert(const QString& name, Answer answer)
 {
-    const std::optional<std::chrono::milliseconds> lifetime = AnswerStore::keepTime(answer, m_limits);
-    if (!lifetime)
+    const std::optional<std::chrono::milliseconds> keepTime = AnswerStore::keepTime(answer, m_limits);
+    if (keepTime)
+        insert(name, answer, *keepTime);
+}
+
+void RedisAnswerStore::insert(const QString& name, Answer answer, std::chrono::milliseconds atMost)
+{
+    const std::optional<std::chrono::milliseconds> keepTime = AnswerStore::keepTime(answer, m_limits);
+    // Redis takes no expiry of nothing; an answer that holds no time is not kept.
+    if (!keepTime || atMost <= std::chrono::milliseconds(0))
         return;
-    m_own.insert(name, answer);
+    m_own.insert(name, answer, atMost);
     if (m_secret.isEmpty())
         return;
+    // Never beyond the answer's own time: believed() refuses a longer expiry.
+    const std::chrono::milliseconds lifetime = std::min(atMost, *keepTime);
     const QByteArray key = RedisKeys::answer(m_registries, name);
     m_redis.command({QByteArrayLiteral("SET"), key,
                      signedValue(m_secret, key, answer, QDateTime::currentMSecsSinceEpoch()), QByteArrayLiteral("PX"),
-                     QByteArray::number(lifetime->count())},
+                     QByteArray::number(lifetime.count())},
                     this, [](const Result<RedisReply>&) {});
 }
 

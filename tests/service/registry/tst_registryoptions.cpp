@@ -30,6 +30,8 @@ class TestRegistryOptions : public QObject
 private slots:
     void optionsAreRead_data();
     void optionsAreRead();
+    void dnsIsRead_data();
+    void dnsIsRead();
 };
 
 void TestRegistryOptions::optionsAreRead_data()
@@ -79,6 +81,31 @@ void TestRegistryOptions::optionsAreRead()
     const Result<RegistryConfig> read = options.read(parser);
     QCOMPARE(read ? summary(*read) : read.reason().first(std::min(read.reason().size(), config.size())),
              config);
+}
+
+void TestRegistryOptions::dnsIsRead_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("dns"); // or the start of the error text
+
+    // The options ask the system's resolver unless told; a configuration built in code asks none.
+    QTest::newRow("nothing") << QStringList() << "System";
+    QTest::newRow("off") << QStringList{u"--dns"_s, u"off"_s} << "aus";
+    QTest::newRow("server") << QStringList{u"--dns"_s, u"127.0.0.1:5353"_s} << "127.0.0.1:5353";
+    QTest::newRow("host name") << QStringList{u"--dns"_s, u"dns.example"_s} << "--dns erwartet";
+}
+
+void TestRegistryOptions::dnsIsRead()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, dns);
+    QCommandLineParser parser;
+    const RegistryOptions options;
+    options.addTo(parser);
+    QVERIFY(parser.parse(QStringList{u"avelin-server"_s} + arguments));
+    const Result<RegistryConfig> read = options.read(parser);
+    QCOMPARE(read ? read->dns.text() : read.reason().first(std::min(read.reason().size(), dns.size())), dns);
+    QCOMPARE(RegistryConfig().dns.text(), u"aus"_s);
 }
 
 QTEST_APPLESS_MAIN(TestRegistryOptions)

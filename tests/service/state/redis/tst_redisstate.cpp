@@ -346,23 +346,33 @@ void TestRedisState::noReplyAfterReceiverIsGone()
 void TestRedisState::answersAreShared_data()
 {
     QTest::addColumn<Answer>("answer");
+    QTest::addColumn<qint64>("atMost"); // -1: the answer's own time
     QTest::addColumn<qint64>("lifetime"); // 0: not kept
 
     const ServiceLimits limits;
-    QTest::newRow("free") << Answer::Free << qint64(limits.freeCacheTime.count());
-    QTest::newRow("registered") << Answer::Registered << qint64(limits.registeredCacheTime.count());
-    QTest::newRow("cannot tell") << Answer::Unknown << qint64(0);
+    const qint64 day = limits.registeredCacheTime.count();
+    QTest::newRow("free") << Answer::Free << qint64(-1) << qint64(limits.freeCacheTime.count());
+    QTest::newRow("registered") << Answer::Registered << qint64(-1) << day;
+    QTest::newRow("cannot tell") << Answer::Unknown << qint64(-1) << qint64(0);
+    // A delegation, for its record's TTL, but never beyond a registered answer's time.
+    QTest::newRow("registered for a TTL") << Answer::Registered << qint64(3600000) << qint64(3600000);
+    QTest::newRow("registered, TTL beyond a day") << Answer::Registered << 2 * day << day;
+    QTest::newRow("registered, TTL nothing") << Answer::Registered << qint64(0) << qint64(0);
 }
 
 // What one instance learnt, another finds, and Redis forgets it when the service would.
 void TestRedisState::answersAreShared()
 {
     QFETCH(Answer, answer);
+    QFETCH(qint64, atMost);
     QFETCH(qint64, lifetime);
     Instances instances(m_server->address(), 2);
     QTRY_VERIFY(instances.areUp());
 
-    instances[0].answers.insert(QStringLiteral("beispiel.de"), answer);
+    if (atMost < 0)
+        instances[0].answers.insert(QStringLiteral("beispiel.de"), answer);
+    else
+        instances[0].answers.insert(QStringLiteral("beispiel.de"), answer, std::chrono::milliseconds(atMost));
     QCOMPARE(found(instances[1].answers, QStringLiteral("beispiel.de")),
              lifetime > 0 ? std::optional(answer) : std::nullopt);
     const qint64 left = run(instances[1].redis, {"PTTL", answerKey(u"beispiel.de"_s)})->integer;

@@ -1,0 +1,92 @@
+#include "service/DnsProbe.h"
+#include "service/lookup/RegistryTable.h"
+
+#include <QTextStream>
+#include <QTimer>
+
+namespace {
+
+QString replyText(const DnsDelegation& delegation)
+{
+    return delegation.detail.isEmpty() ? QStringLiteral("-") : delegation.detail;
+}
+
+} // namespace
+
+DnsProbe::DnsProbe(const RegistryConfig& config, QTextStream& out, QObject* parent)
+    : QObject(parent), m_setting(config.dns), m_out(out)
+{
+    if (m_setting.off)
+        return;
+    Result<std::unique_ptr<DnsResolver>> resolver = DnsResolver::create(m_setting.server, config.dnsLimits);
+    if (!resolver) {
+        m_failure = resolver.reason();
+        return;
+    }
+    m_resolver = std::move(*resolver);
+    m_canary = std::make_unique<DnsCanary>(*m_resolver, config.limits.canaryTime);
+}
+
+DnsProbe::~DnsProbe() = default;
+
+QString DnsProbe::finding(const Row& row)
+{
+    const DnsCanary::Verdict& verdict = row.verdict;
+    if (verdict.passed)
+        return QStringLiteral("antwortet richtig");
+    if (verdict.random.evidence == DnsDelegation::Evidence::Delegated)
+        return QStringLiteral("Zufallsname delegiert: Platzhalter-Zone oder ein DNS-Server, der alles beantwortet");
+    if (verdict.random.evidence == DnsDelegation::Evidence::None)
+        return QStringLiteral("Zufallsname ohne Antwort: %1").arg(replyText(verdict.random));
+    return QStringLiteral("%1 nicht delegiert: %2").arg(row.registryName, replyText(verdict.registry));
+}
+
+void DnsProbe::run()
+{
+    for (const RegistryEntry& entry : RegistryTable::entries())
+        m_rows.append({QString(entry.suffix), QString(entry.canary), {}});
+    if (!m_canary) {
+        QTimer::singleShot(0, this, [this] {
+            print();
+            emit finished();
+        });
+        return;
+    }
+    // Counted in full first: a verdict can come before trust returns.
+    m_open = m_rows.size();
+    for (qsizetype row = 0; row < m_rows.size(); ++row) {
+        m_canary->trust(m_rows[row].suffix, m_rows[row].registryName, [this, row](const DnsCanary::Verdict& verdict) {
+            m_rows[row].verdict = verdict;
+            answered();
+        });
+    }
+}
+
+void DnsProbe::answered()
+{
+    if (--m_open > 0)
+        return;
+    print();
+    // From the event loop: the resolver that told is not to go inside its own call.
+    QTimer::singleShot(0, this, &DnsProbe::finished);
+}
+
+void DnsProbe::print()
+{
+    m_out << '\n' << QStringLiteral("Endung").leftJustified(8) << QStringLiteral("Dienst").leftJustified(7)
+          << QStringLiteral("DNS-Server").leftJustified(24) << QStringLiteral("Prüfname").leftJustified(16)
+          << QStringLiteral("Prüfname-Antwort").leftJustified(20) << QStringLiteral("Zufallsname").leftJustified(20)
+          << QStringLiteral("DNS gilt").leftJustified(10) << QStringLiteral("Befund") << '\n';
+    for (const Row& row : m_rows) {
+        const bool asked = m_canary != nullptr;
+        const QString finding = m_setting.off ? QStringLiteral("DNS aus (--dns off)")
+                                : !asked      ? m_failure
+                                              : DnsProbe::finding(row);
+        m_out << row.suffix.leftJustified(8) << QStringLiteral("DNS").leftJustified(7)
+              << m_setting.text().leftJustified(24) << row.registryName.leftJustified(16)
+              << (asked ? replyText(row.verdict.registry) : QStringLiteral("-")).leftJustified(20)
+              << (asked ? replyText(row.verdict.random) : QStringLiteral("-")).leftJustified(20)
+              << QString::fromLatin1(row.verdict.passed ? "ja" : "nein").leftJustified(10) << finding << '\n';
+    }
+    m_out.flush();
+}

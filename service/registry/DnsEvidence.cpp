@@ -1,0 +1,59 @@
+#include "service/registry/DnsEvidence.h"
+#include "service/registry/DomainName.h"
+#include "service/lookup/RegistryTable.h"
+
+#include <QTextStream>
+#include <QTimer>
+
+DnsEvidence::DnsEvidence(const RegistryConfig& config)
+    : m_headStart(config.dnsHeadStart), m_patience(config.dnsLimits.timeout)
+{
+    if (config.dns.off)
+        return;
+    Result<std::unique_ptr<DnsResolver>> resolver = DnsResolver::create(config.dns.server, config.dnsLimits);
+    if (!resolver) {
+        // The registries answer as they did before DNS: slower, never wrongly.
+        QTextStream(stderr) << resolver.reason() << " Die Registrierungsstellen werden ohne DNS gefragt."
+                            << Qt::endl;
+        return;
+    }
+    m_resolver = std::move(*resolver);
+    m_canary = std::make_unique<DnsCanary>(*m_resolver, config.limits.canaryTime);
+}
+
+DnsEvidence::~DnsEvidence() = default;
+
+void DnsEvidence::ask(const DomainName& name, std::function<void(const Verdict&)> done)
+{
+    const QString suffix = name.suffix();
+    m_resolver->askDelegation(name.ace(), &m_context, [this, suffix, done = std::move(done)](const DnsDelegation& delegation) {
+        const RegistryEntry* entry = RegistryTable::find(suffix);
+        if (delegation.evidence != DnsDelegation::Evidence::Delegated || !entry) {
+            done({});
+            return;
+        }
+        m_canary->trust(suffix, QString(entry->canary), [ttl = delegation.ttl, done](const DnsCanary::Verdict& canary) {
+            done({canary.passed, ttl});
+        });
+    });
+}
+
+void DnsEvidence::afterHeadStart(std::function<void()> done)
+{
+    QTimer::singleShot(m_headStart, &m_context, std::move(done));
+}
+
+void DnsEvidence::afterPatience(std::function<void()> done)
+{
+    QTimer::singleShot(m_patience, &m_context, std::move(done));
+}
+
+void DnsEvidence::overrule(const QString& ace, const QString& registry)
+{
+    ++m_overruled;
+    if (m_told.contains(ace))
+        return;
+    m_told.insert(ace);
+    QTextStream(stderr) << "DNS zeigt " << ace << " delegiert, " << registry
+                        << " nennt den Namen frei: gilt als vergeben." << Qt::endl;
+}
