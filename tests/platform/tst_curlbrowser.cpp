@@ -181,7 +181,9 @@ void tst_CurlBrowser::completesWith_data()
     QTest::newRow("redirect loop") << server + u"/loop/free.htm"_s << failed;
     QTest::newRow("redirect without target") << server + u"/nowhere/free.htm"_s << failed;
     QTest::newRow("connection refused") << refused + u"/avelin/free.htm"_s << failed;
-    QTest::newRow("unknown host") << QStringLiteral("http://avelin.invalid/avelin/free.htm") << failed;
+    // A label of 64 letters, one more than DNS allows: the resolver fails it without
+    // sending a query, so the test asks no name server but its own.
+    QTest::newRow("unknown host") << u"http://%1.invalid/avelin/free.htm"_s.arg(QString(64, u'a')) << failed;
     QTest::newRow("unsupported scheme") << QStringLiteral("gopher://127.0.0.1/avelin/free.htm") << failed;
     QTest::newRow("relative path") << QStringLiteral("avelin/free.htm") << failed;
     QTest::newRow("about:blank") << QStringLiteral("about:blank") << QStringLiteral("about:blank");
