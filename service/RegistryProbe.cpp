@@ -48,6 +48,8 @@ QString RegistryProbe::verdict(const Row& row)
 RegistryProbe::RegistryProbe(const ServiceConfig& config, QTextStream& out, QObject* parent)
     : QObject(parent), m_client(config), m_out(out)
 {
+    connect(&m_client, &RegistryClient::hostSlowed, this,
+            [this](const QString&, const QString& notice) { m_slowed.append(notice); });
 }
 
 void RegistryProbe::run()
@@ -110,5 +112,7 @@ void RegistryProbe::print()
               << row.server.leftJustified(48) << row.canary.leftJustified(16) << cell(row.known)
               << cell(row.unknown) << notFoundCounts.leftJustified(10) << verdict(row) << '\n';
     }
+    for (const QString& notice : std::as_const(m_slowed))
+        m_out << notice << '\n';
     m_out.flush();
 }

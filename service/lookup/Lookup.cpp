@@ -1,7 +1,7 @@
 #include "service/lookup/Lookup.h"
 
 Lookup::Lookup(QString name, DeadlineQueue& deadlines, std::chrono::milliseconds timeout, QObject* parent)
-    : QObject(parent), m_name(std::move(name)), m_deadline(deadlines.schedule(timeout, [this] { abandon(); }))
+    : QObject(parent), m_name(std::move(name)), m_deadlines(deadlines), m_timeout(timeout)
 {
 }
 
@@ -10,7 +10,14 @@ void Lookup::start()
     if (m_started || m_finished)
         return;
     m_started = true;
+    m_deadline = m_deadlines.schedule(m_timeout, [this] { abandon(); });
     send();
+}
+
+void Lookup::waitAtMost(std::chrono::milliseconds limit)
+{
+    if (!m_started && !m_finished)
+        m_deadline = m_deadlines.schedule(limit, [this] { abandon(); });
 }
 
 void Lookup::abandon()

@@ -111,6 +111,8 @@ void RdapLookup::stop()
 void RdapLookup::replied(const Result<CurlTransfer::Response>& response)
 {
     if (!response) {
+        if (m_transfer.couldNotConnect())
+            emit refused();
         finish(Answer::Unknown);
         return;
     }

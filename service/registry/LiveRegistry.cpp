@@ -2,6 +2,9 @@
 #include "service/registry/DomainName.h"
 #include "service/lookup/Lookup.h"
 
+#include <QCoreApplication>
+#include <QTextStream>
+
 using Service = RegistryClient::Service;
 
 LiveRegistry::LiveRegistry(const ServiceConfig& config)
@@ -12,6 +15,13 @@ LiveRegistry::LiveRegistry(const ServiceConfig& config)
 {
     QObject::connect(&m_client, &RegistryClient::hostBackedOff, &m_client,
                      [this](const QString& host) { m_lookAhead.leaveAlone(host); });
+    // On stderr, where the service manager's journal, or the terminal, keeps it.
+    QObject::connect(&m_client, &RegistryClient::hostSlowed, &m_client,
+                     [this](const QString& host, const QString& notice, bool byHost) {
+        QTextStream(stderr) << QCoreApplication::applicationName() << ": " << notice << Qt::endl;
+        if (byHost)
+            m_lookAhead.leaveAlone(host);
+    });
 }
 
 void LiveRegistry::askWithSource(const DomainName& name, const QHostAddress& client,

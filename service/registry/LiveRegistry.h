@@ -20,6 +20,8 @@ class Lookup;
 // asked for the first client who wants it. An RDAP 404 counts only while the
 // registry's canary passes. Looks ahead for a run: its look-ahead's questions
 // wait behind every check, and a check that comes for the same name takes over.
+// Says on stderr when a host is asked more slowly; the look-ahead leaves a host
+// alone that throttled or refused it.
 class LiveRegistry : public Registry, private LookAheadRegistry
 {
 public:

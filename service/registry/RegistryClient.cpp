@@ -40,7 +40,7 @@ Lookup* RegistryClient::ask(Service service, const DomainName& name, const QHost
         lookup->deleteLater();
         done(answer);
     });
-    gate(host)->submit(lookup, client, priority);
+    gate(host, ceiling(service, name.suffix()))->submit(lookup, client, priority);
     return lookup;
 }
 
@@ -97,12 +97,29 @@ QString RegistryClient::rdapHost(const QUrl& base)
     return HostPort{base.host(), quint16(base.port(base.scheme() == u"http" ? 80 : 443))}.text();
 }
 
-HostGate* RegistryClient::gate(const QString& host)
+HostLimit RegistryClient::ceiling(Service service, const QString& suffix) const
+{
+    const ServiceLimits& limits = m_config.limits;
+    const bool overridden = service == Service::Rdap ? m_config.rdapOverrides.contains(suffix)
+                                                     : m_config.whoisOverrides.contains(suffix);
+    // The table's figures are the registry's; a server named instead is not.
+    if (overridden)
+        return {limits.lookupsInFlightPerHost, double(limits.startsPerWindow)};
+    const RegistryCeiling row = RegistryTable::ceiling(suffix);
+    return {std::min(limits.lookupsInFlightPerHost, row.inFlight),
+            double(std::min(limits.startsPerWindow, row.startsPerSecond))};
+}
+
+HostGate* RegistryClient::gate(const QString& host, const HostLimit& ceiling)
 {
     HostGate*& hostGate = m_gates[host];
     if (!hostGate) {
-        hostGate = new HostGate(m_config.limits, m_config.state->startBudget(host, m_config.limits), this);
+        hostGate = new HostGate(m_config.limits, m_config.state->startBudget(host, m_config.limits, ceiling), this);
         connect(hostGate, &HostGate::backedOff, this, [this, host] { emit hostBackedOff(host); });
+        connect(hostGate, &HostGate::slowed, this, [this, host](const HostLimit& limit, AdaptiveLimit::Outcome why) {
+            emit hostSlowed(host, AdaptiveLimit::notice(host, limit, why, m_config.limits.startWindow),
+                            why == AdaptiveLimit::Outcome::Throttled || why == AdaptiveLimit::Outcome::Refused);
+        });
     }
     return hostGate;
 }

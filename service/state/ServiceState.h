@@ -17,6 +17,7 @@ public:
     virtual ~ServiceState() = default;
 
     virtual std::unique_ptr<AnswerStore> answerStore(const ServiceLimits& limits) = 0;
-    // host is the registry server as "HOST:PORT".
-    virtual std::unique_ptr<StartBudget> startBudget(const QString& host, const ServiceLimits& limits) = 0;
+    // host is the registry server as "HOST:PORT"; ceiling the most it ever gets.
+    virtual std::unique_ptr<StartBudget> startBudget(const QString& host, const ServiceLimits& limits,
+                                                     const HostLimit& ceiling) = 0;
 };

@@ -39,6 +39,8 @@ struct Rig
             config.whoisOverrides.insert(QString(entry.suffix), HostPort());
         }
         config.limits.lookupTimeout = 250ms;
+        // Each host at its limits from the start, unless a test looks at how they adapt.
+        config.limits.answersForAnotherLookup = 0;
     }
 
     void use(const QString& suffix, Rdap rdapBehaviour, Whois whoisBehaviour,
@@ -59,6 +61,16 @@ struct Rig
         whois.reply = reply;
         if (behaviour != Whois::Absent)
             config.whoisOverrides.insert(suffix, whois.address());
+    }
+
+    // .com registered names, each after delay, one at a time, timed out after 1 s.
+    void answerOneAtATime(std::chrono::milliseconds delay)
+    {
+        use(QStringLiteral("com"), Rdap::Domain, Whois::Absent);
+        config.limits.lookupTimeout = 1s;
+        config.limits.lookupsInFlightPerHost = 1;
+        config.limits.startsPerWindow = 100;
+        rdap.delay = delay;
     }
 
     FakeRdapServer rdap;
@@ -111,6 +123,7 @@ private slots:
     void cacheExpires();
     void oneNameIsAskedOnceAtATime();
     void hostGetsTwoLookupsAtATime();
+    void hostStartsAtOneLookupAtATime();
     void hostGetsFewLookupsPerWindow();
     void canaryDecidesOnNotFound_data();
     void canaryDecidesOnNotFound();
@@ -128,7 +141,8 @@ private slots:
     void redirectNamesSource();
     void clientsTakeTurns_data();
     void clientsTakeTurns();
-    void checkThatCannotBeAskedInTimeAnswersAtOnce();
+    void timeoutRunsFromTheStart();
+    void checkPushedPastItsWaitEndsUnasked();
     void pipelinedAnswersKeepRequestOrder_data();
     void pipelinedAnswersKeepRequestOrder();
     void checkWithoutLookupIsAnsweredWhateverWaits_data();
@@ -505,9 +519,33 @@ void TestRegistryLookups::hostGetsTwoLookupsAtATime()
     QCOMPARE(rig.rdap.mostInFlight(), 2);
 }
 
-// With a window far longer than the test, the lookups beyond its starts wait
-// until their deadline ends them: they are never sent. Registered names, since a
-// 404 would need one more start, for the canary.
+// One at a time until three answers in a row came in good time, then two.
+void TestRegistryLookups::hostStartsAtOneLookupAtATime()
+{
+    Rig rig;
+    rig.use(QStringLiteral("com"), Rdap::Domain, Whois::Absent);
+    rig.config.limits.lookupTimeout = 10s;
+    rig.config.limits.startsPerWindow = 100;
+    rig.config.limits.answersForAnotherLookup = 3;
+    rig.rdap.hold = true;
+    LiveRegistry registry(rig.config);
+    Answers answers;
+    for (const QString& name : names(QStringLiteral("com"), 6))
+        registry.ask(DomainName(name), oneClient, answers.collect());
+    for (int answered = 0; answered < 3; ++answered) {
+        QTRY_COMPARE(rig.rdap.requests().size(), answered + 1);
+        QCOMPARE(rig.rdap.mostInFlight(), 1);
+        rig.rdap.release();
+    }
+    QTRY_COMPARE(rig.rdap.inFlight(), 2);
+    rig.rdap.hold = false;
+    rig.rdap.release();
+    QTRY_COMPARE(answers.count(Answer::Registered), 6);
+}
+
+// With a window far longer than the test, the lookups beyond its starts wait for
+// it to move on: they are not sent meanwhile. Registered names, since a 404 would
+// need one more start, for the canary.
 void TestRegistryLookups::hostGetsFewLookupsPerWindow()
 {
     Rig rig;
@@ -519,9 +557,9 @@ void TestRegistryLookups::hostGetsFewLookupsPerWindow()
     Answers answers;
     for (const QString& name : names(QStringLiteral("com"), 4))
         registry.ask(DomainName(name), oneClient, answers.collect());
-    QTRY_COMPARE(answers.list.size(), 4);
-    QCOMPARE(answers.count(Answer::Registered), 2);
-    QCOMPARE(answers.count(Answer::Unknown), 2);
+    QTRY_COMPARE(answers.list, QList<Answer>(2, Answer::Registered));
+    QTest::qWait(500);
+    QCOMPARE(answers.list.size(), 2);
     QCOMPARE(rig.rdap.requests().size(), 2);
 }
 
@@ -851,34 +889,36 @@ void TestRegistryLookups::clientsTakeTurns()
     QCOMPARE(rig.rdap.requests(), expected);
 }
 
-// One lookup a second and a deadline of ten: a client's eleventh waiting lookup, or
-// its sixth while another client waits too, could not be asked in time.
-void TestRegistryLookups::checkThatCannotBeAskedInTimeAnswersAtOnce()
+// One at a time, each answered after 600 ms, and a timeout of one second: the second
+// check waits for the first and still has its whole second at the registry.
+void TestRegistryLookups::timeoutRunsFromTheStart()
 {
     Rig rig;
-    rig.use(QStringLiteral("com"), Rdap::NotFound, Whois::Absent);
-    rig.config.limits.lookupTimeout = 10s;
-    rig.config.limits.lookupsInFlightPerHost = 1;
-    rig.config.limits.startsPerWindow = 1;
-    rig.config.limits.startWindow = 1s;
-    rig.rdap.hold = true;
+    rig.answerOneAtATime(600ms);
+    LiveRegistry registry(rig.config);
+    Answers answers;
+    for (const QString& name : names(QStringLiteral("com"), 3))
+        registry.ask(DomainName(name), oneClient, answers.collect());
+    QTRY_COMPARE_WITH_TIMEOUT(answers.list, QList<Answer>(3, Answer::Registered), 5000);
+}
+
+// One at a time, 300 ms an answer, a timeout of one second: the greedy client's second
+// check may wait two seconds, for the one running and its own. The twelve clients who
+// come meanwhile each go first, as their turn; it would wait 3.9 s, and ends unasked.
+void TestRegistryLookups::checkPushedPastItsWaitEndsUnasked()
+{
+    Rig rig;
+    rig.answerOneAtATime(300ms);
     LiveRegistry registry(rig.config);
     Answers greedy;
-    Answers other;
-    // One asked at once, ten waiting, and one that would wait for nothing.
-    for (const QString& name : names(QStringLiteral("com"), 12))
-        registry.ask(DomainName(name), client(1), greedy.collect());
-    QCOMPARE(greedy.list, QList{Answer::Unknown});
-    registry.ask(DomainName(u"other0.com"), client(2), other.collect());
-    registry.ask(DomainName(u"other1.com"), client(2), other.collect());
-    registry.ask(DomainName(u"name12.com"), client(1), greedy.collect());
-    QCOMPARE(other.list, QList<Answer>());
-    QCOMPARE(greedy.list, (QList{Answer::Unknown, Answer::Unknown}));
-    // And the other client's first is the next one asked.
-    QTRY_COMPARE(rig.rdap.inFlight(), 1);
-    rig.rdap.release();
-    QTRY_COMPARE(rig.rdap.requests().size(), 2);
-    QCOMPARE(rig.rdap.requests().last(), QStringLiteral("other0.com"));
+    Answers others;
+    registry.ask(DomainName(u"greedy0.com"), client(1), greedy.collect());
+    registry.ask(DomainName(u"greedy1.com"), client(1), greedy.collect());
+    for (int other = 2; other < 14; ++other)
+        registry.ask(DomainName(QStringLiteral("other%1.com").arg(other)), client(other), others.collect());
+    QTRY_COMPARE_WITH_TIMEOUT(greedy.list, (QList{Answer::Registered, Answer::Unknown}), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(others.list, QList<Answer>(12, Answer::Registered), 8000);
+    QVERIFY(!rig.rdap.requests().contains(u"greedy1.com"_s));
 }
 
 // .de answered by a held RDAP server, .com at once by WHOIS; all requests sent at once

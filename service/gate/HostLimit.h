@@ -1,0 +1,27 @@
+#pragma once
+
+#include "service/gate/LookupPriority.h"
+
+#include <QString>
+
+#include <chrono>
+
+// What one registry host is allowed at one moment: lookups at once, and starts
+// within the service's start window (ServiceLimits::startWindow).
+struct HostLimit
+{
+    int inFlight = 1;
+    double startsPerWindow = 1;
+
+    // The starts a sliding window counts, and how long that window is, for this
+    // rate: 2.5 a second are 2 within 0.8 s, 0.5 a second 1 within 2 s.
+    int startsCounted() const;
+    // What the look-ahead may start against: one start in each window stays for the
+    // checks, where there is more than one. Of the lookups at once it may have all
+    // but one running, and one where there is one (HostGate keeps to that).
+    HostLimit forPriority(LookupPriority priority) const;
+    int lookAheadInFlight() const { return inFlight > 1 ? inFlight - 1 : 1; }
+    std::chrono::milliseconds windowFor(std::chrono::milliseconds startWindow) const;
+    // For the service's log and --probe: "höchstens 1 Abfrage zugleich und 2,5 je Sekunde".
+    QString text(std::chrono::milliseconds startWindow) const;
+};
