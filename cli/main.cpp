@@ -140,7 +140,8 @@ int main(int argc, char* argv[])
         return refuse(QStringLiteral("Die Standardausgabe lässt sich nicht beschreiben."));
     ResultOutput output(standardOutput, ResultFormat(*format), parser.isSet(onlyOption));
     CheckQueue::Limits limits;
-    limits.perRegistry = config->limits.lookupsInFlightPerHost;
+    if (useServer)
+        limits.perRegistry = config->limits.lookupsInFlightPerHost;
     CheckQueue queue(**input, *checker, output, limits);
     QObject::connect(&queue, &CheckQueue::finished, &app, &QCoreApplication::quit);
 
