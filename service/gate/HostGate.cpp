@@ -107,8 +107,7 @@ void HostGate::pump()
         return;
     m_askAgain.stop();
     m_asking = true;
-    m_budget->ask(m_queue.empty() ? LookupPriority::LookAhead : LookupPriority::Check,
-                  [this](StartDecision decision) { decided(std::move(decision)); });
+    m_budget->ask([this](StartDecision decision) { decided(std::move(decision)); });
 }
 
 void HostGate::decided(StartDecision decision)

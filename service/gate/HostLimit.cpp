@@ -10,13 +10,6 @@ int HostLimit::startsCounted() const
     return std::max(1, int(std::floor(startsPerWindow)));
 }
 
-HostLimit HostLimit::forPriority(LookupPriority priority) const
-{
-    if (priority == LookupPriority::Check)
-        return *this;
-    return {inFlight, startsPerWindow >= 2 ? startsPerWindow - 1 : startsPerWindow};
-}
-
 std::chrono::milliseconds HostLimit::windowFor(std::chrono::milliseconds startWindow) const
 {
     return std::chrono::milliseconds(std::llround(double(startWindow.count()) * startsCounted() / startsPerWindow));

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "service/gate/LookupPriority.h"
-
 #include <QString>
 
 #include <chrono>
@@ -16,10 +14,8 @@ struct HostLimit
     // The starts a sliding window counts, and how long that window is, for this
     // rate: 2.5 a second are 2 within 0.8 s, 0.5 a second 1 within 2 s.
     int startsCounted() const;
-    // What the look-ahead may start against: one start in each window stays for the
-    // checks, where there is more than one. Of the lookups at once it may have all
-    // but one running, and one where there is one (HostGate keeps to that).
-    HostLimit forPriority(LookupPriority priority) const;
+    // Of the lookups at once, the look-ahead may have all but one running, so that a
+    // check starts at once; one where there is one, which a check waits for.
     int lookAheadInFlight() const { return inFlight > 1 ? inFlight - 1 : 1; }
     std::chrono::milliseconds windowFor(std::chrono::milliseconds startWindow) const;
     // For the service's log and --probe: "höchstens 1 Abfrage zugleich und 2,5 je Sekunde".

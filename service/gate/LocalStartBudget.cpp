@@ -15,9 +15,9 @@ qint64 LocalStartBudget::wallClock()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-void LocalStartBudget::ask(LookupPriority priority, std::function<void(StartDecision)> decided)
+void LocalStartBudget::ask(std::function<void(StartDecision)> decided)
 {
-    decided(decide(priority));
+    decided(decide());
 }
 
 void LocalStartBudget::backOff(milliseconds pause)
@@ -40,11 +40,11 @@ milliseconds LocalStartBudget::pauseLeft() const
     return milliseconds(std::max<qint64>(0, m_backedOffUntil - now()));
 }
 
-StartDecision LocalStartBudget::decide(LookupPriority priority)
+StartDecision LocalStartBudget::decide()
 {
     if (const milliseconds pause = pauseLeft(); pause > 0ms)
         return {StartDecision::Verdict::BackedOff, pause, {}};
-    const HostLimit allowed = limit().forPriority(priority);
+    const HostLimit allowed = limit();
     const qint64 window = (allowed.windowFor(m_startWindow) + m_arrivalMargin).count();
     const qint64 at = now();
     // Full: the gate asks again as soon as one of its lookups has ended.

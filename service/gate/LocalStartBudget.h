@@ -16,12 +16,12 @@ class LocalStartBudget : public StartBudget
 public:
     LocalStartBudget(const ServiceLimits& limits, const HostLimit& ceiling);
 
-    void ask(LookupPriority priority, std::function<void(StartDecision)> decided) override;
+    void ask(std::function<void(StartDecision)> decided) override;
     void backOff(std::chrono::milliseconds pause) override;
     void report(AdaptiveLimit::Outcome outcome) override;
     HostLimit limit() const override;
 
-    StartDecision decide(LookupPriority priority);
+    StartDecision decide();
     // How long the host still wants to be left alone; zero when it does not.
     std::chrono::milliseconds pauseLeft() const;
     // Counts a start that was allowed elsewhere, so that this budget knows it

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "service/gate/AdaptiveLimit.h"
-#include "service/gate/LookupPriority.h"
 #include "service/gate/StartDecision.h"
 
 #include <chrono>
@@ -17,9 +16,8 @@ class StartBudget
 public:
     virtual ~StartBudget() = default;
 
-    // decided may be called before ask returns. The look-ahead gets less of the
-    // limit than a check (HostLimit::forPriority).
-    virtual void ask(LookupPriority priority, std::function<void(StartDecision)> decided) = 0;
+    // decided may be called before ask returns.
+    virtual void ask(std::function<void(StartDecision)> decided) = 0;
     // The host asked to be left alone this long; a shorter pause than one already
     // known changes nothing.
     virtual void backOff(std::chrono::milliseconds pause) = 0;

@@ -49,7 +49,7 @@ Result<RedisReply> run(RedisConnection& redis, const QByteArrayList& command)
 StartDecision decide(StartBudget& budget)
 {
     std::optional<StartDecision> decision;
-    budget.ask(LookupPriority::Check, [&decision](StartDecision decided) { decision = std::move(decided); });
+    budget.ask([&decision](StartDecision decided) { decision = std::move(decided); });
     if (!QTest::qWaitFor([&decision] { return decision.has_value(); }, waitMs))
         return {Verdict::Wait, -1ms, {}}; // no decision at all: no test expects that time
     return std::move(*decision);

@@ -118,7 +118,7 @@ HostLimit RedisStartBudget::shareOf(const HostLimit& ceiling, int instances)
     return {std::max(1, ceiling.inFlight / instances), ceiling.startsPerWindow / instances};
 }
 
-void RedisStartBudget::ask(LookupPriority priority, std::function<void(StartDecision)> decided)
+void RedisStartBudget::ask(std::function<void(StartDecision)> decided)
 {
     // A pause this instance knows of needs no round trip.
     if (const milliseconds pause = m_share.pauseLeft(); pause > 0ms) {
@@ -126,10 +126,10 @@ void RedisStartBudget::ask(LookupPriority priority, std::function<void(StartDeci
         return;
     }
     if (!isShared()) {
-        decideAlone(priority, decided);
+        decideAlone(decided);
         return;
     }
-    const HostLimit allowed = m_limit.now(LocalStartBudget::wallClock()).forPriority(priority);
+    const HostLimit allowed = m_limit.now(LocalStartBudget::wallClock());
     // The same ticket until it starts: it keeps its place in the turns.
     if (m_ticket.isEmpty())
         m_ticket = m_ticketPrefix + number(++m_tickets);
@@ -140,10 +140,10 @@ void RedisStartBudget::ask(LookupPriority priority, std::function<void(StartDeci
                      number(allowed.startsCounted()), number(window().count()), number(allowed.inFlight),
                      number((m_limits.lookupTimeout + leaseMargin).count()), m_ticket,
                      number(busyRetry.count()), number(stale.count())},
-                    this, [this, ticket = m_ticket, priority, decided](const Result<RedisReply>& reply) {
+                    this, [this, ticket = m_ticket, decided](const Result<RedisReply>& reply) {
                         // Redis gone in between: this start is decided here.
                         if (!reply || reply->elements.size() != 4)
-                            decideAlone(priority, decided);
+                            decideAlone(decided);
                         else
                             this->decided(*reply, ticket, decided);
                     });
@@ -200,9 +200,9 @@ milliseconds RedisStartBudget::window() const
     return now.windowFor(m_limits.startWindow) + m_limits.arrivalMargin;
 }
 
-void RedisStartBudget::decideAlone(LookupPriority priority, const std::function<void(StartDecision)>& decided)
+void RedisStartBudget::decideAlone(const std::function<void(StartDecision)>& decided)
 {
-    StartDecision decision = m_share.decide(priority);
+    StartDecision decision = m_share.decide();
     if (decision.verdict == StartDecision::Verdict::Start) {
         m_lastStartAlone = m_clock.elapsed();
         decision.permit = StartPermit::both(std::move(decision.permit), StartPermit::counted(m_runningAlone));

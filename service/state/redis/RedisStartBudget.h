@@ -36,7 +36,7 @@ public:
     RedisStartBudget(RedisConnection& redis, const QString& host, const ServiceLimits& limits,
                      const HostLimit& ceiling, int instances);
 
-    void ask(LookupPriority priority, std::function<void(StartDecision)> decided) override;
+    void ask(std::function<void(StartDecision)> decided) override;
     void backOff(std::chrono::milliseconds pause) override;
     void report(AdaptiveLimit::Outcome outcome) override;
     HostLimit limit() const override;
@@ -53,7 +53,7 @@ private:
     bool isShared() const;
     // How long a start counts.
     std::chrono::milliseconds window() const;
-    void decideAlone(LookupPriority priority, const std::function<void(StartDecision)>& decided);
+    void decideAlone(const std::function<void(StartDecision)>& decided);
     // The throttle Redis knows of, as the acquire script gives it.
     void adopt(const RedisReply& share, const RedisReply& at);
     void decided(const RedisReply& reply, const QByteArray& ticket,
