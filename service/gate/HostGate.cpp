@@ -164,10 +164,13 @@ void HostGate::report(const Running& running, Answer answer)
 {
     using Outcome = AdaptiveLimit::Outcome;
     const qint64 took = m_clock.elapsed() - running.startedAt;
-    const Outcome outcome = running.refusal         ? *running.refusal
-                            : took > m_limits.slowAnswer.count() ? Outcome::Slow
-                            : answer == Answer::Unknown          ? Outcome::Unclear
-                                                                 : Outcome::Answered;
+    Outcome outcome = Outcome::Answered;
+    if (running.refusal)
+        outcome = *running.refusal;
+    else if (took > m_limits.slowAnswer.count())
+        outcome = Outcome::Slow;
+    else if (answer == Answer::Unknown)
+        outcome = Outcome::Unclear;
     const HostLimit before = m_budget->limit();
     m_budget->report(outcome);
     const HostLimit after = m_budget->limit();

@@ -2,6 +2,7 @@
 #include "service/CheckServer.h"
 #include "service/registry/DomainName.h"
 #include "service/registry/LiveRegistry.h"
+#include "service/registry/RegistryClient.h"
 #include "service/lookup/RdapLookup.h"
 #include "service/lookup/RegistryTable.h"
 #include "tests/service/FakeRdapServer.h"
@@ -11,6 +12,8 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimeZone>
 
@@ -124,6 +127,8 @@ private slots:
     void oneNameIsAskedOnceAtATime();
     void hostGetsTwoLookupsAtATime();
     void hostStartsAtOneLookupAtATime();
+    void slowedHostIsTold_data();
+    void slowedHostIsTold();
     void hostGetsFewLookupsPerWindow();
     void canaryDecidesOnNotFound_data();
     void canaryDecidesOnNotFound();
@@ -541,6 +546,60 @@ void TestRegistryLookups::hostStartsAtOneLookupAtATime()
     rig.rdap.hold = false;
     rig.rdap.release();
     QTRY_COMPARE(answers.count(Answer::Registered), 6);
+}
+
+// The host at two at a time and five a second: what it does slows it, and the
+// service says so.
+void TestRegistryLookups::slowedHostIsTold_data()
+{
+    QTest::addColumn<Rdap>("behaviour");
+    QTest::addColumn<int>("delay");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<bool>("byHost");
+
+    QTest::newRow("429") << Rdap::TooManyRequests << 0
+                         << u"sie bremst (429 oder Hinweis auf zu viele Abfragen): höchstens 1 Abfrage zugleich "
+                            "und 2,5 je Sekunde."_s
+                         << true;
+    QTest::newRow("refused connection") << Rdap::Absent << 0
+                                        << u"sie lehnt Verbindungen ab: höchstens 1 Abfrage zugleich und 2,5 je "
+                                           "Sekunde."_s
+                                        << true;
+    QTest::newRow("slow answer") << Rdap::Domain << 300
+                                 << u"sie antwortet langsam: höchstens 1 Abfrage zugleich und 5 je Sekunde."_s
+                                 << false;
+}
+
+void TestRegistryLookups::slowedHostIsTold()
+{
+    QFETCH(Rdap, behaviour);
+    QFETCH(int, delay);
+    QFETCH(QString, notice);
+    QFETCH(bool, byHost);
+    Rig rig;
+    rig.config.limits.lookupTimeout = 5s;
+    rig.config.limits.slowAnswer = 100ms;
+    rig.rdap.retryAfter = "0";
+    rig.rdap.delay = std::chrono::milliseconds(delay);
+    rig.useRdap(QStringLiteral("com"), behaviour);
+    QString host = u"127.0.0.1:%1"_s.arg(rig.rdap.base().port());
+    if (behaviour == Rdap::Absent) {
+        // A port nobody listens on any more.
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        host = u"127.0.0.1:%1"_s.arg(closed.serverPort());
+        rig.config.rdapOverrides.insert(QStringLiteral("com"), QUrl(u"http://%1/rdap/"_s.arg(host)));
+    }
+    RegistryClient client(rig.config);
+    QSignalSpy slowed(&client, &RegistryClient::hostSlowed);
+    Answers answers;
+    client.ask(RegistryClient::Service::Rdap, DomainName(u"beispiel.com"), oneClient, LookupPriority::Check,
+               answers.collect());
+    QTRY_COMPARE(answers.list.size(), 1);
+    QCOMPARE(slowed.size(), 1);
+    QCOMPARE(slowed[0][0].toString(), host);
+    QCOMPARE(slowed[0][1].toString(), host + u" wird langsamer gefragt, "_s + notice);
+    QCOMPARE(slowed[0][2].toBool(), byHost);
 }
 
 // With a window far longer than the test, the lookups beyond its starts wait for
