@@ -6,14 +6,21 @@
 # separately started avelin-server (--server), which cannot. The two runs check other
 # names, so that neither finds the other's answers kept; fresh fakes for each. Prints
 # both times and their ratio, whether every answer is the same, and per registry host
-# the requests, the most at once and the most within one second (the limits: 2 and 5).
+# the requests, the most at once, the most within one second (the limits: 2 and 5) and
+# the 429s. Options after the entries go to the fakes instead of --delay 0.15
+# (bench/window_lookahead_limits.sh gives slow and strict ones); a run that does not
+# answer every name is timed all the same. With WINDOW_LOOKAHEAD_SUMMARY=FILE the
+# figures go to FILE as JSON as well.
 #
-#   bench/window_lookahead.sh [build-dir] [wildcard entries]
-#       defaults: build 20   (each entry name.* stands for ten names)
+#   bench/window_lookahead.sh [build-dir] [wildcard entries] [fake_rdap.py options]
+#       defaults: build 20 --delay 0.15   (each entry name.* stands for ten names)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 stems="${2:-20}"
+shift $(($# < 2 ? $# : 2))
+fake_options=(--delay 0.15)
+[ $# -eq 0 ] || fake_options=("$@")
 for bin in "$build/avelin" "$build/avelin-server"; do
     [ -x "$bin" ] || { echo "no $bin: build first (scripts/build.sh)" >&2; exit 2; }
 done
@@ -31,7 +38,7 @@ for i in "${!suffixes[@]}"; do addresses+=("127.0.0.$((i + 2))"); done
 
 # Sets registry_options for the fakes just started; $1 names the run.
 start_fakes() {
-    python3 "$root/bench/fake_rdap.py" --delay 0.15 --stats "$tmp/stats-$1.json" "${addresses[@]}" >"$tmp/fakes.out" &
+    python3 "$root/bench/fake_rdap.py" "${fake_options[@]}" --stats "$tmp/stats-$1.json" "${addresses[@]}" >"$tmp/fakes.out" &
     fakes_pid=$!
     pids+=("$fakes_pid")
     for _ in $(seq 50); do
@@ -63,7 +70,7 @@ window() { # run name, then options for avelin
     local run="$1"
     shift
     python3 -B "$root/bench/window_run.py" --avelin "$build/avelin" --list "$tmp/list-$run.txt" \
-        --log "$tmp/log-$run.txt" "$@"
+        --log "$tmp/log-$run.txt" --keep-going "$@"
 }
 
 start_fakes own
@@ -77,9 +84,10 @@ kill "$service_pid"
 wait "$service_pid" 2>/dev/null || true
 stop_fakes
 
-python3 - "$tmp" "$stems" "$own_seconds" "$server_seconds" "${addresses[@]}" <<'PY'
+python3 - "$tmp" "$stems" "$own_seconds" "$server_seconds" "${WINDOW_LOOKAHEAD_SUMMARY:-}" "${addresses[@]}" <<'PY'
 import json, re, sys
-tmp, stems, own, server, addresses = sys.argv[1], int(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4]), sys.argv[5:]
+tmp, stems, own, server, summary = sys.argv[1], int(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4]), sys.argv[5]
+addresses = sys.argv[6:]
 
 def answers(run):
     """The log's lines without time stamps, the run's first letter taken off each name."""
@@ -87,17 +95,26 @@ def answers(run):
         lines = [line.split("   ", 1)[1] for line in log.read().split("\r\n") if "   " in line]
     return [re.sub(r"'%s(frei|vergeben)" % run[0], r"'\1", line) for line in lines]
 
-print(f"{stems} wildcard entries ({stems * 10} checks) in the window, ten fake registries answering after 150 ms:")
+print(f"{stems} wildcard entries ({stems * 10} checks) in the window, ten fake registries:")
 print(f"  own service, looking ahead:      {own:7.2f} s")
 print(f"  avelin-server (--server):        {server:7.2f} s")
 print(f"  ratio:                           {server / own:7.2f}x")
 print(f"  every answer the same:           {'yes' if answers('own') == answers('server') else 'NO'}")
-print("  per registry host: requests (names and canary), most at once, most within one second")
+print("  per registry host: requests (names and canary), most at once, most within one second, 429s")
 for run, title in (("own", "own service"), ("server", "avelin-server")):
     stats = json.load(open(f"{tmp}/stats-{run}.json"))
-    cells = "  ".join(f"{a.rsplit('.', 1)[1]}: {stats[a]['requests']}/{stats[a]['most_in_flight']}/{stats[a]['most_in_one_second']}"
-                      for a in addresses)
+    cells = "  ".join(f"{a.rsplit('.', 1)[1]}: {stats[a]['requests']}/{stats[a]['most_in_flight']}/"
+                      f"{stats[a]['most_in_one_second']}/{stats[a]['refused']}" for a in addresses)
     print(f"    {title:14s} {cells}")
     print(f"    {'':14s} at most {max(h['most_in_flight'] for h in stats.values())} at once and "
-          f"{max(h['most_in_one_second'] for h in stats.values())} within one second at any host")
+          f"{max(h['most_in_one_second'] for h in stats.values())} within one second at any host, "
+          f"{sum(h['refused'] for h in stats.values())} 429s, most requests at one host "
+          f"{max(h['requests'] for h in stats.values())}")
+if summary:
+    stats = {run: json.load(open(f"{tmp}/stats-{run}.json")) for run in ("own", "server")}
+    json.dump({"own": own, "server": server, "same": answers("own") == answers("server"),
+               "errors": {run: sum("FEHLER" in line for line in answers(run)) for run in ("own", "server")},
+               "refused": {run: sum(h["refused"] for h in stats[run].values()) for run in stats},
+               "most_requests": {run: max(h["requests"] for h in stats[run].values()) for run in stats}},
+              open(summary, "w"))
 PY

@@ -4,9 +4,10 @@ own imports a domain list from a file, the log option is ticked, Start is presse
 the time until the log file has been written is printed in seconds. Used by
 bench/window_vs_curl.sh; the window is driven as in tests/e2e.
 
-    window_run.py --avelin BIN --list FILE [--cpu N] [--log FILE] [avelin options...]
+    window_run.py --avelin BIN --list FILE [--cpu N] [--log FILE] [--keep-going] [avelin options...]
 
-A wildcard entry (name.*) counts as its ten names.
+A wildcard entry (name.*) counts as its ten names. A run without an answer for every
+one fails, unless --keep-going: then its time is printed all the same.
 """
 
 import argparse
@@ -76,6 +77,7 @@ def main():
     parser.add_argument("--list", required=True, help="domain list to import, one name a line")
     parser.add_argument("--cpu", type=int, help="the one processor the window runs on")
     parser.add_argument("--log", help="where to keep a copy of the log file")
+    parser.add_argument("--keep-going", action="store_true", help="time a run that missed answers too")
     args, avelin_options = parser.parse_known_args()
     with open(args.list, encoding="utf-8") as names:
         entries = sum(10 if "*" in line.partition(".")[2] else 1 for line in names if line.strip())
@@ -110,7 +112,8 @@ def main():
     answered = sum(log.count(answer) for answer in ANSWERS)
     if answered != entries or "FEHLER" in log:
         print(f"window_run: {answered} answers for {entries} entries", file=sys.stderr)
-        return 1
+        if not args.keep_going:
+            return 1
     print(f"{seconds:.3f}")
     return 0
 

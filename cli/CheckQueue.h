@@ -9,6 +9,7 @@
 #include <QObject>
 
 #include <deque>
+#include <limits>
 
 class Checker;
 class NameInput;
@@ -27,9 +28,10 @@ public:
     struct Limits
     {
         qsizetype window = 10'000;
-        // More of one registry's names would only wait in its gate, where their
-        // deadline runs, instead of here.
-        int perRegistry = 2;
+        // For a checker with few places (a service elsewhere, --jobs), so that one
+        // registry's names do not take them all. The service in this program needs
+        // none: its gates hold back what a host is not to get yet.
+        int perRegistry = std::numeric_limits<int>::max();
     };
 
     CheckQueue(NameInput& input, Checker& checker, ResultSink& sink, Limits limits,

@@ -186,7 +186,8 @@ int main(int argc, char* argv[])
     ReasonReport reasons(output, standardError);
     const bool verbose = parser.isSet(verboseOption);
     CheckQueue::Limits limits;
-    limits.perRegistry = config->limits.lookupsInFlightPerHost;
+    if (useServer)
+        limits.perRegistry = config->limits.lookupsInFlightPerHost;
     CheckQueue queue(**input, *checker, verbose ? static_cast<ResultSink&>(reasons) : output, limits);
     QObject::connect(&queue, &CheckQueue::finished, &app, &QCoreApplication::quit);
 

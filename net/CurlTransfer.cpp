@@ -219,6 +219,7 @@ size_t CurlTransfer::headerReceived(char* data, size_t size, size_t count, void*
 void CurlTransfer::complete(CURLcode code)
 {
     m_running = false;
+    m_couldNotConnect = code == CURLE_COULDNT_CONNECT;
     const Result<Response> result = code == CURLE_OK
         ? response()
         : Result<Response>(Failure{!m_failure.isEmpty() ? m_failure

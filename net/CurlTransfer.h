@@ -69,6 +69,8 @@ public:
     Result<void> start(const Request& request);
     // Drops the transfer in progress, if any: its finished() never comes.
     void abort();
+    // Whether the last transfer ended because no connection could be made.
+    bool couldNotConnect() const { return m_couldNotConnect; }
 
 signals:
     // Always from the event loop, never from inside start().
@@ -87,6 +89,7 @@ private:
     CURL* m_easy = nullptr;
     curl_slist* m_headers = nullptr;
     bool m_running = false;
+    bool m_couldNotConnect = false;
     qsizetype m_bodyLimit = 0;
     QByteArray m_body;
     // Why the transfer was ended here rather than by libcurl.

@@ -61,6 +61,8 @@ QString RegistryProbe::verdict(const Row& row)
 RegistryProbe::RegistryProbe(const RegistryConfig& config, QTextStream& out, QObject* parent)
     : QObject(parent), m_client(config), m_out(out)
 {
+    connect(&m_client, &RegistryClient::hostSlowed, this,
+            [this](const QString&, const QString& notice) { m_slowed.append(notice); });
 }
 
 void RegistryProbe::run()
@@ -129,5 +131,7 @@ void RegistryProbe::print()
         for (const QString& reason : std::as_const(reasons))
             m_out << QStringLiteral("        Grund: ") << reason << '\n';
     }
+    for (const QString& notice : std::as_const(m_slowed))
+        m_out << notice << '\n';
     m_out.flush();
 }

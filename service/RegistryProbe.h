@@ -13,6 +13,7 @@ class QTextStream;
 // canary) and once about one nobody has, and prints what each said and how long
 // it took, and for RDAP whether its 404s count, and below a server that could not
 // tell why: which registries answer from this network is then plain at a glance.
+// Below, each host that was slowed meanwhile.
 class RegistryProbe : public QObject
 {
     Q_OBJECT
@@ -53,5 +54,7 @@ private:
     RegistryClient m_client;
     QTextStream& m_out;
     QList<Row> m_rows;
+    // Each host that was asked more slowly meanwhile, and to what.
+    QStringList m_slowed;
     qsizetype m_open = 0;
 };

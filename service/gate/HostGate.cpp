@@ -21,18 +21,26 @@ HostGate::HostGate(const ServiceLimits& limits, std::unique_ptr<StartBudget> bud
     : QObject(parent),
       m_limits(limits),
       m_budget(std::move(budget)),
-      m_startsWithinDeadline(std::max<qsizetype>(1, limits.startsPerWindow * limits.lookupTimeout.count()
-                                                        / std::max<qint64>(1, limits.startWindow.count()))),
       m_forgetAt(smallestForget)
 {
+    m_clock.start();
     m_askAgain.setSingleShot(true);
     connect(&m_askAgain, &QTimer::timeout, this, &HostGate::pump);
 }
 
 void HostGate::submit(Lookup* lookup, const QHostAddress& client, LookupPriority priority)
 {
-    connect(lookup, &Lookup::finished, this, [this, lookup] { lookupEnded(lookup); });
-    connect(lookup, &Lookup::throttled, this, &HostGate::backOff);
+    connect(lookup, &Lookup::finished, this, [this, lookup](Answer answer) { lookupEnded(lookup, answer); });
+    // Both come before the lookup's end, while it runs.
+    connect(lookup, &Lookup::throttled, this, [this, lookup](std::optional<std::chrono::seconds> retryAfter) {
+        if (const auto running = m_running.find(lookup); running != m_running.end())
+            running->second.refusal = AdaptiveLimit::Outcome::Throttled;
+        backOff(retryAfter);
+    });
+    connect(lookup, &Lookup::refused, this, [this, lookup] {
+        if (const auto running = m_running.find(lookup); running != m_running.end())
+            running->second.refusal = AdaptiveLimit::Outcome::Refused;
+    });
     if (priority == LookupPriority::Check) {
         enqueue(lookup, client);
         return;
@@ -58,13 +66,16 @@ void HostGate::enqueue(Lookup* lookup, const QHostAddress& client)
 {
     forgetIdleClients();
     Client& asker = m_clients[client];
-    // Each waiting client has a lookup started in every round: beyond the rounds the
-    // host can start before the deadline, this one would never be asked.
+    // Each waiting client has at most one lookup in each round up to this one's: at
+    // most that many are ahead of it, and those running; each may take its whole
+    // timeout, and the host starts them no faster than its rate allows.
     const qsizetype clients = m_clientsWaiting + (asker.waiting == 0 ? 1 : 0);
-    if (asker.waiting * clients >= m_startsWithinDeadline) {
-        lookup->abandon(QStringLiteral("zu viele Abfragen warten schon, keine wäre rechtzeitig an der Reihe"));
-        return;
-    }
+    const qsizetype ahead = (asker.waiting + 1) * clients - 1 + qsizetype(m_running.size());
+    const HostLimit limit = m_budget->limit();
+    const std::chrono::milliseconds pace = std::max<std::chrono::milliseconds>(
+        m_limits.lookupTimeout / std::max(1, limit.inFlight),
+        limit.windowFor(m_limits.startWindow) / limit.startsCounted());
+    lookup->waitAtMost(m_limits.lookupTimeout + pace * ahead);
     // The client's next round, but never one gone by: waiting costs a client
     // nothing, and not waiting earns him nothing either.
     const Turn turn{std::max(m_round, asker.nextRound), m_submitted++};
@@ -93,9 +104,15 @@ Lookup* HostGate::takeNext()
     return nullptr;
 }
 
+bool HostGate::canStartAny() const
+{
+    return !m_queue.empty()
+        || (!m_aheadQueue.empty() && m_aheadRunning < m_budget->limit().lookAheadInFlight());
+}
+
 void HostGate::pump()
 {
-    if (m_asking || !hasWaiting())
+    if (m_asking || !canStartAny())
         return;
     m_askAgain.stop();
     m_asking = true;
@@ -107,18 +124,20 @@ void HostGate::decided(StartDecision decision)
     m_asking = false;
     switch (decision.verdict) {
     case StartDecision::Verdict::Start: {
-        Lookup* const lookup = takeNext();
         // Nobody left to start: the permit goes back as it is dropped.
-        if (!lookup)
+        if (!canStartAny())
             return;
+        const LookupPriority priority = m_queue.empty() ? LookupPriority::LookAhead : LookupPriority::Check;
+        Lookup* const lookup = takeNext();
+        m_aheadRunning += priority == LookupPriority::LookAhead;
         // Before the start, which may end the lookup at once.
-        m_running.emplace(lookup, std::move(decision.permit));
+        m_running.emplace(lookup, Running{std::move(decision.permit), m_clock.elapsed(), priority, std::nullopt});
         lookup->start();
         pump();
         break;
     }
     case StartDecision::Verdict::Wait:
-        if (hasWaiting())
+        if (canStartAny())
             m_askAgain.start(decision.time);
         break;
     case StartDecision::Verdict::BackedOff:
@@ -128,9 +147,12 @@ void HostGate::decided(StartDecision decision)
     }
 }
 
-void HostGate::lookupEnded(Lookup* lookup)
+void HostGate::lookupEnded(Lookup* lookup, Answer answer)
 {
-    if (m_running.erase(lookup) == 0) {
+    if (auto running = m_running.extract(lookup)) {
+        m_aheadRunning -= running.mapped().priority == LookupPriority::LookAhead;
+        report(running.mapped(), answer);
+    } else {
         // Its deadline passed before its turn came, or it was withdrawn.
         const auto waiting = m_waiting.constFind(lookup);
         if (waiting != m_waiting.cend()) {
@@ -145,6 +167,24 @@ void HostGate::lookupEnded(Lookup* lookup)
         }
     }
     pump();
+}
+
+void HostGate::report(const Running& running, Answer answer)
+{
+    using Outcome = AdaptiveLimit::Outcome;
+    const qint64 took = m_clock.elapsed() - running.startedAt;
+    Outcome outcome = Outcome::Answered;
+    if (running.refusal)
+        outcome = *running.refusal;
+    else if (took > m_limits.slowAnswer.count())
+        outcome = Outcome::Slow;
+    else if (answer == Answer::Unknown)
+        outcome = Outcome::Unclear;
+    const HostLimit before = m_budget->limit();
+    m_budget->report(outcome);
+    const HostLimit after = m_budget->limit();
+    if (after.inFlight < before.inFlight || after.startsPerWindow < before.startsPerWindow)
+        emit slowed(after, outcome);
 }
 
 void HostGate::leave(const Waiting& waiting)

@@ -4,6 +4,9 @@
 #include "service/gate/ServiceLimits.h"
 #include "service/gate/StartBudget.h"
 
+#include "contract/Answer.h"
+
+#include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
@@ -22,7 +25,9 @@ class Lookup;
 // and none while the host has asked to be left alone. The clients (by address) take
 // turns: each lookup waits for its client's earlier ones and for as many of every
 // other client's, so that one who asks a lot makes the others wait for no more than
-// one lookup of his each. The look-ahead's lookups come after every waiting check.
+// one lookup of his each. The look-ahead's lookups come after every waiting check,
+// and leave room for one. Tells the budget how each lookup went, so that the host's
+// limit adapts.
 class HostGate : public QObject
 {
     Q_OBJECT
@@ -30,10 +35,10 @@ class HostGate : public QObject
 public:
     HostGate(const ServiceLimits& limits, std::unique_ptr<StartBudget> budget, QObject* parent = nullptr);
 
-    // Starts the lookup when its turn comes. Ends a check as Unknown at once when its
-    // client already has so many waiting that it could not be asked before its
-    // deadline: waiting would only hold the check, and a place in the queue, for
-    // nothing. The look-ahead keeps only a few waiting, so its lookups need no such end.
+    // Starts the lookup when its turn comes. A check waits at most as long as the
+    // lookups ahead of it could take at the host's limit, each to its timeout; past
+    // that it ends as Unknown, unasked. The look-ahead keeps only a few waiting, and
+    // withdraws them itself, so its lookups need no such end.
     void submit(Lookup* lookup, const QHostAddress& client, LookupPriority priority);
     // A check now waits for the look-ahead's lookup: if it is still waiting, it takes
     // the client's turn as if submitted for him now. False when the gate holds no
@@ -44,6 +49,8 @@ signals:
     // The host asked to be left alone, or is still being left alone; every lookup
     // that was waiting has ended.
     void backedOff();
+    // The host's limit went down, to limit, after a lookup that went as why.
+    void slowed(const HostLimit& limit, AdaptiveLimit::Outcome why);
 
 private:
     // A lookup's turn: the round it belongs to, then the order of submission.
@@ -59,14 +66,24 @@ private:
         QHostAddress client;
         Turn turn;
     };
+    struct Running
+    {
+        // Holds the lookup's slot until it ends.
+        StartPermit permit;
+        qint64 startedAt = 0;
+        LookupPriority priority = LookupPriority::Check;
+        std::optional<AdaptiveLimit::Outcome> refusal;
+    };
 
-    // In the client's turn; ends the lookup at once when that would come too late.
+    // In the client's turn, with its bound on waiting.
     void enqueue(Lookup* lookup, const QHostAddress& client);
     Lookup* takeNext();
-    bool hasWaiting() const { return !m_queue.empty() || !m_aheadQueue.empty(); }
+    // A check waits, or the look-ahead has room for another lookup.
+    bool canStartAny() const;
     void pump();
     void decided(StartDecision decision);
-    void lookupEnded(Lookup* lookup);
+    void lookupEnded(Lookup* lookup, Answer answer);
+    void report(const Running& running, Answer answer);
     void leave(const Waiting& waiting);
     void forgetIdleClients();
     void backOff(std::optional<std::chrono::seconds> retryAfter);
@@ -74,8 +91,7 @@ private:
 
     ServiceLimits m_limits;
     std::unique_ptr<StartBudget> m_budget;
-    // How many lookups the host can start within one lookup's deadline.
-    qsizetype m_startsWithinDeadline;
+    QElapsedTimer m_clock;
     std::map<Turn, QPointer<Lookup>> m_queue;
     QHash<Lookup*, Waiting> m_waiting;
     QHash<QHostAddress, Client> m_clients;
@@ -87,8 +103,8 @@ private:
     // The round of the lookup started last.
     qint64 m_round = 0;
     quint64 m_submitted = 0;
-    // Each running lookup holds its slot until it ends.
-    std::unordered_map<Lookup*, StartPermit> m_running;
+    std::unordered_map<Lookup*, Running> m_running;
+    int m_aheadRunning = 0;
     // One question to the budget at a time: its answer may take a round trip.
     bool m_asking = false;
     QTimer m_askAgain;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "service/gate/AdaptiveLimit.h"
 #include "service/gate/ServiceLimits.h"
 #include "service/gate/StartBudget.h"
 
@@ -9,14 +10,16 @@
 #include <memory>
 
 // A registry host's budget kept in this process: starts and running lookups are
-// counted here.
+// counted here, against the host's adapted limit.
 class LocalStartBudget : public StartBudget
 {
 public:
-    explicit LocalStartBudget(const ServiceLimits& limits);
+    LocalStartBudget(const ServiceLimits& limits, const HostLimit& ceiling);
 
     void ask(std::function<void(StartDecision)> decided) override;
     void backOff(std::chrono::milliseconds pause) override;
+    void report(AdaptiveLimit::Outcome outcome) override;
+    HostLimit limit() const override;
 
     StartDecision decide();
     // How long the host still wants to be left alone; zero when it does not.
@@ -24,15 +27,20 @@ public:
     // Counts a start that was allowed elsewhere, so that this budget knows it
     // when it has to decide alone.
     StartPermit record();
+    // A throttle another instance saw.
+    void adopt(const AdaptiveLimit::Slowdown& slowdown) { m_limit.adopt(slowdown); }
+
+    // The clock the limit adapts by, shared with other instances.
+    static qint64 wallClock();
 
 private:
     qint64 now() const { return m_clock.elapsed(); }
     // Those at time or before, which are out of the window.
     void forgetStartsBefore(qint64 time);
 
-    int m_inFlight;
-    int m_startsPerWindow;
-    qint64 m_window;
+    AdaptiveLimit m_limit;
+    std::chrono::milliseconds m_startWindow;
+    std::chrono::milliseconds m_arrivalMargin;
     QElapsedTimer m_clock;
     QList<qint64> m_recentStarts;
     // Counted by the permits, which may outlive the budget.

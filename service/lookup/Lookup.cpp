@@ -1,10 +1,17 @@
 #include "service/lookup/Lookup.h"
 
+namespace {
+
+QString duration(std::chrono::milliseconds span)
+{
+    const qint64 ms = span.count();
+    return ms % 1000 == 0 ? QStringLiteral("%1 s").arg(ms / 1000) : QStringLiteral("%1 ms").arg(ms);
+}
+
+} // namespace
+
 Lookup::Lookup(QString name, DeadlineQueue& deadlines, std::chrono::milliseconds timeout, QObject* parent)
-    : QObject(parent),
-      m_name(std::move(name)),
-      m_timeout(timeout),
-      m_deadline(deadlines.schedule(timeout, [this] { abandon(timeoutText()); }))
+    : QObject(parent), m_name(std::move(name)), m_deadlines(deadlines), m_timeout(timeout)
 {
 }
 
@@ -13,8 +20,20 @@ void Lookup::start()
     if (m_started || m_finished)
         return;
     m_started = true;
+    m_deadline = m_deadlines.schedule(m_timeout, [this] {
+        abandon(QStringLiteral("keine Antwort nach %1").arg(duration(m_timeout)));
+    });
     emit started();
     send();
+}
+
+void Lookup::waitAtMost(std::chrono::milliseconds limit)
+{
+    // The host's limits held it back the whole time.
+    if (!m_started && !m_finished)
+        m_deadline = m_deadlines.schedule(limit, [this, limit] {
+            abandon(QStringLiteral("nach %1 noch nicht an der Reihe").arg(duration(limit)));
+        });
 }
 
 void Lookup::abandon(const QString& failure)
@@ -35,13 +54,4 @@ void Lookup::finish(Answer answer, const QString& failure)
     if (answer == Answer::Unknown)
         m_failure = failure;
     emit finished(answer);
-}
-
-QString Lookup::timeoutText() const
-{
-    const qint64 ms = m_timeout.count();
-    const QString time = ms % 1000 == 0 ? QStringLiteral("%1 s").arg(ms / 1000) : QStringLiteral("%1 ms").arg(ms);
-    // Not started: the host's limits held it back the whole time.
-    return m_started ? QStringLiteral("keine Antwort nach %1").arg(time)
-                     : QStringLiteral("nach %1 noch nicht an der Reihe").arg(time);
 }

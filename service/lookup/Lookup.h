@@ -16,8 +16,8 @@ class Lookup : public QObject
     Q_OBJECT
 
 public:
-    // The deadline runs from here, so that time spent waiting for the host's
-    // turn counts as well and no check waits longer than this.
+    // The timeout runs from the start, when the question is sent: a lookup that
+    // waited for the host's turn gets its whole time at the server all the same.
     Lookup(QString name, DeadlineQueue& deadlines, std::chrono::milliseconds timeout,
            QObject* parent = nullptr);
 
@@ -25,6 +25,9 @@ public:
     bool isStarted() const { return m_started; }
     bool isFinished() const { return m_finished; }
     void start();
+    // Ends the lookup as Unknown unless it has started within limit; waiting has a
+    // bound of its own, set by whoever holds it waiting. A later call replaces it.
+    void waitAtMost(std::chrono::milliseconds limit);
     // Ends the lookup as Unknown if it is still open. failure says why, in German;
     // empty when nothing failed and the lookup is only no longer wanted.
     void abandon(const QString& failure = QString());
@@ -40,6 +43,8 @@ signals:
     void finished(Answer answer);
     // The server asked to be left alone, for retryAfter when it said how long.
     void throttled(std::optional<std::chrono::seconds> retryAfter);
+    // The server refused the connection, as a host does that has stopped taking us.
+    void refused();
 
 protected:
     virtual void send() = 0;
@@ -48,12 +53,11 @@ protected:
     void finish(Answer answer, const QString& failure = QString());
 
 private:
-    // Why the deadline ended it: no answer in time, or no turn at the host in time.
-    QString timeoutText() const;
-
     QString m_name;
+    DeadlineQueue& m_deadlines;
     std::chrono::milliseconds m_timeout;
     QString m_failure;
+    // For the wait until the start, then for the answer.
     DeadlineQueue::Deadline m_deadline;
     bool m_started = false;
     bool m_finished = false;

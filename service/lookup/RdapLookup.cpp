@@ -140,6 +140,8 @@ void RdapLookup::stop()
 void RdapLookup::replied(const Result<CurlTransfer::Response>& response)
 {
     if (!response) {
+        if (m_transfer.couldNotConnect())
+            emit refused();
         finish(Answer::Unknown, response.reason());
         return;
     }

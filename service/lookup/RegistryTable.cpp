@@ -115,6 +115,24 @@ const QList<RegistryEntry>& entries()
     return table;
 }
 
+RegistryCeiling ceiling(QStringView suffix)
+{
+    // Kept apart from the servers' rows: figures follow what registries publish and
+    // what users report, the rows their servers and texts. No registry here publishes
+    // a limit for its RDAP server; public clients report temporary bans, and about
+    // one query a second at some registries.
+    // .de: DENIC varies its public WHOIS limit with load and publishes no figure;
+    // heise (2010-06) saw a stop after five queries in a row. Our assumption: one at
+    // a time, one a second.
+    if (suffix == u"de")
+        return {1, 1};
+    // .com and .net (Verisign, one host for both), .org, .info and .ag (Identity
+    // Digital, one host for both), .biz, .ws, .us, .as: no published figures. Our
+    // assumption: two at a time and five a second, the limits this service kept for
+    // every host before they adapted.
+    return {2, 5};
+}
+
 const RegistryEntry* find(QStringView suffix)
 {
     for (const RegistryEntry& entry : entries()) {

@@ -45,6 +45,14 @@ struct RegistryEntry
     std::optional<WhoisServer> whois; // none: the registry has no WHOIS server
 };
 
+// The most this service asks of one registry's servers, RDAP and WHOIS alike: its
+// lookups at once, and its starts a second. A host starts lower and works up to it.
+struct RegistryCeiling
+{
+    int inFlight;
+    int startsPerSecond;
+};
+
 namespace RegistryTable {
 
 inline constexpr quint16 whoisPort = 43;
@@ -52,5 +60,7 @@ inline constexpr quint16 whoisPort = 43;
 // One row for each supported suffix (contract/Suffixes.h).
 const QList<RegistryEntry>& entries();
 const RegistryEntry* find(QStringView suffix);
+// For each supported suffix; suffixes served by one host have the same.
+RegistryCeiling ceiling(QStringView suffix);
 
 } // namespace RegistryTable

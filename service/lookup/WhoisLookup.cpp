@@ -42,10 +42,13 @@ void WhoisLookup::send()
     // (refused, reset, unreachable) leaves no reply to read.
     connect(m_socket, &QTcpSocket::disconnected, this, &WhoisLookup::replyEnded);
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-        if (error == QAbstractSocket::RemoteHostClosedError)
+        if (error == QAbstractSocket::RemoteHostClosedError) {
             replyEnded();
-        else
-            abandon(socketFailure(error, m_socket->errorString()));
+            return;
+        }
+        if (error == QAbstractSocket::ConnectionRefusedError)
+            emit refused();
+        abandon(socketFailure(error, m_socket->errorString()));
     });
     m_socket->connectToHost(m_address.host, m_address.port);
 }

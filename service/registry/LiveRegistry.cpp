@@ -1,4 +1,5 @@
 #include "service/registry/LiveRegistry.h"
+#include "core/ProgramNotice.h"
 #include "service/registry/DomainName.h"
 #include "service/lookup/Lookup.h"
 #include "service/lookup/RegistryTable.h"
@@ -24,6 +25,13 @@ LiveRegistry::LiveRegistry(const RegistryConfig& config)
 {
     QObject::connect(&m_client, &RegistryClient::hostBackedOff, &m_client,
                      [this](const QString& host) { m_lookAhead.leaveAlone(host); });
+    // On stderr, where the service manager's journal, or the terminal, keeps it.
+    QObject::connect(&m_client, &RegistryClient::hostSlowed, &m_client,
+                     [this](const QString& host, const QString& notice, bool byHost) {
+        ProgramNotice::tell(notice);
+        if (byHost)
+            m_lookAhead.leaveAlone(host);
+    });
 }
 
 void LiveRegistry::askWithSource(const DomainName& name, const QHostAddress& client,

@@ -24,7 +24,8 @@ class Lookup;
 // registry's canary passes. DNS is asked first: a delegated name is registered
 // without a registry's word, and no registry's "free" stands against a delegation.
 // Looks ahead for a run: its look-ahead's questions wait behind every check, and a
-// check that comes for the same name takes over.
+// check that comes for the same name takes over. Says on stderr when a host is asked
+// more slowly; the look-ahead leaves a host alone that throttled or refused it.
 class LiveRegistry : public Registry, private LookAheadRegistry
 {
 public:

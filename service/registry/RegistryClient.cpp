@@ -51,7 +51,7 @@ Lookup* RegistryClient::ask(Protocol protocol, const DomainName& name, const QHo
         done(answer, reason);
     });
     m_config.metrics->watch(lookup, host, priority == LookupPriority::Check);
-    gate(host)->submit(lookup, client, priority);
+    gate(host, ceiling(protocol, name.suffix()))->submit(lookup, client, priority);
     return lookup;
 }
 
@@ -119,14 +119,31 @@ QString RegistryClient::rdapHost(const QUrl& base)
     return HostPort::ofUrl(base).text();
 }
 
-HostGate* RegistryClient::gate(const QString& host)
+HostLimit RegistryClient::ceiling(Protocol protocol, const QString& suffix) const
+{
+    const ServiceLimits& limits = m_config.limits;
+    const bool overridden = protocol == Protocol::Rdap ? m_config.rdapOverrides.contains(suffix)
+                                                     : m_config.whoisOverrides.contains(suffix);
+    // The table's figures are the registry's; a server named instead is not.
+    if (overridden)
+        return HostLimit::ceilingOf(limits);
+    const RegistryCeiling row = RegistryTable::ceiling(suffix);
+    return {std::min(limits.lookupsInFlightPerHost, row.inFlight),
+            double(std::min(limits.startsPerWindow, row.startsPerSecond))};
+}
+
+HostGate* RegistryClient::gate(const QString& host, const HostLimit& ceiling)
 {
     HostGate*& hostGate = m_gates[host];
     if (!hostGate) {
-        hostGate = new HostGate(m_config.limits, m_config.state->startBudget(host, m_config.limits), this);
+        hostGate = new HostGate(m_config.limits, m_config.state->startBudget(host, m_config.limits, ceiling), this);
         connect(hostGate, &HostGate::backedOff, this, [this, host] {
             m_config.metrics->countBackOff(host);
             emit hostBackedOff(host);
+        });
+        connect(hostGate, &HostGate::slowed, this, [this, host](const HostLimit& limit, AdaptiveLimit::Outcome why) {
+            emit hostSlowed(host, AdaptiveLimit::notice(host, limit, why, m_config.limits.startWindow),
+                            why == AdaptiveLimit::Outcome::Throttled || why == AdaptiveLimit::Outcome::Refused);
         });
     }
     return hostGate;

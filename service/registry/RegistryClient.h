@@ -4,6 +4,7 @@
 #include "net/CurlMulti.h"
 #include "core/DeadlineQueue.h"
 #include "core/HostPort.h"
+#include "service/gate/HostLimit.h"
 #include "service/gate/LookupPriority.h"
 #include "service/registry/LookupJournal.h"
 #include "service/registry/RegistryConfig.h"
@@ -56,12 +57,17 @@ public:
 signals:
     // The host ("HOST:PORT") asked to be left alone.
     void hostBackedOff(const QString& host);
+    // The host's limit went down; notice says to what, and why, for the service's
+    // log. byHost: the host throttled or refused us, rather than answered slowly.
+    void hostSlowed(const QString& host, const QString& notice, bool byHost);
 
 private:
     QUrl rdapBase(const QString& suffix) const;
     HostPort whoisAddress(const QString& suffix) const;
     static QString rdapHost(const QUrl& base);
-    HostGate* gate(const QString& host);
+    // The most the suffix's server gets.
+    HostLimit ceiling(Protocol protocol, const QString& suffix) const;
+    HostGate* gate(const QString& host, const HostLimit& ceiling);
 
     RegistryConfig m_config;
     // Every RDAP lookup's transfer, so that each host's connections are kept for the next.

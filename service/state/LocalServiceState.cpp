@@ -7,7 +7,8 @@ std::unique_ptr<AnswerStore> LocalServiceState::answerStore(const ServiceLimits&
     return std::make_unique<LocalAnswerStore>(limits);
 }
 
-std::unique_ptr<StartBudget> LocalServiceState::startBudget(const QString&, const ServiceLimits& limits)
+std::unique_ptr<StartBudget> LocalServiceState::startBudget(const QString&, const ServiceLimits& limits,
+                                                           const HostLimit& ceiling)
 {
-    return std::make_unique<LocalStartBudget>(limits);
+    return std::make_unique<LocalStartBudget>(limits, ceiling);
 }

@@ -8,5 +8,6 @@ class LocalServiceState : public ServiceState
 {
 public:
     std::unique_ptr<AnswerStore> answerStore(const ServiceLimits& limits, const QByteArray& registries) override;
-    std::unique_ptr<StartBudget> startBudget(const QString& host, const ServiceLimits& limits) override;
+    std::unique_ptr<StartBudget> startBudget(const QString& host, const ServiceLimits& limits,
+                                             const HostLimit& ceiling) override;
 };

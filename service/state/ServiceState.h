@@ -19,6 +19,7 @@ public:
     // registries: a digest of the servers asked for every suffix (RegistryClient::
     // fingerprint()); answers are shared only among those that ask the same ones.
     virtual std::unique_ptr<AnswerStore> answerStore(const ServiceLimits& limits, const QByteArray& registries) = 0;
-    // host is the registry server as "HOST:PORT".
-    virtual std::unique_ptr<StartBudget> startBudget(const QString& host, const ServiceLimits& limits) = 0;
+    // host is the registry server as "HOST:PORT"; ceiling the most it ever gets.
+    virtual std::unique_ptr<StartBudget> startBudget(const QString& host, const ServiceLimits& limits,
+                                                     const HostLimit& ceiling) = 0;
 };

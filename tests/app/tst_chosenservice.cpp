@@ -14,14 +14,23 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
-// .de at the fake registry, which holds its answers until the test releases them,
-// and no server for any other suffix.
-RegistryConfig fakeRegistry(const FakeRdapServer& rdap)
+// The host at its limits from the start: two at a time, the look-ahead's one of them.
+ServiceLimits atTheCeiling()
+{
+    ServiceLimits limits;
+    limits.answersForAnotherLookup = 0;
+    return limits;
+}
+
+// .de at the fake registry, and no server for any other suffix.
+RegistryConfig fakeRegistry(const FakeRdapServer& rdap, const ServiceLimits& limits)
 {
     RegistryConfig config;
+    config.limits = limits;
     for (const RegistryEntry& entry : RegistryTable::entries()) {
         config.rdapOverrides.insert(QString(entry.suffix), QUrl());
         config.whoisOverrides.insert(QString(entry.suffix), HostPort());
@@ -39,19 +48,20 @@ ChosenService started(const ServiceChoice& choice, const RegistryConfig& config)
 }
 
 // A run in the window's own way, against the built-in service on the fake registry,
-// or against a service of its own on it, named as with --server.
+// or against a service of its own on it, named as with --server. The fake holds its
+// answers until the test releases them, unless told otherwise.
 struct Rig
 {
-    explicit Rig(bool builtIn)
+    explicit Rig(bool builtIn, const ServiceLimits& limits = atTheCeiling())
     {
         rdap.hold = true;
         if (!builtIn) {
-            named = std::make_unique<CheckServer>(fakeRegistry(rdap));
+            named = std::make_unique<CheckServer>(fakeRegistry(rdap, limits));
             if (!named->listen(QHostAddress::LocalHost, 0))
                 qFatal("the named service does not listen");
         }
         service = std::make_unique<ChosenService>(
-            builtIn ? started(ServiceChoice{}, fakeRegistry(rdap))
+            builtIn ? started(ServiceChoice{}, fakeRegistry(rdap, limits))
                     : started(ServiceChoice{*CheckAddress::fromServerAddress(
                                   u"127.0.0.1:%1"_s.arg(named->serverPort()))},
                               RegistryConfig()));
@@ -102,6 +112,8 @@ private slots:
     void onlyTheBuiltInServiceLooksAhead();
     void cancelStopsTheLookAhead_data();
     void cancelStopsTheLookAhead();
+    void lookAheadCostsNoAnswer_data();
+    void lookAheadCostsNoAnswer();
 };
 
 void TestChosenService::onlyTheBuiltInServiceLooksAhead_data()
@@ -162,6 +174,46 @@ void TestChosenService::cancelStopsTheLookAhead()
     // Long enough for the next name to have been asked, had it not been withdrawn.
     QTest::qWait(int(4 * LookAheadFeed::interval.count()));
     QCOMPARE(rig.rdap.requests(), (QStringList{u"n0.de"_s, u"n1.de"_s}));
+}
+
+// Registries that are slow, or strict about what they take, with the timings a tenth
+// of the service's (a timeout of 1 s, slow beyond 300 ms): the run through the
+// built-in service, which looks ahead, gives the answers of a run through a service
+// of its own, which cannot, and the look-ahead causes no 429. The hosts start at one
+// lookup at a time, as every host does.
+void TestChosenService::lookAheadCostsNoAnswer_data()
+{
+    QTest::addColumn<int>("delay");
+    QTest::addColumn<int>("strictInFlight");
+    QTest::addColumn<int>("strictPerSecond");
+
+    QTest::newRow("slow, 0.6 s of 1 s") << 600 << 0 << 0;
+    QTest::newRow("429 to a second at once") << 500 << 1 << 0;
+    QTest::newRow("429 beyond 3 a second") << 400 << 0 << 3;
+}
+
+void TestChosenService::lookAheadCostsNoAnswer()
+{
+    QFETCH(int, delay);
+    QFETCH(int, strictInFlight);
+    QFETCH(int, strictPerSecond);
+    ServiceLimits limits;
+    limits.lookupTimeout = 1s;
+    limits.slowAnswer = 300ms;
+    QStringList logged[2];
+    for (const bool builtIn : {true, false}) {
+        Rig rig(builtIn, limits);
+        rig.rdap.hold = false;
+        rig.rdap.delay = std::chrono::milliseconds(delay);
+        rig.rdap.strictInFlight = strictInFlight;
+        rig.rdap.strictPerSecond = strictPerSecond;
+        rig.start(names(7));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.run->Check2(), 0, 20000);
+        QCOMPARE(rig.rdap.refusedRequests(), QStringList());
+        logged[builtIn] = rig.loggedLines();
+    }
+    QCOMPARE(logged[true], logged[false]);
+    QCOMPARE(logged[true].filter(u"Ist noch verfügbar!"_s).size(), 7);
 }
 
 QTEST_GUILESS_MAIN(TestChosenService)

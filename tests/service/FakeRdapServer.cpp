@@ -126,6 +126,24 @@ bool FakeRdapServer::handleRequest(const QHttpServerRequest& request, QTcpSocket
         return true;
     }
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+    const auto arrivedWithinASecond = std::count_if(m_arrivals.cbegin(), m_arrivals.cend(),
+                                                    [this](qint64 at) { return m_clock.elapsed() - at < 1000; });
+    if ((strictInFlight > 0 && inFlight() >= strictInFlight)
+        || (strictPerSecond > 0 && arrivedWithinASecond > strictPerSecond)) {
+        m_refused.append(name);
+        answer(Behaviour::TooManyRequests, name, *responder, socket);
+        return true;
+    }
+    if (delay > std::chrono::milliseconds(0) && !hold) {
+        ++m_delayed;
+        m_mostInFlight = std::max(m_mostInFlight, inFlight());
+        QTimer::singleShot(delay, this, [this, name, responder, socket = QPointer<QTcpSocket>(socket)] {
+            --m_delayed;
+            if (socket)
+                answer(behaviour, name, *responder, socket);
+        });
+        return true;
+    }
     if (hold || behaviour == Behaviour::Silent) {
         m_held.append({name, responder, socket});
         m_mostInFlight = std::max(m_mostInFlight, inFlight());

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
 
 // An RDAP server on 127.0.0.1 that answers every "/rdap/domain/NAME" the way a
@@ -58,6 +59,12 @@ public:
     QByteArray retryAfter = QByteArrayLiteral("3600");
     // Keeps the requests unanswered until release().
     bool hold = false;
+    // Answers each request this long after it came, as a slow registry does.
+    std::chrono::milliseconds delay{0};
+    // A strict registry: a request beyond this many being answered at once, or beyond
+    // this many within one second, gets a 429 with retryAfter at once. 0: no limit.
+    int strictInFlight = 0;
+    int strictPerSecond = 0;
 
     QStringList requests() const { return m_requests; }
     QStringList canaryRequests() const { return m_canaryRequests; }
@@ -67,8 +74,10 @@ public:
     int mostInOneSecond() const;
     // For each request: its Accept, Accept-Encoding and User-Agent.
     QList<QByteArrayList> requestFields() const { return m_requestFields; }
-    int inFlight() const { return int(m_held.size()); }
+    int inFlight() const { return int(m_held.size()) + m_delayed; }
     int mostInFlight() const { return m_mostInFlight; }
+    // The 429s the strict limits caused, by name.
+    QStringList refusedRequests() const { return m_refused; }
     void release();
 
 protected:
@@ -98,4 +107,6 @@ private:
     QList<Held> m_held;
     QList<std::shared_ptr<QHttpServerResponder>> m_unanswered;
     int m_mostInFlight = 0;
+    int m_delayed = 0;
+    QStringList m_refused;
 };

@@ -30,6 +30,8 @@ struct Rig
             config.whoisOverrides.insert(QString(entry.suffix), HostPort());
         }
         config.limits.lookupTimeout = std::chrono::milliseconds(250);
+        // Each host at its limits from the start, unless a test looks at how they adapt.
+        config.limits.answersForAnotherLookup = 0;
     }
 
     void use(const QString& suffix, Rdap rdapBehaviour, Whois whoisBehaviour,
@@ -50,6 +52,16 @@ struct Rig
         whois.reply = reply;
         if (behaviour != Whois::Absent)
             config.whoisOverrides.insert(suffix, whois.address());
+    }
+
+    // .com registered names, each after delay, one at a time, timed out after 1 s.
+    void answerOneAtATime(std::chrono::milliseconds delay)
+    {
+        use(QStringLiteral("com"), Rdap::Domain, Whois::Absent);
+        config.limits.lookupTimeout = std::chrono::seconds(1);
+        config.limits.lookupsInFlightPerHost = 1;
+        config.limits.startsPerWindow = 100;
+        rdap.delay = delay;
     }
 
     FakeRdapServer rdap;

@@ -173,23 +173,24 @@ void TestCannotTellReasons::throttledHostSaysUntilWhen()
     QCOMPARE(rig.rdap.requests().size(), 1);
 }
 
-// A lookup the host's limits never let start did not fail at the registry.
+// A lookup the host's limits never let start did not fail at the registry: one at a
+// time, and the twelve clients who come meanwhile each go first, past its wait of
+// two seconds.
 void TestCannotTellReasons::lookupWithoutTurnSaysSo()
 {
     Rig rig;
-    rig.use(u"com"_s, Rdap::Domain, Whois::Absent);
-    rig.config.limits.startsPerWindow = 1;
-    rig.config.limits.startWindow = 1h;
-    rig.rdap.hold = true;
+    rig.answerOneAtATime(300ms);
     LiveRegistry registry(rig.config);
     QStringList reasons;
-    for (const QString& name : names(u"com"_s, 2))
-        registry.askWithSource(DomainName(name), oneClient,
+    for (const QString& name : {u"greedy0.com"_s, u"greedy1.com"_s})
+        registry.askWithSource(DomainName(name), client(1),
                                [&reasons](Answer, AnswerSource, const QString& reason) { reasons.append(reason); });
-    QTRY_COMPARE(reasons.size(), 2);
-    const QString host = rig.rdap.base().authority();
-    QCOMPARE(reasons, (QStringList{host + u": keine Antwort nach 250 ms"_s,
-                                   host + u": nach 250 ms noch nicht an der Reihe"_s}));
+    Answers others;
+    for (int other = 2; other < 14; ++other)
+        registry.ask(DomainName(u"other%1.com"_s.arg(other)), client(other), others.collect());
+    QTRY_COMPARE_WITH_TIMEOUT(reasons.size(), 2, 5000);
+    QCOMPARE(reasons, (QStringList{QString(), rig.rdap.base().authority() + u": nach 2 s noch nicht an der Reihe"_s}));
+    QTRY_COMPARE_WITH_TIMEOUT(others.list.size(), 12, 8000);
 }
 
 // The reason reaches the client beside the answer, readable after decoding, in a

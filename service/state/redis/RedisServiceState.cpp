@@ -13,7 +13,8 @@ std::unique_ptr<AnswerStore> RedisServiceState::answerStore(const ServiceLimits&
     return std::make_unique<RedisAnswerStore>(m_connection, limits, m_secret, registries);
 }
 
-std::unique_ptr<StartBudget> RedisServiceState::startBudget(const QString& host, const ServiceLimits& limits)
+std::unique_ptr<StartBudget> RedisServiceState::startBudget(const QString& host, const ServiceLimits& limits,
+                                                           const HostLimit& ceiling)
 {
-    return std::make_unique<RedisStartBudget>(m_connection, host, limits, m_instances);
+    return std::make_unique<RedisStartBudget>(m_connection, host, limits, ceiling, m_instances);
 }

@@ -14,7 +14,8 @@ public:
     RedisServiceState(const RedisAddress& address, int instances, QByteArray secret);
 
     std::unique_ptr<AnswerStore> answerStore(const ServiceLimits& limits, const QByteArray& registries) override;
-    std::unique_ptr<StartBudget> startBudget(const QString& host, const ServiceLimits& limits) override;
+    std::unique_ptr<StartBudget> startBudget(const QString& host, const ServiceLimits& limits,
+                                             const HostLimit& ceiling) override;
 
     RedisConnection& connection() { return m_connection; }
 

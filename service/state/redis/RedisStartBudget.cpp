@@ -10,9 +10,11 @@ using namespace std::chrono;
 namespace {
 
 // KEYS: starts (lease -> start), leases (lease -> expiry), pause (set while backed off),
-// queue (ticket -> first ask), seen (ticket -> last ask).
+// queue (ticket -> first ask), seen (ticket -> last ask), slowed (the last throttle).
 // ARGV: starts per window, window, lookups in flight, lease time, ticket, retry, stale.
-// Returns {0, 0} to start, {1, ms} to ask again after ms, {2, ms} while backed off.
+// Returns {0, 0} to start, {1, ms} to ask again after ms, {2, ms} while backed off,
+// each followed by the last throttle's share and time ('' when there was none), which
+// every instance's limit takes over.
 //
 // The gates of all instances that have a lookup waiting take turns in the order they
 // first asked: otherwise the one whose lookup has just ended, and asks at once, would
@@ -23,9 +25,13 @@ const QByteArray acquireScript = QByteArrayLiteral(R"lua(
 local clock = redis.call('TIME')
 local now = tonumber(clock[1]) * 1000 + math.floor(tonumber(clock[2]) / 1000)
 local ticket, retry, stale = ARGV[5], tonumber(ARGV[6]), tonumber(ARGV[7])
+local slowed = redis.call('HMGET', KEYS[6], 'share', 'at')
+local function reply(verdict, ms)
+    return {verdict, ms, slowed[1] or '', slowed[2] or ''}
+end
 local pause = redis.call('PTTL', KEYS[3])
 if pause > 0 then
-    return {2, pause}
+    return reply(2, pause)
 end
 redis.call('ZADD', KEYS[4], 'NX', now, ticket)
 redis.call('HSET', KEYS[5], ticket, now)
@@ -34,7 +40,7 @@ redis.call('PEXPIRE', KEYS[5], stale)
 for _, first in ipairs(redis.call('ZRANGE', KEYS[4], 0, -1)) do
     if tonumber(redis.call('HGET', KEYS[5], first) or 0) > now - stale then
         if first ~= ticket then
-            return {1, retry}
+            return reply(1, retry)
         end
         break
     end
@@ -43,13 +49,13 @@ for _, first in ipairs(redis.call('ZRANGE', KEYS[4], 0, -1)) do
 end
 redis.call('ZREMRANGEBYSCORE', KEYS[2], '-inf', now)
 if redis.call('ZCARD', KEYS[2]) >= tonumber(ARGV[3]) then
-    return {1, retry}
+    return reply(1, retry)
 end
 local window = tonumber(ARGV[2])
 redis.call('ZREMRANGEBYSCORE', KEYS[1], '-inf', now - window)
 if redis.call('ZCARD', KEYS[1]) >= tonumber(ARGV[1]) then
     local oldest = redis.call('ZRANGE', KEYS[1], 0, 0, 'WITHSCORES')
-    return {1, tonumber(oldest[2]) + window - now + 1}
+    return reply(1, tonumber(oldest[2]) + window - now + 1)
 end
 redis.call('ZREM', KEYS[4], ticket)
 redis.call('HDEL', KEYS[5], ticket)
@@ -58,8 +64,21 @@ redis.call('ZADD', KEYS[1], now, ticket)
 redis.call('PEXPIRE', KEYS[1], window)
 redis.call('ZADD', KEYS[2], now + lease, ticket)
 redis.call('PEXPIRE', KEYS[2], lease)
-return {0, 0}
+return reply(0, 0)
 )lua");
+
+// KEYS: slowed. ARGV: the share the throttle left, its time, how long it counts; a
+// later throttle already there stays.
+const QByteArray slowedScript = QByteArrayLiteral(R"lua(
+if tonumber(redis.call('HGET', KEYS[1], 'at') or 0) < tonumber(ARGV[2]) then
+    redis.call('HSET', KEYS[1], 'share', ARGV[1], 'at', ARGV[2])
+    redis.call('PEXPIRE', KEYS[1], ARGV[3])
+end
+return 0
+)lua");
+
+// As long as a throttle counts: for the rest of its day, and the rate's creep after.
+constexpr qint64 slowedKept = 2 * 24 * 60 * 60 * 1000;
 
 // KEYS: pause. ARGV: its length; a longer pause already set stays.
 const QByteArray pauseScript = QByteArrayLiteral(R"lua(
@@ -77,33 +96,26 @@ QByteArray number(qint64 value)
 } // namespace
 
 RedisStartBudget::RedisStartBudget(RedisConnection& redis, const QString& host,
-                                   const ServiceLimits& limits, int instances)
+                                   const ServiceLimits& limits, const HostLimit& ceiling, int instances)
     : m_redis(redis),
       m_startsKey(RedisKeys::host(host, "starts")),
       m_leasesKey(RedisKeys::host(host, "leases")),
       m_pauseKey(RedisKeys::host(host, "pause")),
       m_queueKey(RedisKeys::host(host, "queue")),
       m_seenKey(RedisKeys::host(host, "seen")),
+      m_slowedKey(RedisKeys::host(host, "slowed")),
       m_limits(limits),
+      m_limit(limits, ceiling),
       m_ticketPrefix(QByteArray::number(QRandomGenerator::system()->generate64(), 36) + ':'),
-      m_share(shareOf(limits, instances))
+      m_share(limits, shareOf(ceiling, instances))
 {
     m_clock.start();
 }
 
-ServiceLimits RedisStartBudget::shareOf(const ServiceLimits& limits, int instances)
+HostLimit RedisStartBudget::shareOf(const HostLimit& ceiling, int instances)
 {
-    ServiceLimits share = limits;
-    share.lookupsInFlightPerHost = std::max(1, limits.lookupsInFlightPerHost / instances);
-    if (limits.startsPerWindow >= instances) {
-        share.startsPerWindow = limits.startsPerWindow / instances;
-    } else {
-        // Fewer starts than instances: one start each in a window that much longer.
-        share.startsPerWindow = 1;
-        share.startWindow = limits.startWindow
-            * ((instances + limits.startsPerWindow - 1) / limits.startsPerWindow);
-    }
-    return share;
+    // Fewer starts than instances: one start each in a window that much longer.
+    return {std::max(1, ceiling.inFlight / instances), ceiling.startsPerWindow / instances};
 }
 
 void RedisStartBudget::ask(std::function<void(StartDecision)> decided)
@@ -117,19 +129,20 @@ void RedisStartBudget::ask(std::function<void(StartDecision)> decided)
         decideAlone(decided);
         return;
     }
+    const HostLimit allowed = m_limit.now(LocalStartBudget::wallClock());
     // The same ticket until it starts: it keeps its place in the turns.
     if (m_ticket.isEmpty())
         m_ticket = m_ticketPrefix + number(++m_tickets);
     // A gate asks again at the latest when the window has moved on.
     const milliseconds stale = window() + staleMargin;
-    m_redis.command({QByteArrayLiteral("EVAL"), acquireScript, QByteArrayLiteral("5"), m_startsKey,
-                     m_leasesKey, m_pauseKey, m_queueKey, m_seenKey, number(m_limits.startsPerWindow),
-                     number(window().count()), number(m_limits.lookupsInFlightPerHost),
+    m_redis.command({QByteArrayLiteral("EVAL"), acquireScript, QByteArrayLiteral("6"), m_startsKey,
+                     m_leasesKey, m_pauseKey, m_queueKey, m_seenKey, m_slowedKey,
+                     number(allowed.startsCounted()), number(window().count()), number(allowed.inFlight),
                      number((m_limits.lookupTimeout + leaseMargin).count()), m_ticket,
                      number(busyRetry.count()), number(stale.count())},
                     this, [this, ticket = m_ticket, decided](const Result<RedisReply>& reply) {
                         // Redis gone in between: this start is decided here.
-                        if (!reply || reply->elements.size() != 2)
+                        if (!reply || reply->elements.size() != 4)
                             decideAlone(decided);
                         else
                             this->decided(*reply, ticket, decided);
@@ -146,6 +159,35 @@ void RedisStartBudget::backOff(milliseconds pause)
                     this, [](const Result<RedisReply>&) {});
 }
 
+void RedisStartBudget::report(AdaptiveLimit::Outcome outcome)
+{
+    const qint64 at = LocalStartBudget::wallClock();
+    m_limit.report(outcome, at);
+    m_share.report(outcome);
+    if (outcome != AdaptiveLimit::Outcome::Throttled && outcome != AdaptiveLimit::Outcome::Refused)
+        return;
+    const AdaptiveLimit::Slowdown slowdown = *m_limit.slowdown();
+    m_redis.command({QByteArrayLiteral("EVAL"), slowedScript, QByteArrayLiteral("1"), m_slowedKey,
+                     QByteArray::number(slowdown.share, 'g', 17), number(slowdown.at), number(slowedKept)},
+                    this, [](const Result<RedisReply>&) {});
+}
+
+HostLimit RedisStartBudget::limit() const
+{
+    return isShared() ? m_limit.now(LocalStartBudget::wallClock()) : m_share.limit();
+}
+
+void RedisStartBudget::adopt(const RedisReply& share, const RedisReply& at)
+{
+    bool isShare = false;
+    bool isTime = false;
+    const AdaptiveLimit::Slowdown slowdown{share.text.toDouble(&isShare), at.text.toLongLong(&isTime)};
+    if (!isShare || !isTime)
+        return;
+    m_limit.adopt(slowdown);
+    m_share.adopt(slowdown);
+}
+
 bool RedisStartBudget::isShared() const
 {
     return m_redis.isUp() && *m_runningAlone == 0
@@ -154,7 +196,8 @@ bool RedisStartBudget::isShared() const
 
 milliseconds RedisStartBudget::window() const
 {
-    return m_limits.startWindow + m_limits.arrivalMargin;
+    const HostLimit now = m_limit.now(LocalStartBudget::wallClock());
+    return now.windowFor(m_limits.startWindow) + m_limits.arrivalMargin;
 }
 
 void RedisStartBudget::decideAlone(const std::function<void(StartDecision)>& decided)
@@ -170,6 +213,7 @@ void RedisStartBudget::decideAlone(const std::function<void(StartDecision)>& dec
 void RedisStartBudget::decided(const RedisReply& reply, const QByteArray& ticket,
                                const std::function<void(StartDecision)>& decided)
 {
+    adopt(reply.elements[2], reply.elements[3]);
     const milliseconds time(std::max<qint64>(0, reply.elements[1].integer));
     switch (reply.elements[0].integer) {
     case 0:

@@ -12,8 +12,10 @@ class RedisConnection;
 // each start is allowed or not by one server-side script, so that no two
 // instances can take the last slot at once, and the instances waiting take turns;
 // a running lookup holds a lease that expires by itself, so that an instance that
-// dies holds no slot for long; and a host that asked one instance to leave it
-// alone is left alone by all.
+// dies holds no slot for long; a host that asked one instance to leave it alone is
+// left alone by all; and a throttle one instance saw slows the host's limit in all.
+// Each instance adapts the limit to the answers it gets itself, from the throttle
+// they share on.
 //
 // While Redis is gone this instance keeps its own share of the limits, and it
 // counts every start it makes in it, so that the share already knows what runs.
@@ -32,16 +34,18 @@ public:
     static constexpr std::chrono::milliseconds leaseMargin{1000};
 
     RedisStartBudget(RedisConnection& redis, const QString& host, const ServiceLimits& limits,
-                     int instances);
+                     const HostLimit& ceiling, int instances);
 
     void ask(std::function<void(StartDecision)> decided) override;
     void backOff(std::chrono::milliseconds pause) override;
+    void report(AdaptiveLimit::Outcome outcome) override;
+    HostLimit limit() const override;
 
-    // One of instances' share of the limits, for when each keeps them alone. Rounded
-    // down, so that together they stay within the limits, but never below one
-    // lookup at a time: the share of a host's two in-flight lookups among more than
-    // two instances is one each.
-    static ServiceLimits shareOf(const ServiceLimits& limits, int instances);
+    // One of instances' share of the ceiling, for when each keeps to it alone. Lookups
+    // at once are rounded down, so that together they stay within it, but never below
+    // one at a time: the share of a host's two among more than two instances is one
+    // each. Fewer starts than instances are one each in a longer window.
+    static HostLimit shareOf(const HostLimit& ceiling, int instances);
 
 private:
     // Back to the shared budget only once what was started alone has run its
@@ -50,6 +54,8 @@ private:
     // How long a start counts.
     std::chrono::milliseconds window() const;
     void decideAlone(const std::function<void(StartDecision)>& decided);
+    // The throttle Redis knows of, as the acquire script gives it.
+    void adopt(const RedisReply& share, const RedisReply& at);
     void decided(const RedisReply& reply, const QByteArray& ticket,
                  const std::function<void(StartDecision)>& decided);
     StartPermit leaseHeld(const QByteArray& lease);
@@ -60,7 +66,10 @@ private:
     QByteArray m_pauseKey;
     QByteArray m_queueKey;
     QByteArray m_seenKey;
+    QByteArray m_slowedKey;
     ServiceLimits m_limits;
+    // The whole host's, which the shared budget counts against.
+    AdaptiveLimit m_limit;
     QByteArray m_ticketPrefix;
     quint64 m_tickets = 0;
     // This gate's place in the turns while its next lookup waits; empty otherwise.

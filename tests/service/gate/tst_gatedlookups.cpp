@@ -1,9 +1,12 @@
 #include "service/registry/DomainName.h"
 #include "service/registry/LiveRegistry.h"
+#include "service/registry/RegistryClient.h"
 #include "tests/service/FakeRegistries.h"
 
 #include <QDateTime>
 #include <QLocale>
+#include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -19,12 +22,16 @@ class TestGatedLookups : public QObject
 
 private slots:
     void hostGetsTwoLookupsAtATime();
+    void hostStartsAtOneLookupAtATime();
+    void slowedHostIsTold_data();
+    void slowedHostIsTold();
     void hostGetsFewLookupsPerWindow();
     void throttledHostIsLeftAlone_data();
     void throttledHostIsLeftAlone();
     void clientsTakeTurns_data();
     void clientsTakeTurns();
-    void checkThatCannotBeAskedInTimeAnswersAtOnce();
+    void timeoutRunsFromTheStart();
+    void checkPushedPastItsWaitEndsUnasked();
 };
 
 void TestGatedLookups::hostGetsTwoLookupsAtATime()
@@ -47,9 +54,87 @@ void TestGatedLookups::hostGetsTwoLookupsAtATime()
     QCOMPARE(rig.rdap.mostInFlight(), 2);
 }
 
-// With a window far longer than the test, the lookups beyond its starts wait
-// until their deadline ends them: they are never sent. Registered names, since a
-// 404 would need one more start, for the canary.
+// One at a time until three answers in a row came in good time, then two.
+void TestGatedLookups::hostStartsAtOneLookupAtATime()
+{
+    Rig rig;
+    rig.use(QStringLiteral("com"), Rdap::Domain, Whois::Absent);
+    rig.config.limits.lookupTimeout = 10s;
+    rig.config.limits.startsPerWindow = 100;
+    rig.config.limits.answersForAnotherLookup = 3;
+    rig.rdap.hold = true;
+    LiveRegistry registry(rig.config);
+    Answers answers;
+    for (const QString& name : names(QStringLiteral("com"), 6))
+        registry.ask(DomainName(name), oneClient, answers.collect());
+    for (int answered = 0; answered < 3; ++answered) {
+        QTRY_COMPARE(rig.rdap.requests().size(), answered + 1);
+        QCOMPARE(rig.rdap.mostInFlight(), 1);
+        rig.rdap.release();
+    }
+    QTRY_COMPARE(rig.rdap.inFlight(), 2);
+    rig.rdap.hold = false;
+    rig.rdap.release();
+    QTRY_COMPARE(answers.count(Answer::Registered), 6);
+}
+
+// The host at two at a time and five a second: what it does slows it, and the
+// service says so.
+void TestGatedLookups::slowedHostIsTold_data()
+{
+    QTest::addColumn<Rdap>("behaviour");
+    QTest::addColumn<int>("delay");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<bool>("byHost");
+
+    QTest::newRow("429") << Rdap::TooManyRequests << 0
+                         << u"sie bremst (429 oder Hinweis auf zu viele Abfragen): höchstens 1 Abfrage zugleich "
+                            "und 2,5 je Sekunde."_s
+                         << true;
+    QTest::newRow("refused connection") << Rdap::Absent << 0
+                                        << u"sie lehnt Verbindungen ab: höchstens 1 Abfrage zugleich und 2,5 je "
+                                           "Sekunde."_s
+                                        << true;
+    QTest::newRow("slow answer") << Rdap::Domain << 300
+                                 << u"sie antwortet langsam: höchstens 1 Abfrage zugleich und 5 je Sekunde."_s
+                                 << false;
+}
+
+void TestGatedLookups::slowedHostIsTold()
+{
+    QFETCH(Rdap, behaviour);
+    QFETCH(int, delay);
+    QFETCH(QString, notice);
+    QFETCH(bool, byHost);
+    Rig rig;
+    rig.config.limits.lookupTimeout = 5s;
+    rig.config.limits.slowAnswer = 100ms;
+    rig.rdap.retryAfter = "0";
+    rig.rdap.delay = std::chrono::milliseconds(delay);
+    rig.useRdap(QStringLiteral("com"), behaviour);
+    QString host = u"127.0.0.1:%1"_s.arg(rig.rdap.base().port());
+    if (behaviour == Rdap::Absent) {
+        // A port nobody listens on any more.
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        host = u"127.0.0.1:%1"_s.arg(closed.serverPort());
+        rig.config.rdapOverrides.insert(QStringLiteral("com"), QUrl(u"http://%1/rdap/"_s.arg(host)));
+    }
+    RegistryClient client(rig.config);
+    QSignalSpy slowed(&client, &RegistryClient::hostSlowed);
+    Answers answers;
+    client.ask(RegistryClient::Protocol::Rdap, DomainName(u"beispiel.com"), oneClient, LookupPriority::Check,
+               [collect = answers.collect()](Answer answer, const QString&) { collect(answer); });
+    QTRY_COMPARE(answers.list.size(), 1);
+    QCOMPARE(slowed.size(), 1);
+    QCOMPARE(slowed[0][0].toString(), host);
+    QCOMPARE(slowed[0][1].toString(), host + u" wird langsamer gefragt, "_s + notice);
+    QCOMPARE(slowed[0][2].toBool(), byHost);
+}
+
+// With a window far longer than the test, the lookups beyond its starts wait for
+// it to move on: they are not sent meanwhile. Registered names, since a 404 would
+// need one more start, for the canary.
 void TestGatedLookups::hostGetsFewLookupsPerWindow()
 {
     Rig rig;
@@ -61,9 +146,9 @@ void TestGatedLookups::hostGetsFewLookupsPerWindow()
     Answers answers;
     for (const QString& name : names(QStringLiteral("com"), 4))
         registry.ask(DomainName(name), oneClient, answers.collect());
-    QTRY_COMPARE(answers.list.size(), 4);
-    QCOMPARE(answers.count(Answer::Registered), 2);
-    QCOMPARE(answers.count(Answer::Unknown), 2);
+    QTRY_COMPARE(answers.list, QList<Answer>(2, Answer::Registered));
+    QTest::qWait(500);
+    QCOMPARE(answers.list.size(), 2);
     QCOMPARE(rig.rdap.requests().size(), 2);
 }
 
@@ -166,34 +251,36 @@ void TestGatedLookups::clientsTakeTurns()
     QCOMPARE(rig.rdap.requests(), expected);
 }
 
-// One lookup a second and a deadline of ten: a client's eleventh waiting lookup, or
-// its sixth while another client waits too, could not be asked in time.
-void TestGatedLookups::checkThatCannotBeAskedInTimeAnswersAtOnce()
+// One at a time, each answered after 600 ms, and a timeout of one second: the second
+// check waits for the first and still has its whole second at the registry.
+void TestGatedLookups::timeoutRunsFromTheStart()
 {
     Rig rig;
-    rig.use(QStringLiteral("com"), Rdap::NotFound, Whois::Absent);
-    rig.config.limits.lookupTimeout = 10s;
-    rig.config.limits.lookupsInFlightPerHost = 1;
-    rig.config.limits.startsPerWindow = 1;
-    rig.config.limits.startWindow = 1s;
-    rig.rdap.hold = true;
+    rig.answerOneAtATime(600ms);
+    LiveRegistry registry(rig.config);
+    Answers answers;
+    for (const QString& name : names(QStringLiteral("com"), 3))
+        registry.ask(DomainName(name), oneClient, answers.collect());
+    QTRY_COMPARE_WITH_TIMEOUT(answers.list, QList<Answer>(3, Answer::Registered), 5000);
+}
+
+// One at a time, 300 ms an answer, a timeout of one second: the greedy client's second
+// check may wait two seconds, for the one running and its own. The twelve clients who
+// come meanwhile each go first, as their turn; it would wait 3.9 s, and ends unasked.
+void TestGatedLookups::checkPushedPastItsWaitEndsUnasked()
+{
+    Rig rig;
+    rig.answerOneAtATime(300ms);
     LiveRegistry registry(rig.config);
     Answers greedy;
-    Answers other;
-    // One asked at once, ten waiting, and one that would wait for nothing.
-    for (const QString& name : names(QStringLiteral("com"), 12))
-        registry.ask(DomainName(name), client(1), greedy.collect());
-    QCOMPARE(greedy.list, QList{Answer::Unknown});
-    registry.ask(DomainName(u"other0.com"), client(2), other.collect());
-    registry.ask(DomainName(u"other1.com"), client(2), other.collect());
-    registry.ask(DomainName(u"name12.com"), client(1), greedy.collect());
-    QCOMPARE(other.list, QList<Answer>());
-    QCOMPARE(greedy.list, (QList{Answer::Unknown, Answer::Unknown}));
-    // And the other client's first is the next one asked.
-    QTRY_COMPARE(rig.rdap.inFlight(), 1);
-    rig.rdap.release();
-    QTRY_COMPARE(rig.rdap.requests().size(), 2);
-    QCOMPARE(rig.rdap.requests().last(), QStringLiteral("other0.com"));
+    Answers others;
+    registry.ask(DomainName(u"greedy0.com"), client(1), greedy.collect());
+    registry.ask(DomainName(u"greedy1.com"), client(1), greedy.collect());
+    for (int other = 2; other < 14; ++other)
+        registry.ask(DomainName(QStringLiteral("other%1.com").arg(other)), client(other), others.collect());
+    QTRY_COMPARE_WITH_TIMEOUT(greedy.list, (QList{Answer::Registered, Answer::Unknown}), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(others.list, QList<Answer>(12, Answer::Registered), 8000);
+    QVERIFY(!rig.rdap.requests().contains(u"greedy1.com"_s));
 }
 
 QTEST_GUILESS_MAIN(TestGatedLookups)

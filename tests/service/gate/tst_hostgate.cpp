@@ -38,7 +38,7 @@ struct Gate
     {
         limits.lookupsInFlightPerHost = 1;
         limits.startsPerWindow = 1000;
-        auto local = std::make_unique<LocalStartBudget>(limits);
+        auto local = std::make_unique<LocalStartBudget>(limits, HostLimit::ceilingOf(limits));
         budget = local.get();
         gate = std::make_unique<HostGate>(limits, std::move(local));
     }

@@ -10,7 +10,8 @@ using Verdict = StartDecision::Verdict;
 
 namespace {
 
-// A budget whose window, and its margin, outlast any test: a start never leaves it by itself.
+// A budget whose window, and its margin, outlast any test: a start never leaves it by
+// itself. The host at its limits from the start.
 ServiceLimits limits(int inFlight, int startsPerWindow)
 {
     ServiceLimits limits;
@@ -18,8 +19,15 @@ ServiceLimits limits(int inFlight, int startsPerWindow)
     limits.startsPerWindow = startsPerWindow;
     limits.startWindow = 1h;
     limits.arrivalMargin = 1min;
+    limits.answersForAnotherLookup = 0;
     return limits;
 }
+
+// A budget with the limits as its host's ceiling.
+struct Budget : LocalStartBudget
+{
+    explicit Budget(const ServiceLimits& limits) : LocalStartBudget(limits, HostLimit::ceilingOf(limits)) {}
+};
 
 } // namespace
 
@@ -100,7 +108,7 @@ void TestStartBudget::countedPermitOutlivesItsCount()
 
 void TestStartBudget::startsWhileLookupsAreFewer()
 {
-    LocalStartBudget budget(limits(2, 10));
+    Budget budget(limits(2, 10));
     StartDecision first = budget.decide();
     StartDecision second = budget.decide();
     QCOMPARE(first.verdict, Verdict::Start);
@@ -113,7 +121,7 @@ void TestStartBudget::startsWhileLookupsAreFewer()
 void TestStartBudget::waitsForTheWindow()
 {
     const ServiceLimits twoAnHour = limits(10, 2);
-    LocalStartBudget budget(twoAnHour);
+    Budget budget(twoAnHour);
     QCOMPARE(budget.decide().verdict, Verdict::Start);
     QCOMPARE(budget.decide().verdict, Verdict::Start);
     // Their lookups have ended; the window still holds their starts.
@@ -125,7 +133,7 @@ void TestStartBudget::waitsForTheWindow()
 
 void TestStartBudget::recordedStartsCount()
 {
-    LocalStartBudget budget(limits(10, 2));
+    Budget budget(limits(10, 2));
     const StartPermit first = budget.record();
     const StartPermit second = budget.record();
     QCOMPARE(budget.decide().verdict, Verdict::Wait);
@@ -133,7 +141,7 @@ void TestStartBudget::recordedStartsCount()
 
 void TestStartBudget::longerPauseStands()
 {
-    LocalStartBudget budget(limits(2, 5));
+    Budget budget(limits(2, 5));
     budget.backOff(1h);
     budget.backOff(1min);
     const StartDecision decision = budget.decide();

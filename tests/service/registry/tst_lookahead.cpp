@@ -62,6 +62,7 @@ private slots:
     void checkTakesOverTheLookAheadsLookup_data();
     void checkTakesOverTheLookAheadsLookup();
     void throttledHostIsLeftToTheRun();
+    void checkStartsBesideTheLookAhead();
 };
 
 // Each row's last name is valid: with one lookup at a time, any name asked that
@@ -157,6 +158,26 @@ void TestLookAhead::throttledHostIsLeftToTheRun()
     registry.ask(DomainName(u"t2.com"), client(1), check.collect());
     QTRY_COMPARE(check.list, QList{Answer::Unknown});
     QCOMPARE(throttling.requests(), (QStringList{u"t0.com"_s, u"t2.com"_s}));
+}
+
+// Two at a time at the host: the look-ahead takes one, and a check starts at once beside it.
+void TestLookAhead::checkStartsBesideTheLookAhead()
+{
+    FakeRdapServer rdap;
+    rdap.hold = true;
+    RegistryConfig config = allAt(rdap);
+    config.limits.lookupsInFlightPerHost = 2;
+    config.limits.answersForAnotherLookup = 0;
+    LiveRegistry registry(config);
+    registry.lookAhead({u"a.de"_s, u"b.de"_s, u"c.de"_s});
+    QTRY_COMPARE(rdap.requests(), QStringList{u"a.de"_s});
+    Answers check;
+    registry.ask(DomainName(u"z.de"), client(1), check.collect());
+    QTRY_COMPARE(rdap.requests(), (QStringList{u"a.de"_s, u"z.de"_s}));
+    QCOMPARE(rdap.mostInFlight(), 2);
+    rdap.hold = false;
+    rdap.release();
+    QTRY_COMPARE(check.list, QList{Answer::Free});
 }
 
 QTEST_GUILESS_MAIN(TestLookAhead)

@@ -28,12 +28,13 @@ constexpr int waitMs = 5000;
 const QString host = QStringLiteral("rdap.beispiel.test:443");
 const QByteArray leasesKey = "avelin:host:{" + host.toUtf8() + "}:leases";
 
-// The limits with only these two changed.
+// The limits with only these two changed, each host at them from the start.
 ServiceLimits limitsWith(int inFlight, int startsPerWindow)
 {
     ServiceLimits limits;
     limits.lookupsInFlightPerHost = inFlight;
     limits.startsPerWindow = startsPerWindow;
+    limits.answersForAnotherLookup = 0;
     return limits;
 }
 
@@ -91,7 +92,9 @@ struct Instance
 {
     explicit Instance(const RedisAddress& address, const ServiceLimits& limits = {}, int instances = 1,
                       const QByteArray& key = secret, const QByteArray& servers = registries)
-        : redis(address), answers(redis, limits, key, servers), budget(redis, host, limits, instances)
+        : redis(address),
+          answers(redis, limits, key, servers),
+          budget(redis, host, limits, HostLimit::ceilingOf(limits), instances)
     {
         redis.open();
     }
@@ -153,6 +156,7 @@ private slots:
     void aTurnNotTakenPasses();
     void leaseOfADeadInstanceExpires();
     void backOffIsShared();
+    void throttleIsShared();
     void shareOfTheLimits_data();
     void shareOfTheLimits();
     void redisGoneKeepsTheShare();
@@ -617,6 +621,22 @@ void TestRedisState::backOffIsShared()
     QCOMPARE(startWithin(other.budget, 6s).verdict, Verdict::Start);
 }
 
+// A throttle seen by one instance slows the host in the others as soon as they ask.
+void TestRedisState::throttleIsShared()
+{
+    Instances instances(m_server->address(), 2, limitsWith(2, 100));
+    QTRY_VERIFY(instances.areUp());
+    Instance& throttled = instances[0];
+    Instance& other = instances[1];
+    QCOMPARE(other.budget.limit().inFlight, 2);
+
+    throttled.budget.report(AdaptiveLimit::Outcome::Throttled);
+    QTRY_COMPARE(run(other.redis, {"EXISTS", "avelin:host:{" + host.toUtf8() + "}:slowed"})->integer, 1);
+    QCOMPARE(decide(other.budget).verdict, Verdict::Start);
+    QCOMPARE(other.budget.limit().inFlight, 1);
+    QCOMPARE(other.budget.limit().startsPerWindow, 50.0);
+}
+
 void TestRedisState::shareOfTheLimits_data()
 {
     QTest::addColumn<int>("instances");
@@ -624,12 +644,13 @@ void TestRedisState::shareOfTheLimits_data()
     QTest::addColumn<int>("starts");
     QTest::addColumn<qint64>("window");
 
+    // Two at a time and five a second for the host: together they keep to its rate.
     QTest::newRow("one") << 1 << 2 << 5 << qint64(1000);
-    QTest::newRow("two") << 2 << 1 << 2 << qint64(1000);
-    QTest::newRow("three") << 3 << 1 << 1 << qint64(1000);
+    QTest::newRow("two") << 2 << 1 << 2 << qint64(800);
+    QTest::newRow("three") << 3 << 1 << 1 << qint64(600);
     QTest::newRow("five") << 5 << 1 << 1 << qint64(1000);
-    QTest::newRow("six") << 6 << 1 << 1 << qint64(2000);
-    QTest::newRow("eleven") << 11 << 1 << 1 << qint64(3000);
+    QTest::newRow("six") << 6 << 1 << 1 << qint64(1200);
+    QTest::newRow("eleven") << 11 << 1 << 1 << qint64(2200);
 }
 
 void TestRedisState::shareOfTheLimits()
@@ -638,10 +659,10 @@ void TestRedisState::shareOfTheLimits()
     QFETCH(int, inFlight);
     QFETCH(int, starts);
     QFETCH(qint64, window);
-    const ServiceLimits share = RedisStartBudget::shareOf(ServiceLimits(), instances);
-    QCOMPARE(share.lookupsInFlightPerHost, inFlight);
-    QCOMPARE(share.startsPerWindow, starts);
-    QCOMPARE(share.startWindow.count(), window);
+    const HostLimit share = RedisStartBudget::shareOf(HostLimit{2, 5}, instances);
+    QCOMPARE(share.inFlight, inFlight);
+    QCOMPARE(share.startsCounted(), starts);
+    QCOMPARE(share.windowFor(1s).count(), window);
 }
 
 void TestRedisState::redisGoneKeepsTheShare()
