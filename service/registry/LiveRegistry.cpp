@@ -165,18 +165,14 @@ void LiveRegistry::askRdap(const DomainName& name)
         } else if (answer == Answer::Free && isCanary(name)) {
             // A server that does not know its own canary vouches for no 404.
             m_canary.fail(name.suffix());
-            note(name.ace(), QStringLiteral("%1: 404 zählt nicht, %2")
-                                 .arg(m_client.host(Protocol::Rdap, name), m_canary.failure(name.suffix())));
-            askWhois(name, AnswerSource::Rdap);
+            notFoundDoesNotCount(name);
         } else if (answer == Answer::Free) {
             m_canary.trust(name.suffix(), [this, name](bool trusted) {
                 if (trusted) {
                     settle(name.ace(), Answer::Free, AnswerSource::Rdap);
                     return;
                 }
-                note(name.ace(), QStringLiteral("%1: 404 zählt nicht, %2")
-                                     .arg(m_client.host(Protocol::Rdap, name), m_canary.failure(name.suffix())));
-                askWhois(name, AnswerSource::Rdap);
+                notFoundDoesNotCount(name);
             });
         } else {
             note(name.ace(), reason);
@@ -185,6 +181,13 @@ void LiveRegistry::askRdap(const DomainName& name)
     });
     if (!asked)
         askWhois(name, AnswerSource::None);
+}
+
+void LiveRegistry::notFoundDoesNotCount(const DomainName& name)
+{
+    note(name.ace(), QStringLiteral("%1: 404 zählt nicht, %2")
+                         .arg(m_client.host(Protocol::Rdap, name), m_canary.failure(name.suffix())));
+    askWhois(name, AnswerSource::Rdap);
 }
 
 void LiveRegistry::askWhois(const DomainName& name, AnswerSource askedBefore)

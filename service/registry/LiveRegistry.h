@@ -72,6 +72,9 @@ private:
     void askDns(const DomainName& name);
     void dnsTold(const DomainName& name, quint64 serial, const DnsEvidence::Verdict& verdict);
     void askRdap(const DomainName& name);
+    // The RDAP 404 is no evidence while the canary fails: WHOIS decides, and the
+    // reason says why RDAP could not.
+    void notFoundDoesNotCount(const DomainName& name);
     // askedBefore is the source of the Unknown when WHOIS cannot be asked either.
     void askWhois(const DomainName& name, AnswerSource askedBefore);
     // Whether the question goes on to the protocol's server: not once the look-ahead,
