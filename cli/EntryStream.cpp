@@ -11,6 +11,11 @@ bool isBlank(QChar c)
     return c == u' ' || c == u'\t';
 }
 
+bool isSeparator(QChar c)
+{
+    return c == u',' || c == u'\r' || c == u'\n';
+}
+
 // The first `length` characters, and a stand-in after them: a blank for a run of blanks,
 // which is dropped if it ends the field, or a letter that keeps the field too long.
 QString keptOf(QStringView text, qsizetype length)
@@ -59,10 +64,17 @@ QStringList EntryStream::take(const QString& text, bool atEnd)
         m_afterCarriageReturn = false;
         from = text.front() == u'\n' ? 1 : 0;
     }
-    m_field += QStringView(text).sliced(from);
+    const QStringView added = QStringView(text).sliced(from);
+    m_field += added;
 
     QStringList entries;
     qsizetype consumed = 0;
+    // Only a comma or a line end ends a field: a piece without one completes nothing,
+    // and the field held so far need not be read again (a long line in small pieces).
+    if (!atEnd && !std::any_of(added.begin(), added.end(), isSeparator)) {
+        holdRest(consumed);
+        return entries;
+    }
     FieldReader reader(m_field);
     if (atEnd && m_afterComma && reader.atEnd()) // nothing after a comma at the end
         entries.append(QString());
@@ -75,13 +87,18 @@ QStringList EntryStream::take(const QString& text, bool atEnd)
         m_afterComma = consumed > 0 && m_field[consumed - 1] == u',';
         m_afterCarriageReturn = !atEnd && consumed == m_field.size() && m_field.back() == u'\r';
     }
+    holdRest(consumed);
+    return entries;
+}
+
+void EntryStream::holdRest(qsizetype consumed)
+{
     m_field.remove(0, consumed);
     // Blanks before a field are no part of it.
     const auto firstNonBlank = std::find_if_not(m_field.cbegin(), m_field.cend(), isBlank);
     m_field.remove(0, firstNonBlank - m_field.cbegin());
     if (m_field.size() > 2 * maxEntryLength)
         shorten();
-    return entries;
 }
 
 // A field that goes on and on is kept only as far as entry() shows it, and in a form that

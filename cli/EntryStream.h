@@ -28,6 +28,8 @@ public:
 
 private:
     QStringList take(const QString& text, bool atEnd);
+    // Drops the consumed characters and the blanks after them; shortens what is left.
+    void holdRest(qsizetype consumed);
     void shorten();
 
     ListDecoder m_decoder;
