@@ -30,7 +30,7 @@ QByteArray zones()
     return lines;
 }
 
-void run(QTextStream& out, const QString& title, const DnsServer& server, const DnsLimits& limits)
+void run(QTextStream& out, const QString& title, const HostPort& server, const DnsLimits& limits)
 {
     Result<std::unique_ptr<DnsResolver>> created = DnsResolver::create(server, limits);
     if (!created) {

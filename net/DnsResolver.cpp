@@ -46,11 +46,11 @@ DnsDelegation delegation(QByteArrayView name, int status, const unsigned char* r
     return DnsDelegation::fromReply(name, *message);
 }
 
-Result<void> useServer(ares_channel channel, const DnsServer& server)
+Result<void> useServer(ares_channel channel, const HostPort& server)
 {
     ares_addr_port_node node = {};
-    const QByteArray address = server.address.toLatin1();
-    node.family = server.address.contains(u':') ? AF_INET6 : AF_INET;
+    const QByteArray address = server.host.toLatin1();
+    node.family = server.host.contains(u':') ? AF_INET6 : AF_INET;
     node.udp_port = server.port;
     node.tcp_port = server.port;
     const int status = ares_inet_pton(node.family, address.constData(), &node.addr) == 1
@@ -64,7 +64,7 @@ Result<void> useServer(ares_channel channel, const DnsServer& server)
 
 } // namespace
 
-Result<std::unique_ptr<DnsResolver>> DnsResolver::create(const std::optional<DnsServer>& server,
+Result<std::unique_ptr<DnsResolver>> DnsResolver::create(const std::optional<HostPort>& server,
                                                          const DnsLimits& limits)
 {
     initialiseOnce();

@@ -47,7 +47,7 @@ public:
     using Done = std::function<void(const DnsDelegation&)>;
 
     // The system's resolvers from resolv.conf without a server.
-    static Result<std::unique_ptr<DnsResolver>> create(const std::optional<DnsServer>& server,
+    static Result<std::unique_ptr<DnsResolver>> create(const std::optional<HostPort>& server,
                                                        const DnsLimits& limits = {});
     ~DnsResolver() override;
 

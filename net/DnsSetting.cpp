@@ -1,8 +1,7 @@
 #include "net/DnsSetting.h"
+#include "core/AsciiDigits.h"
 
 #include <ares.h>
-
-#include <algorithm>
 
 namespace {
 
@@ -27,15 +26,14 @@ std::optional<quint16> port(QStringView text)
 {
     bool isNumber = false;
     const uint port = text.toUInt(&isNumber);
-    const bool onlyDigits = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    if (!isNumber || !onlyDigits || port == 0 || port > 65535)
+    if (!isNumber || !isAsciiDigits(text.toLatin1()) || port == 0 || port > 65535)
         return std::nullopt;
     return quint16(port);
 }
 
-std::optional<DnsServer> serverAt(QStringView text)
+std::optional<HostPort> serverAt(QStringView text)
 {
-    DnsServer server;
+    HostPort server{QString(), DnsSetting::defaultPort};
     QStringView address = text;
     if (text.startsWith(u'[')) {
         // Brackets only around IPv6, and only they allow a port after an IPv6 address.
@@ -50,8 +48,8 @@ std::optional<DnsServer> serverAt(QStringView text)
                 return std::nullopt;
             server.port = *given;
         }
-        server.address = address.toString();
-        return isIpv6(server.address) ? std::optional(server) : std::nullopt;
+        server.host = address.toString();
+        return isIpv6(server.host) ? std::optional(server) : std::nullopt;
     }
     if (text.count(u':') == 1) {
         const qsizetype colon = text.indexOf(u':');
@@ -61,19 +59,13 @@ std::optional<DnsServer> serverAt(QStringView text)
         server.port = *given;
         address = text.first(colon);
     }
-    server.address = address.toString();
-    if (isIpv4(server.address) || (text.count(u':') > 1 && isIpv6(server.address)))
+    server.host = address.toString();
+    if (isIpv4(server.host) || (text.count(u':') > 1 && isIpv6(server.host)))
         return server;
     return std::nullopt;
 }
 
 } // namespace
-
-QString DnsServer::text() const
-{
-    const QString shown = address.contains(u':') ? u'[' + address + u']' : address;
-    return shown + u':' + QString::number(port);
-}
 
 Result<DnsSetting> DnsSetting::parse(QStringView text)
 {

@@ -19,7 +19,7 @@ public:
     ~UnboundServer();
 
     bool isRunning() const { return m_process.state() == QProcess::Running; }
-    DnsServer address() const { return {QStringLiteral("127.0.0.1"), m_port}; }
+    HostPort address() const { return {QStringLiteral("127.0.0.1"), m_port}; }
     // Ends it at once, as a crash would.
     void kill();
 

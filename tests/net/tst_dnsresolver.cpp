@@ -51,7 +51,7 @@ public:
         QObject::connect(&m_socket, &QUdpSocket::readyRead, [this] { read(); });
     }
 
-    DnsServer address() const { return {QStringLiteral("127.0.0.1"), m_socket.localPort()}; }
+    HostPort address() const { return {QStringLiteral("127.0.0.1"), m_socket.localPort()}; }
 
     void release()
     {
@@ -133,7 +133,7 @@ private:
     QList<std::tuple<QByteArray, QHostAddress, quint16>> m_held;
 };
 
-std::unique_ptr<DnsResolver> resolverFor(const DnsServer& server, const DnsLimits& limits = {})
+std::unique_ptr<DnsResolver> resolverFor(const HostPort& server, const DnsLimits& limits = {})
 {
     Result<std::unique_ptr<DnsResolver>> resolver = DnsResolver::create(server, limits);
     if (!resolver)

@@ -98,7 +98,7 @@ RegistryConfig TestDnsFirst::config(Dns dns) const
     if (dns == Dns::Unbound)
         config.dns = DnsSetting{false, m_unbound->address()};
     else if (dns == Dns::Silent)
-        config.dns = DnsSetting{false, DnsServer{u"127.0.0.1"_s, m_silent.localPort()}};
+        config.dns = DnsSetting{false, HostPort{u"127.0.0.1"_s, m_silent.localPort()}};
     return config;
 }
 
