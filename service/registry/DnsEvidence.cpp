@@ -1,8 +1,8 @@
 #include "service/registry/DnsEvidence.h"
+#include "core/ProgramNotice.h"
 #include "service/registry/DomainName.h"
 #include "service/lookup/RegistryTable.h"
 
-#include <QTextStream>
 #include <QTimer>
 
 DnsEvidence::DnsEvidence(const RegistryConfig& config)
@@ -13,8 +13,7 @@ DnsEvidence::DnsEvidence(const RegistryConfig& config)
     Result<std::unique_ptr<DnsResolver>> resolver = DnsResolver::create(config.dns.server, config.dnsLimits);
     if (!resolver) {
         // The registries answer as they did before DNS: slower, never wrongly.
-        QTextStream(stderr) << resolver.reason() << " Die Registrierungsstellen werden ohne DNS gefragt."
-                            << Qt::endl;
+        ProgramNotice::tell(resolver.reason() + QStringLiteral(" Die Registrierungsstellen werden ohne DNS gefragt."));
         return;
     }
     m_resolver = std::move(*resolver);
@@ -54,6 +53,6 @@ void DnsEvidence::overrule(const QString& ace, const QString& registry)
     if (m_told.contains(ace))
         return;
     m_told.insert(ace);
-    QTextStream(stderr) << "DNS zeigt " << ace << " delegiert, " << registry
-                        << " nennt den Namen frei: gilt als vergeben." << Qt::endl;
+    ProgramNotice::tell(
+        QStringLiteral("DNS zeigt %1 delegiert, %2 nennt den Namen frei: gilt als vergeben.").arg(ace, registry));
 }
