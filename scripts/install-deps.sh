@@ -10,7 +10,6 @@ build_packages=(
     build-essential cmake ninja-build pkg-config   # compiler and build tools
     dpkg-dev                                       # cpack's Debian package and its dependencies
     qt6-base-dev qt6-base-dev-tools                # Qt Core, Gui, Widgets, Network, Test
-    qt6-httpserver-dev                             # the check service
     libgl-dev                                      # Qt's Gui asks for OpenGL's headers
     libcurl4-openssl-dev                           # HTTP: RDAP lookups, the browser stand-in
     libhiredis-dev                                 # avelin-server's state shared on Redis
@@ -24,6 +23,7 @@ build_packages=(
 )
 test_packages=(
     python3                                        # end-to-end tests, fake registries
+    qt6-httpserver-dev qt6-websockets-dev          # fake servers in the tests (QHttpServer needs WebSockets)
     xvfb xauth xdotool x11-utils imagemagick       # the real window under a virtual X server (xprop)
     nginx-light                                    # benchmarks against nginx; the README's nginx blocks
     wrk curl time                                  # benchmark clients; peak memory (/usr/bin/time)
