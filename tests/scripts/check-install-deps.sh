@@ -51,14 +51,16 @@ install-deps() {
 }
 installed() { grep '^apt-get install' "$log" | tr ' ' '\n'; }
 disabled() { grep '^systemctl' "$log" || true; }
-test_tools=(nginx-light wrk redis-server unbound clang llvm xvfb xdotool imagemagick lintian)
+# The fake servers of the tests are QHttpServer, which needs Qt WebSockets to be found at all.
+test_tools=(nginx-light wrk redis-server unbound clang llvm xvfb xdotool imagemagick lintian
+            qt6-httpserver-dev qt6-websockets-dev)
 
 : > "$state"
 install-deps --build
-for package in qt6-base-dev qt6-httpserver-dev libcurl4-openssl-dev libhiredis-dev help2man; do
+for package in qt6-base-dev libcurl4-openssl-dev libhiredis-dev help2man; do
     installed | grep -qx "$package" || fail "--build does not install $package"
 done
-for package in "${test_tools[@]}" qt6-websockets-dev; do
+for package in "${test_tools[@]}"; do
     ! installed | grep -qx "$package" || fail "--build installs $package"
 done
 [ -z "$(disabled)" ] || fail "--build called $(disabled)"
@@ -67,7 +69,7 @@ install-deps
 for package in "${test_tools[@]}"; do
     installed | grep -qx "$package" || fail "the test list lacks $package"
 done
-! installed | grep -qxE 'qt6-base-dev|qt6-websockets-dev' || fail "installs what is there or what nothing uses"
+! installed | grep -qx qt6-base-dev || fail "installs what is there"
 grep -qx 'policy-rc.d nginx start: 101' "$log" || fail "services may start while installing: $(grep policy "$log")"
 [ "$(disabled)" = 'systemctl disable --quiet nginx redis-server unbound prometheus' ] || fail "services stay enabled: $(disabled)"
 install-deps
