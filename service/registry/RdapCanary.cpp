@@ -3,6 +3,13 @@
 #include "service/registry/RegistryClient.h"
 #include "service/lookup/RegistryTable.h"
 
+namespace {
+
+// No peer has this address.
+const QHostAddress ownTurn(QHostAddress::AnyIPv4);
+
+} // namespace
+
 RdapCanary::RdapCanary(RegistryClient& client, std::chrono::milliseconds vouchTime)
     : m_client(client), m_vouchTime(vouchTime.count())
 {
@@ -29,9 +36,11 @@ void RdapCanary::trust(const QString& suffix, std::function<void(bool)> done)
     state.asking = true;
     state.askedAt = m_clock.elapsed();
     const RegistryEntry* entry = RegistryTable::find(suffix);
-    // The service's own question, not any client's: it waits in a queue of its own.
+    // The service's own question, not any client's: it takes its turns at the host as
+    // a client of its own, so that behind one client's long list (avelin-check, the
+    // window's own service) it waits for one of his lookups, not for all of them.
     const bool asked = entry
-        && m_client.ask(RegistryClient::Protocol::Rdap, DomainName(QString(entry->canary)), QHostAddress(),
+        && m_client.ask(RegistryClient::Protocol::Rdap, DomainName(QString(entry->canary)), ownTurn,
                         LookupPriority::Check,
                         [this, suffix](Answer answer, const QString& reason) { answered(suffix, answer, reason); });
     if (!asked)

@@ -140,8 +140,10 @@ QByteArray onTerminal(const QStringList& arguments, const QByteArray& term, cons
             if (throughPipe)
                 ::close(std::exchange(pipeEnds[1], -1));
         }
+        // Fake registries on this thread answer meanwhile.
+        QCoreApplication::processEvents();
         pollfd readable{terminal, POLLIN, 0};
-        if (::poll(&readable, 1, 50) <= 0)
+        if (::poll(&readable, 1, 10) <= 0)
             continue;
         char buffer[4096];
         const ssize_t got = ::read(terminal, buffer, sizeof buffer);
@@ -211,6 +213,8 @@ private slots:
     void refuses_data();
     void refuses();
     void interruptWritesWhatIsKnown();
+    void answersAsItGoes_data();
+    void answersAsItGoes();
     void dashIsStandardInput();
     void helpIsGerman_data();
     void helpIsGerman();
@@ -219,6 +223,7 @@ private slots:
     void typedNamesGetNoProgressLine();
     void dumbTerminalGetsNoEscapes_data();
     void dumbTerminalGetsNoEscapes();
+    void progressMovesFromTheFirstAnswer();
     void asksSharedServer();
     void sharedServerSaysWhy();
     void unreachableServerCannotTell();
@@ -385,6 +390,72 @@ void TestAvelinCheck::interruptWritesWhatIsKnown()
              u"avelin-check: Abgebrochen; 1 gelesene Namen blieben ohne Antwort.\n"_s);
 }
 
+// A list of .de names at one registry, slow, strict, broken or lying, with its canary
+// waiting and counting like any request there: every name gets the answer it would
+// get alone, no 429, and the answers are printed as they come: the first while
+// names are still to be asked, where there are some.
+void TestAvelinCheck::answersAsItGoes_data()
+{
+    QTest::addColumn<Rdap>("behaviour");
+    QTest::addColumn<Rdap>("canary");
+    QTest::addColumn<int>("delay");
+    QTest::addColumn<int>("strictInFlight");
+    QTest::addColumn<int>("names");
+    QTest::addColumn<QString>("answer");
+
+    QTest::newRow("0.1 s") << Rdap::NotFound << Rdap::Domain << 100 << 0 << 12 << u"free"_s;
+    QTest::newRow("registered, 0.1 s") << Rdap::Domain << Rdap::Domain << 100 << 0 << 12 << u"registered"_s;
+    QTest::newRow("slow, 6 s") << Rdap::NotFound << Rdap::Domain << 6000 << 0 << 2 << u"free"_s;
+    QTest::newRow("429 to a second in flight") << Rdap::NotFound << Rdap::Domain << 100 << 1 << 8 << u"free"_s;
+    QTest::newRow("broken, HTML 404") << Rdap::HtmlNotFound << Rdap::Domain << 100 << 0 << 8 << u"unknown"_s;
+    QTest::newRow("broken, reset") << Rdap::ResetMidBody << Rdap::Domain << 100 << 0 << 8 << u"unknown"_s;
+    QTest::newRow("lying, 404 for its canary") << Rdap::NotFound << Rdap::NotFound << 100 << 0 << 8 << u"unknown"_s;
+}
+
+void TestAvelinCheck::answersAsItGoes()
+{
+    QFETCH(Rdap, behaviour);
+    QFETCH(Rdap, canary);
+    QFETCH(int, delay);
+    QFETCH(int, strictInFlight);
+    QFETCH(int, names);
+    QFETCH(QString, answer);
+    Registries registries;
+    FakeRdapServer& registry = registries.free;
+    registry.behaviour = behaviour;
+    registry.canaryBehaviour = canary;
+    registry.canaryAtOnce = false;
+    registry.delay = std::chrono::milliseconds(delay);
+    registry.strictInFlight = strictInFlight;
+    QStringList arguments = registries.arguments() + QStringList{u"--format"_s, u"csv"_s};
+    for (int i = 0; i < names; ++i)
+        arguments.append(u"name%1.de"_s.arg(i));
+
+    QProcess process;
+    QSignalSpy finished(&process, &QProcess::finished);
+    QByteArray out;
+    qsizetype askedAtFirstAnswer = -1;
+    connect(&process, &QProcess::readyReadStandardOutput, this, [&] {
+        out += process.readAllStandardOutput();
+        if (askedAtFirstAnswer < 0 && out.count('\n') >= 2) // the header and one answer
+            askedAtFirstAnswer = registry.requests().size();
+    });
+    process.start(QStringLiteral(AVELIN_CHECK), arguments);
+    QVERIFY(finished.wait(60000));
+    const QByteArrayList lines = out.trimmed().split('\n');
+    QCOMPARE(lines.size(), names + 1);
+    for (int i = 0; i < names; ++i) {
+        const QByteArrayList fields = lines[i + 1].split(',');
+        QCOMPARE(fields[0], u"name%1.de"_s.arg(i).toUtf8());
+        QCOMPARE(QString::fromUtf8(fields[2]), answer);
+    }
+    QCOMPARE(process.exitCode(), answer == u"unknown" ? 1 : 0);
+    QCOMPARE(registry.refusedRequests(), QStringList());
+    QVERIFY(registry.canaryRequests().size() <= 1);
+    if (names > 2)
+        QVERIFY2(askedAtFirstAnswer < names, qPrintable(QString::number(askedAtFirstAnswer)));
+}
+
 void TestAvelinCheck::dashIsStandardInput()
 {
     const Outcome outcome = run({u"--registry"_s, QFINDTESTDATA("data/vergeben.txt"), u"-"_s, u"x.de"_s, u"@-"_s},
@@ -470,6 +541,21 @@ void TestAvelinCheck::dumbTerminalGetsNoEscapes()
     QVERIFY2(screen.contains("0/0+ geprüft, 0 frei"), screen.constData());
     QVERIFY2(screen.contains("frei.de  Ist noch verfügbar!"), screen.constData());
     QCOMPARE(screen.contains('\x1b'), escapes);
+}
+
+// Free names at a registry that answers in 0.1 s: the line counts answers while the
+// others are still being asked.
+void TestAvelinCheck::progressMovesFromTheFirstAnswer()
+{
+    Registries registries;
+    registries.free.delay = std::chrono::milliseconds(100);
+    QStringList arguments = registries.arguments();
+    for (int i = 0; i < 12; ++i)
+        arguments.append(u"name%1.de"_s.arg(i));
+    const QByteArray screen = onTerminal(arguments, "dumb", {}, {}, false);
+    QVERIFY2(screen.contains("name11.de  Ist noch verfügbar!"), screen.constData());
+    QVERIFY2(QRegularExpression(uR"(\r([1-9]|1[01])/12 geprüft, \1 frei)"_s).match(QString::fromUtf8(screen)).hasMatch(),
+             screen.constData());
 }
 
 void TestAvelinCheck::asksSharedServer()
