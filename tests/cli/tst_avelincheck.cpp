@@ -212,6 +212,7 @@ private slots:
     void delegatedNameIsAnsweredByDns();
     void refuses_data();
     void refuses();
+    void interruptWritesWhatIsKnown_data();
     void interruptWritesWhatIsKnown();
     void answersAsItGoes_data();
     void answersAsItGoes();
@@ -371,23 +372,53 @@ void TestAvelinCheck::refuses()
     QCOMPARE(outcome.out, QString());
 }
 
-// The first name waits for its registry; the one behind it is known already.
+// The first name waits for its registry; the one behind it is known already. Ctrl-C,
+// SIGTERM (a service manager, `timeout`) and SIGHUP (the terminal gone) alike: what is
+// known is written, to the output file too, and nothing more is claimed.
+void TestAvelinCheck::interruptWritesWhatIsKnown_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("toFile");
+    QTest::addColumn<QString>("told");
+
+    QTest::newRow("Ctrl-C") << SIGINT << false << u"Abgebrochen;"_s;
+    QTest::newRow("Ctrl-C, to a file") << SIGINT << true << u"Abgebrochen;"_s;
+    QTest::newRow("SIGTERM") << SIGTERM << false << u"Abgebrochen durch SIGTERM;"_s;
+    QTest::newRow("SIGTERM, to a file") << SIGTERM << true << u"Abgebrochen durch SIGTERM;"_s;
+    QTest::newRow("SIGHUP, to a file") << SIGHUP << true << u"Abgebrochen durch SIGHUP;"_s;
+}
+
 void TestAvelinCheck::interruptWritesWhatIsKnown()
 {
+    QFETCH(int, signal);
+    QFETCH(bool, toFile);
+    QFETCH(QString, told);
     Registries registries;
     registries.free.hold = true;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"ergebnis.txt"_s);
+    QStringList arguments = registries.arguments() + QStringList{u"warte.de"_s, u"kein name.de"_s};
+    if (toFile)
+        arguments << u"--output"_s << path;
     QProcess process;
     QSignalSpy finished(&process, &QProcess::finished);
-    process.start(QStringLiteral(AVELIN_CHECK), registries.arguments() + QStringList{u"warte.de"_s, u"kein name.de"_s});
+    process.start(QStringLiteral(AVELIN_CHECK), arguments);
     QTRY_COMPARE_WITH_TIMEOUT(registries.free.inFlight(), 1, 10000);
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
-    ::kill(pid_t(process.processId()), SIGINT);
+    ::kill(pid_t(process.processId()), signal);
     QVERIFY(finished.wait(10000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 130);
-    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()), u"kein name.de  Ungültiger Domainname.\n"_s);
+    QCOMPARE(process.exitCode(), 128 + signal);
+    QByteArray written = process.readAllStandardOutput();
+    if (toFile) {
+        QCOMPARE(written, QByteArray());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        written = file.readAll();
+    }
+    QCOMPARE(QString::fromUtf8(written), u"kein name.de  Ungültiger Domainname.\n"_s);
     QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
-             u"avelin-check: Abgebrochen; 1 gelesene Namen blieben ohne Antwort.\n"_s);
+             u"avelin-check: %1 1 gelesene Namen blieben ohne Antwort.\n"_s.arg(told));
 }
 
 // A list of .de names at one registry, slow, strict, broken or lying, with its canary
