@@ -122,11 +122,16 @@ step "scripts/test.sh"
 code=0
 in_root "AVELIN_TEST_STAGES=${AVELIN_TEST_STAGES:-default} bash scripts/test.sh $(printf '%q ' "$@")" \
     > "$out/test.log" 2>&1 || code=$?
-sed -n '/^=== summary/,$p' "$out/test.log"
+# Its summary; or, when it stopped before one (a configure or build step), why.
+if grep -q '^=== summary' "$out/test.log"; then
+    sed -n '/^=== summary/,$p' "$out/test.log"
+else
+    grep -E 'CMake Error|could not be found|Failed to find|error:|^E: ' "$out/test.log" | head -20 \
+        || tail -15 "$out/test.log"
+fi
 done_step
 say "all steps: $((SECONDS - started)) s (log, screenshot and times in $out)"
 if [ "$code" -ne 0 ]; then
-    grep -E '\*\*\*Failed|CMake Error|^E: ' "$out/test.log" | head -20 >&2 || true
     say "FAILED: scripts/test.sh in the fresh root ended with $code" >&2
     exit 1
 fi
