@@ -5,7 +5,7 @@
 #include "core/DeadlineQueue.h"
 #include "service/gate/HostLimit.h"
 #include "service/gate/LookupPriority.h"
-#include "service/registry/LookupJournal.h"
+#include "service/monitoring/LookupJournal.h"
 #include "service/registry/RegistryConfig.h"
 #include "service/registry/RegistryRoute.h"
 

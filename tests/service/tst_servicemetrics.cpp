@@ -1,5 +1,5 @@
 #include "service/CheckServer.h"
-#include "service/registry/PrometheusText.h"
+#include "service/monitoring/PrometheusText.h"
 #include "service/registry/RegistryTable.h"
 #include "tests/service/FakeRdapServer.h"
 #include "tests/service/RawHttpConnection.h"
