@@ -1,5 +1,5 @@
 #include "service/CheckServer.h"
-#include "service/lookup/RegistryTable.h"
+#include "service/registry/RegistryTable.h"
 #include "tests/net/UnboundServer.h"
 #include "tests/service/FakeRdapServer.h"
 
