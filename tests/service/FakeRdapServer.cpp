@@ -1,5 +1,5 @@
 #include "tests/service/FakeRdapServer.h"
-#include "service/lookup/RegistryTable.h"
+#include "service/registry/RegistryTable.h"
 
 #include <QHttpServerRequest>
 #include <QTcpSocket>
