@@ -2,6 +2,7 @@
 
 #include "cli/Checker.h"
 #include "cli/NameInput.h"
+#include "cli/PastedName.h"
 #include "cli/ResultSink.h"
 
 #include <cmath>
@@ -60,9 +61,12 @@ void CheckQueue::fill()
         if (!entry)
             return;
         const qsizetype position = m_firstPosition + qsizetype(m_items.size());
-        Item item{*entry, DomainName(*entry), {}, std::nullopt, 0};
+        const PastedName pasted(*entry);
+        Item item{*entry, pasted.text(), pasted.name(), pasted.hint(), {}, std::nullopt, 0};
         if (!item.name.rejection())
             item.registry = item.name.suffix();
+        if (pasted.isFromAddress())
+            emit readAsHost(item.entry, item.checked);
         m_sink.expect(item.entry);
         m_lanes[item.registry].waiting.push_back(position);
         m_items.push_back(std::move(item));
@@ -98,7 +102,7 @@ void CheckQueue::ask(qsizetype position)
     item.askedAt = m_clock.elapsed();
     if (lane.firstAskedAt < 0)
         lane.firstAskedAt = item.askedAt;
-    m_checker.check(item.entry, item.name,
+    m_checker.check(item.checked, item.name,
                     [this, position](Answer answer, AnswerSource source, const QString& reason) {
                         answered(position, answer, source, reason);
                     });
@@ -117,7 +121,9 @@ void CheckQueue::answered(qsizetype position, Answer answer, AnswerSource source
     m_free += answer == Answer::Free;
     m_unknown += answer == Answer::Unknown;
     const std::chrono::milliseconds took(m_clock.elapsed() - item.askedAt);
-    item.result = CheckResult{item.entry, item.name.ace(), answer, source, took, reason};
+    // A service elsewhere says no more than "invalid".
+    const QString why = answer == Answer::Syntax && reason.isEmpty() ? item.hint : reason;
+    item.result = CheckResult{item.entry, item.name.ace(), answer, source, took, why};
     pump();
 }
 

@@ -58,8 +58,9 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(QStringLiteral(
         "Avelin auf der Kommandozeile: sagt für jeden Namen, ob er noch frei ist.\n"
         "Die Namen kommen aus den Argumenten, aus @DATEI oder von der Standardeingabe (ohne "
-        "Argumente, - oder @-); getrennt durch Kommas oder Zeilenenden, wie beim Import. name.* steht "
-        "für den Namen unter allen Endungen (%1).\n"
+        "Argumente, - oder @-); getrennt durch Kommas, Semikolons, Leerzeichen oder Zeilenenden, "
+        "Anführungszeichen halten zusammen. Ein Punkt am Ende fällt weg, von einer Webadresse "
+        "(https://…) zählt der Host. name.* steht für den Namen unter allen Endungen (%1).\n"
         "Ende mit 0, wenn jeder Name eine eindeutige Antwort bekam, 1, wenn bei einigen keine "
         "Auskunft zu bekommen war, 2 bei falschem Aufruf oder unlesbarer Datei, 130 nach Strg+C, "
         "143 nach SIGTERM, 129 nach SIGHUP.")
@@ -191,6 +192,11 @@ int main(int argc, char* argv[])
                 progress->clear();
             tell(reason);
         });
+    QObject::connect(&queue, &CheckQueue::readAsHost, &app, [&progress](const QString& entry, const QString& host) {
+        if (progress)
+            progress->clear();
+        tell(QStringLiteral("„%1“ wird als %2 geprüft.").arg(entry, host));
+    });
     Interruption interruption;
     QObject::connect(&interruption, &Interruption::requested, &queue, &CheckQueue::stop);
 

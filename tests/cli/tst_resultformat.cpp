@@ -9,20 +9,26 @@ Q_DECLARE_METATYPE(ResultFormat::Kind)
 
 namespace {
 
+const QString longEntry = u"Bitte prüfen Sie die folgenden Namen für unsere Firma:"_s;
+
 // The table's names, one of each kind of answer.
 const QList<CheckResult> results{
-    {u"frei.de"_s, u"frei.de"_s, Answer::Free, AnswerSource::Rdap, 152ms},
-    {u"vergeben.com"_s, u"vergeben.com"_s, Answer::Registered, AnswerSource::Whois, 1204ms},
-    {u"kein name.de"_s, QString(), Answer::Syntax, AnswerSource::None, 0ms},
-    {u"beispiel.xyz"_s, QString(), Answer::UnsupportedSuffix, AnswerSource::None, 0ms},
-    {u"Müller.de"_s, u"xn--mller-kva.de"_s, Answer::Free, AnswerSource::Cache, 0ms},
+    {u"frei.de"_s, u"frei.de"_s, Answer::Free, AnswerSource::Rdap, 152ms, {}},
+    {u"vergeben.com"_s, u"vergeben.com"_s, Answer::Registered, AnswerSource::Whois, 1204ms, {}},
+    {u"kein name.de"_s, QString(), Answer::Syntax, AnswerSource::None, 0ms, {}},
+    {u"www.frei.de"_s, QString(), Answer::Syntax, AnswerSource::None, 0ms, u"Ungültiger Domainname: meinten Sie frei.de?"_s},
+    {u"beispiel.xyz"_s, QString(), Answer::UnsupportedSuffix, AnswerSource::None, 0ms, {}},
+    {u"Müller.de"_s, u"xn--mller-kva.de"_s, Answer::Free, AnswerSource::Cache, 0ms, {}},
     {u"unklar.net"_s, u"unklar.net"_s, Answer::Unknown, AnswerSource::Rdap, 10000ms, u"Antwort 503"_s},
-    {u"\"a,b\".de"_s, QString(), Answer::Syntax, AnswerSource::None, 0ms},
+    {u"\"a,b\".de"_s, QString(), Answer::Syntax, AnswerSource::None, 0ms, {}},
     // What a spreadsheet would run as a formula.
-    {u"=HYPERLINK(\"x\",\"y\")"_s, QString(), Answer::Syntax, AnswerSource::None, 0ms},
-    {u"-1+2"_s, QString(), Answer::Syntax, AnswerSource::None, 0ms},
-    {u"@SUM(A1)"_s, QString(), Answer::Syntax, AnswerSource::None, 0ms},
-    {u"+a.de"_s, QString(), Answer::Syntax, AnswerSource::None, 0ms},
+    {u"=HYPERLINK(\"x\",\"y\")"_s, QString(), Answer::Syntax, AnswerSource::None, 0ms, {}},
+    {u"-1+2"_s, QString(), Answer::Syntax, AnswerSource::None, 0ms, {}},
+    {u"@SUM(A1)"_s, QString(), Answer::Syntax, AnswerSource::None, 0ms, {}},
+    {u"+a.de"_s, QString(), Answer::Syntax, AnswerSource::None, 0ms, {}},
+    // Far wider than a name: it takes its own room, and the column keeps its width.
+    {longEntry, QString(), Answer::Syntax, AnswerSource::None, 0ms, {}},
+    {u"a.de"_s, u"a.de"_s, Answer::Free, AnswerSource::Rdap, 3ms, {}},
 };
 
 } // namespace
@@ -45,6 +51,7 @@ void TestResultFormat::lines_data()
                           << u"frei.de              Ist noch verfügbar!\n"
                              "vergeben.com         Ist schon vergeben...\n"
                              "kein name.de         Ungültiger Domainname.\n"
+                             "www.frei.de          Ungültiger Domainname: meinten Sie frei.de?\n"
                              "beispiel.xyz         Ungültiger Domainsuffix (nur DE/COM/NET/ORG/INFO/BIZ/WS/AG/US/AS)\n"
                              "Müller.de            Ist noch verfügbar!\n"
                              "unklar.net           FEHLER BEI DER DOMAINPRÜFUNG\n"
@@ -52,13 +59,16 @@ void TestResultFormat::lines_data()
                              "=HYPERLINK(\"x\",\"y\")  Ungültiger Domainname.\n"
                              "-1+2                 Ungültiger Domainname.\n"
                              "@SUM(A1)             Ungültiger Domainname.\n"
-                             "+a.de                Ungültiger Domainname.\n"_s;
+                             "+a.de                Ungültiger Domainname.\n"
+                             "Bitte prüfen Sie die folgenden Namen für unsere Firma:  Ungültiger Domainname.\n"
+                             "a.de                 Ist noch verfügbar!\n"_s;
     // RFC 4180: CR LF after every line.
     QTest::newRow("csv") << ResultFormat::Kind::Csv
                          << u"name,ace,answer,source,ms,reason\r\n"
                             "frei.de,frei.de,free,rdap,152,\r\n"
                             "vergeben.com,vergeben.com,registered,whois,1204,\r\n"
                             "kein name.de,,invalid,,0,\r\n"
+                            "www.frei.de,,invalid,,0,Ungültiger Domainname: meinten Sie frei.de?\r\n"
                             "beispiel.xyz,,unsupported,,0,\r\n"
                             "Müller.de,xn--mller-kva.de,free,cache,0,\r\n"
                             "unklar.net,unklar.net,unknown,rdap,10000,Antwort 503\r\n"
@@ -66,12 +76,15 @@ void TestResultFormat::lines_data()
                             "\"'=HYPERLINK(\"\"x\"\",\"\"y\"\")\",,invalid,,0,\r\n"
                             "'-1+2,,invalid,,0,\r\n"
                             "'@SUM(A1),,invalid,,0,\r\n"
-                            "'+a.de,,invalid,,0,\r\n"_s;
+                            "'+a.de,,invalid,,0,\r\n"
+                            "Bitte prüfen Sie die folgenden Namen für unsere Firma:,,invalid,,0,\r\n"
+                            "a.de,a.de,free,rdap,3,\r\n"_s;
     // The keys in the documented order.
     QTest::newRow("json") << ResultFormat::Kind::Json
                           << uR"json({"name":"frei.de","ace":"frei.de","answer":"free","source":"rdap","ms":152,"reason":null}
 {"name":"vergeben.com","ace":"vergeben.com","answer":"registered","source":"whois","ms":1204,"reason":null}
 {"name":"kein name.de","ace":null,"answer":"invalid","source":null,"ms":0,"reason":null}
+{"name":"www.frei.de","ace":null,"answer":"invalid","source":null,"ms":0,"reason":"Ungültiger Domainname: meinten Sie frei.de?"}
 {"name":"beispiel.xyz","ace":null,"answer":"unsupported","source":null,"ms":0,"reason":null}
 {"name":"Müller.de","ace":"xn--mller-kva.de","answer":"free","source":"cache","ms":0,"reason":null}
 {"name":"unklar.net","ace":"unklar.net","answer":"unknown","source":"rdap","ms":10000,"reason":"Antwort 503"}
@@ -80,6 +93,8 @@ void TestResultFormat::lines_data()
 {"name":"-1+2","ace":null,"answer":"invalid","source":null,"ms":0,"reason":null}
 {"name":"@SUM(A1)","ace":null,"answer":"invalid","source":null,"ms":0,"reason":null}
 {"name":"+a.de","ace":null,"answer":"invalid","source":null,"ms":0,"reason":null}
+{"name":"Bitte prüfen Sie die folgenden Namen für unsere Firma:","ace":null,"answer":"invalid","source":null,"ms":0,"reason":null}
+{"name":"a.de","ace":"a.de","answer":"free","source":"rdap","ms":3,"reason":null}
 )json"_s;
 }
 
