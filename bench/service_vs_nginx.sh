@@ -163,9 +163,9 @@ echo
 # from its counters zeroed after the start to a dump after a short wrk run.
 instructions() {
     local address="$1" pid="$2" dump
-    callgrind_control -z "$pid" >/dev/null
+    callgrind_control -z "$pid" >/dev/null 2>&1
     wrk_run "$address" 64 "$seconds"
-    callgrind_control -d "$pid" >/dev/null
+    callgrind_control -d "$pid" >/dev/null 2>&1
     dump="$(ls -t "$tmp"/callgrind.out.* | head -1)"
     awk -v n="$(requests)" '$1 == "totals:" || $1 == "summary:" { ins = $2 } END { printf "%.0f", ins / n }' "$dump"
 }
