@@ -30,14 +30,16 @@ if [ -z "${AVELIN_FRESH_ROOT_NAMESPACE:-}" ]; then
 fi
 
 dir=$(mktemp -d /var/tmp/avelin-fresh-root.XXXXXX)
-mounts=()
 xvfb=""
 window=""
 cleanup() {
     [ -n "$window" ] && kill "$window" 2> /dev/null
     [ -n "$xvfb" ] && kill "$xvfb" 2> /dev/null
-    local i
-    for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount -l "${mounts[i]}" 2> /dev/null || true; done
+    # What this script mounted, and what mmdebstrap's hooks may have left when it failed.
+    local target
+    findmnt -rn -o TARGET | grep "^$dir" | sort -r | while read -r target; do
+        umount -l "$target" 2> /dev/null || true
+    done
     if findmnt -rn -o TARGET | grep -q "^$dir"; then
         say "left $dir behind: something is still mounted in it" >&2
     else
@@ -59,7 +61,7 @@ if ! mmdebstrap --variant=apt --skip=essential/unlink \
     --customize-hook="umount \"\$1$cache\"" \
     bookworm "$dir" > "$out/mmdebstrap.log" 2>&1; then
     # Not the project's fault, and no reason to pass: said in one line, and failed.
-    reason=$(grep -E '^(E|W):|[Ee]rror' "$out/mmdebstrap.log" | tail -1)
+    reason=$(grep -E '^E:' "$out/mmdebstrap.log" | head -1)
     say "FAILED to make the Debian 12 root (is a Debian mirror reachable?): ${reason:-see $out/mmdebstrap.log}" >&2
     exit 1
 fi
@@ -68,13 +70,12 @@ done_step
 bind() {
     mkdir -p "$dir$1"
     mount --bind "$1" "$dir$1"
-    mounts+=("$dir$1")
 }
 bind /proc
 bind /sys
 bind /dev
 bind /dev/pts
-mount -t tmpfs -o mode=1777 tmpfs "$dir/dev/shm" && mounts+=("$dir/dev/shm")
+mount -t tmpfs -o mode=1777 tmpfs "$dir/dev/shm"
 bind $cache
 git clone -q "$source_dir" "$dir/root/avelin"
 say "cloned $(git -C "$dir/root/avelin" log -1 --format='%h %s')"
@@ -122,11 +123,16 @@ step "scripts/test.sh"
 code=0
 in_root "AVELIN_TEST_STAGES=${AVELIN_TEST_STAGES:-default} bash scripts/test.sh $(printf '%q ' "$@")" \
     > "$out/test.log" 2>&1 || code=$?
-sed -n '/^=== summary/,$p' "$out/test.log"
+# Its summary; or, when it stopped before one (a configure or build step), why.
+if grep -q '^=== summary' "$out/test.log"; then
+    sed -n '/^=== summary/,$p' "$out/test.log"
+else
+    grep -E 'CMake Error|could not be found|Failed to find|error:|^E: ' "$out/test.log" | head -20 \
+        || tail -15 "$out/test.log"
+fi
 done_step
 say "all steps: $((SECONDS - started)) s (log, screenshot and times in $out)"
 if [ "$code" -ne 0 ]; then
-    grep -E '\*\*\*Failed|CMake Error|^E: ' "$out/test.log" | head -20 >&2 || true
     say "FAILED: scripts/test.sh in the fresh root ended with $code" >&2
     exit 1
 fi

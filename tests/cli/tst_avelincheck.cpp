@@ -164,12 +164,12 @@ QString withoutTimes(QString output)
         .replace(QRegularExpression(uR"(,\d+,([^,]*\r)$)"_s, QRegularExpression::MultilineOption), u",0,\\1"_s);
 }
 
-// A server that is not ours: it redirects every request to one address, with
-// "PORT" standing for its own port, and remembers what it was asked.
+// A server that is not ours: it redirects every request with one Location field for
+// each of locations, "PORT" standing for its own port, and remembers what it was asked.
 class RedirectingServer : public QAbstractHttpServer
 {
 public:
-    explicit RedirectingServer(QString location) : m_location(std::move(location))
+    explicit RedirectingServer(QStringList locations) : m_locations(std::move(locations))
     {
         m_port = listen(QHostAddress::LocalHost, 0);
     }
@@ -181,15 +181,19 @@ protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override
     {
         targets.append(request.url().toString(QUrl::RemoveScheme | QUrl::RemoveAuthority));
-        const QString location = QString(m_location).replace(u"PORT"_s, QString::number(m_port));
-        makeResponder(request, socket).write(QByteArray(), {{QByteArrayLiteral("Location"), location.toUtf8()}},
-                                             QHttpServerResponder::StatusCode::Found);
+        QHttpServerResponder responder = makeResponder(request, socket);
+        responder.writeStatusLine(QHttpServerResponder::StatusCode::Found);
+        for (const QString& location : m_locations)
+            responder.writeHeader(QByteArrayLiteral("Location"),
+                                  QString(location).replace(u"PORT"_s, QString::number(m_port)).toUtf8());
+        responder.writeHeader(QByteArrayLiteral("Content-Length"), QByteArrayLiteral("0"));
+        responder.writeBody(QByteArray());
         return true;
     }
     void missingHandler(const QHttpServerRequest&, QTcpSocket*) override {}
 
 private:
-    QString m_location;
+    QStringList m_locations;
     quint16 m_port = 0;
 };
 
@@ -528,35 +532,41 @@ void TestAvelinCheck::unreachableServerCannotTell()
 // none to ask about are answered without it.
 void TestAvelinCheck::onlyOwnResultPagesCount_data()
 {
-    QTest::addColumn<QString>("location");
+    QTest::addColumn<QStringList>("locations");
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("told"); // whether stderr gives a reason
 
-    QTest::newRow("our page") << u"/avelin/free.htm"_s << u"free"_s << false;
-    QTest::newRow("our page, whole address") << u"http://127.0.0.1:PORT/avelin/registered.htm"_s
-                                             << u"registered"_s << false;
-    QTest::newRow("our page for cannot tell") << u"/avelin/unbekannt.htm"_s << u"unknown"_s << false;
-    QTest::newRow("another site's page") << u"https://www.example.org/carefree.html"_s << u"unknown"_s << true;
-    QTest::newRow("another site, our path") << u"http://127.0.0.2:PORT/avelin/free.htm"_s << u"unknown"_s
-                                            << true;
-    QTest::newRow("another port, our path") << u"http://127.0.0.1:1/avelin/free.htm"_s << u"unknown"_s << true;
-    QTest::newRow("another scheme, our path") << u"https://127.0.0.1:PORT/avelin/free.htm"_s << u"unknown"_s
-                                              << true;
+    QTest::newRow("our page") << QStringList{u"/avelin/free.htm"_s} << u"free"_s << false;
+    QTest::newRow("our page, whole address")
+        << QStringList{u"http://127.0.0.1:PORT/avelin/registered.htm"_s} << u"registered"_s << false;
+    QTest::newRow("our page for cannot tell") << QStringList{u"/avelin/unbekannt.htm"_s} << u"unknown"_s << false;
+    QTest::newRow("another site's page")
+        << QStringList{u"https://www.example.org/carefree.html"_s} << u"unknown"_s << true;
+    QTest::newRow("another site, our path")
+        << QStringList{u"http://127.0.0.2:PORT/avelin/free.htm"_s} << u"unknown"_s << true;
+    QTest::newRow("another port, our path")
+        << QStringList{u"http://127.0.0.1:1/avelin/free.htm"_s} << u"unknown"_s << true;
+    QTest::newRow("another scheme, our path")
+        << QStringList{u"https://127.0.0.1:PORT/avelin/free.htm"_s} << u"unknown"_s << true;
     QTest::newRow("login echoing the request")
-        << u"/login?next=/cgi-bin/avelin/avelin.cgi%3Fdomain%3Da.de%26page%3Dfree.htm"_s << u"unknown"_s << true;
-    QTest::newRow("our path below another") << u"/x/avelin/free.htm"_s << u"unknown"_s << true;
-    QTest::newRow("our path with a query") << u"/avelin/free.htm?page=free.htm"_s << u"unknown"_s << true;
-    QTest::newRow("our path with a fragment") << u"/avelin/free.htm#free.htm"_s << u"unknown"_s << true;
-    QTest::newRow("a longer page name") << u"/avelin/carefree.htm"_s << u"unknown"_s << true;
-    QTest::newRow("no Location") << QString() << u"unknown"_s << true;
+        << QStringList{u"/login?next=/cgi-bin/avelin/avelin.cgi%3Fdomain%3Da.de%26page%3Dfree.htm"_s}
+        << u"unknown"_s << true;
+    QTest::newRow("our path below another") << QStringList{u"/x/avelin/free.htm"_s} << u"unknown"_s << true;
+    QTest::newRow("our path with a query")
+        << QStringList{u"/avelin/free.htm?page=free.htm"_s} << u"unknown"_s << true;
+    QTest::newRow("our path with a fragment") << QStringList{u"/avelin/free.htm#free.htm"_s} << u"unknown"_s << true;
+    QTest::newRow("a longer page name") << QStringList{u"/avelin/carefree.htm"_s} << u"unknown"_s << true;
+    QTest::newRow("no Location") << QStringList() << u"unknown"_s << true;
+    QTest::newRow("two markers in one field")
+        << QStringList{u"/avelin/registered.htm, /avelin/free.htm"_s} << u"unknown"_s << true;
 }
 
 void TestAvelinCheck::onlyOwnResultPagesCount()
 {
-    QFETCH(QString, location);
+    QFETCH(QStringList, locations);
     QFETCH(QString, answer);
     QFETCH(bool, told);
-    RedirectingServer server(location);
+    RedirectingServer server(locations);
     const Outcome outcome = run({u"--server"_s, u"127.0.0.1:%1"_s.arg(server.port()), u"--format"_s, u"json"_s,
                                  u"a.de"_s, u"kein name.de"_s, u"beispiel.xyz"_s});
     QStringList answers;
