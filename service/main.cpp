@@ -1,3 +1,4 @@
+#include "core/CommandLine.h"
 #include "core/ExitCode.h"
 #include "core/ProgramNotice.h"
 #include "core/QtTranslation.h"
@@ -113,8 +114,7 @@ int main(int argc, char* argv[])
         QStringLiteral("Avelin-Prüfdienst: beantwortet die Prüfadresse "
                        "/cgi-bin/avelin/avelin.cgi?domain=NAME mit einer Weiterleitung auf die "
                        "Ergebnisseite für NAME."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    CommandLine::addStandardOptions(parser);
     // Loopback unless told otherwise: exposed, it belongs behind a reverse proxy.
     const QCommandLineOption listenOption(
         QStringLiteral("listen"),
@@ -130,12 +130,17 @@ int main(int argc, char* argv[])
         QStringLiteral("Hängt für jede Anfrage eine Zeile im Format „combined“ (wie nginx) mit Dauer und "
                        "Quelle an <datei> an; SIGHUP öffnet sie neu."),
         QStringLiteral("datei"));
-    parser.addOptions({listenOption, probeOption, accessLogOption});
+    const QCommandLineOption verboseOption = CommandLine::verboseOption(
+        QStringLiteral("Schreibt jede Abfrage bei einer Registrierungsstelle mit ihrer Dauer auf die "
+                       "Standardfehlerausgabe, nicht nur die fehlgeschlagenen."));
+    parser.addOptions({listenOption, probeOption, accessLogOption, verboseOption});
     const RegistryOptions serviceOptions;
     serviceOptions.addTo(parser);
     const SharedStateOptions sharedStateOptions;
     sharedStateOptions.addTo(parser);
-    parser.process(app);
+    if (const std::optional<QString> wrong = CommandLine::parse(parser, QCoreApplication::arguments(), false))
+        return refuse(*wrong);
+    CommandLine::answerHelpOrVersion(parser);
 
     Result<RegistryConfig> config = serviceOptions.read(parser);
     if (!config)
@@ -163,7 +168,7 @@ int main(int argc, char* argv[])
         return ended != 0 ? ended : probe.allAnswered() ? ExitCode::success : ExitCode::probeFailed;
     }
     // Each failed lookup goes to the journal; the probe shows its own.
-    LookupJournal::showOnStderr();
+    LookupJournal::showOnStderr(parser.isSet(verboseOption));
 
     const std::optional<HostPort> listen = HostPort::parse(parser.value(listenOption), std::nullopt);
     const QHostAddress address(listen ? listen->host : QString());
