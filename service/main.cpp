@@ -86,10 +86,12 @@ std::unique_ptr<ProcessSignals> handleSignals(CheckServer& server, AccessLog* lo
         tell(QStringLiteral("Nimmt keine Anfragen mehr an und endet, sobald die laufenden Prüfungen "
                             "beantwortet sind."));
         manager.stopping();
-        server.stop();
-        // Every check ends by its lookups' deadlines, RDAP's and then WHOIS's; a client
-        // that does not take its answer does not hold the service beyond them.
-        QTimer::singleShot(2 * limits.lookupTimeout + http.lingerTimeout, QCoreApplication::instance(),
+        // A check under way gets what it always got, its lookups' deadlines, RDAP's and
+        // then WHOIS's, and a linger, and "cannot tell" after them; a client that does
+        // not take its answer holds the service no longer than another linger.
+        const std::chrono::milliseconds drainTime = 2 * limits.lookupTimeout + http.lingerTimeout;
+        server.stop(drainTime);
+        QTimer::singleShot(drainTime + http.lingerTimeout + std::chrono::seconds(1), QCoreApplication::instance(),
                            &QCoreApplication::quit);
     };
     QObject::connect(processSignals.get(), &ProcessSignals::received, app, received);
