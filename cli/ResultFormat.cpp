@@ -110,23 +110,6 @@ std::optional<ResultFormat::Kind> ResultFormat::named(QStringView name)
     return std::nullopt;
 }
 
-QLatin1StringView ResultFormat::token(Answer answer)
-{
-    switch (answer) {
-    case Answer::Syntax:
-        return QLatin1StringView("invalid");
-    case Answer::UnsupportedSuffix:
-        return QLatin1StringView("unsupported");
-    case Answer::Free:
-        return QLatin1StringView("free");
-    case Answer::Registered:
-        return QLatin1StringView("registered");
-    case Answer::Unknown:
-        break;
-    }
-    return QLatin1StringView("unknown");
-}
-
 QString ResultFormat::windowText(Answer answer)
 {
     const ResultPage& page = ResultPage::of(answer);
@@ -159,7 +142,7 @@ QByteArray ResultFormat::line(const CheckResult& result) const
     }
     case Kind::Csv: {
         QStringList fields;
-        for (const QString& field : {result.entry, result.ace, QString(token(result.answer)),
+        for (const QString& field : {result.entry, result.ace, QString(AnswerTokens::token(result.answer)),
                                      sourceToken(result.source), QString::number(result.took.count()),
                                      result.reason})
             fields.append(csvField(field));
@@ -172,7 +155,7 @@ QByteArray ResultFormat::line(const CheckResult& result) const
     QByteArray json = "{\"name\":";
     appendJsonString(json, result.entry);
     appendMember(json, QLatin1StringView("ace"), result.ace);
-    appendMember(json, QLatin1StringView("answer"), QString(token(result.answer)));
+    appendMember(json, QLatin1StringView("answer"), QString(AnswerTokens::token(result.answer)));
     appendMember(json, QLatin1StringView("source"), sourceToken(result.source));
     json += ",\"ms\":" + QByteArray::number(qint64(result.took.count()));
     appendMember(json, QLatin1StringView("reason"), result.reason);

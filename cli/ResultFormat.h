@@ -9,8 +9,8 @@
 
 // How a result is printed: "text" for people (the name and the answer in the
 // window's words, in columns), "csv" for spreadsheets and "json" for programs
-// (one object a line). csv and json use English keys and answer tokens that
-// stay the same from version to version.
+// (one object a line). csv and json use English keys and the answers' tokens
+// (AnswerTokens::token), which stay the same from version to version.
 class ResultFormat
 {
 public:
@@ -18,8 +18,6 @@ public:
 
     // "text", "csv" or "json".
     static std::optional<Kind> named(QStringView name);
-    // "free", "registered", "invalid", "unsupported", "unknown".
-    static QLatin1StringView token(Answer answer);
     // What the window logs for the answer.
     static QString windowText(Answer answer);
 

@@ -6,6 +6,7 @@
 #include "cli/ResultOutput.h"
 #include "cli/ServerChecker.h"
 #include "cli/ServiceChecker.h"
+#include "contract/CheckRequest.h"
 #include "contract/Suffixes.h"
 #include "core/CommandLine.h"
 #include "core/ExitCode.h"
@@ -76,8 +77,9 @@ int main(int argc, char* argv[])
                                         QStringLiteral("antwort"));
     const QCommandLineOption serverOption(
         QStringLiteral("server"),
-        QStringLiteral("Fragt den Prüfdienst avelin-server auf <host:port> (auch http://host:port, "
-                       "wie er sich meldet) statt der Registrierungsstellen."),
+        QStringLiteral("Fragt den Prüfdienst avelin-server auf <host:port> (ohne Port: 8080, wie "
+                       "avelin-server; auch http://host:port, wie er sich meldet) statt der "
+                       "Registrierungsstellen."),
         QStringLiteral("host:port"));
     const QCommandLineOption jobsOption(
         QStringLiteral("jobs"),
@@ -142,7 +144,9 @@ int main(int argc, char* argv[])
     std::unique_ptr<Checker> checker;
     ServerChecker* server = nullptr;
     if (useServer) {
-        const Result<CheckAddress> service = CheckAddress::fromServerAddress(parser.value(serverOption));
+        // A host alone is avelin-server on its own port, not a web server on 80.
+        const Result<CheckAddress> service
+            = CheckAddress::fromServerAddress(parser.value(serverOption), CheckRequest::servicePort);
         if (!service)
             return refuse(service.reason());
         checker = std::make_unique<ServerChecker>(*service, jobs);

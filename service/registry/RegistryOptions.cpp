@@ -82,8 +82,9 @@ Result<RegistryConfig> RegistryOptions::read(const QCommandLineParser& parser) c
     }
     for (const QString& value : parser.values(m_whois)) {
         const auto pair = splitOverride(value);
-        // Only a server that speaks like the registry's own can be read.
-        const bool hasWhois = pair && RegistryTable::find(pair->first)->whois;
+        // Only a server that speaks like the registry's own can be read; switching off
+        // one that the registry does not have is taken, as --rdap takes it.
+        const bool hasWhois = pair && (pair->second.isEmpty() || RegistryTable::find(pair->first)->whois);
         const auto server = hasWhois ? whoisServer(pair->second) : std::nullopt;
         if (!server)
             return Failure{QStringLiteral("--whois erwartet <endung>=<host:port> mit einer Endung, "

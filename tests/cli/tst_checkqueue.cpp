@@ -43,7 +43,7 @@ struct RecordingSink : ResultSink
     void expect(const QString&) override {}
     void write(const CheckResult& result) override
     {
-        written.append(result.entry + u'=' + ResultFormat::token(result.answer));
+        written.append(result.entry + u'=' + AnswerTokens::token(result.answer));
     }
     void flush() override {}
 
