@@ -7,10 +7,14 @@
 #ifdef Q_OS_UNIX
 #include "core/ProcessSignals.h"
 #endif
+#include "service/BootstrapUpdate.h"
 #include "service/DnsProbe.h"
+#include "service/RegistryDataOptions.h"
 #include "service/RegistryProbe.h"
 #include "service/ServiceManager.h"
+#include "service/registry/BootstrapSchedule.h"
 #include "service/registry/LookupJournal.h"
+#include "service/registry/RegistryDataFiles.h"
 #include "service/registry/RegistryOptions.h"
 #include "service/state/redis/RedisServiceState.h"
 #include "service/state/redis/SharedStateOptions.h"
@@ -133,7 +137,16 @@ int main(int argc, char* argv[])
     serviceOptions.addTo(parser);
     const SharedStateOptions sharedStateOptions;
     sharedStateOptions.addTo(parser);
+    const RegistryDataOptions registryDataOptions;
+    registryDataOptions.addTo(parser);
     parser.process(app);
+
+    const Result<RegistryDataOptions::Values> registryData = registryDataOptions.read(parser);
+    if (!registryData)
+        return refuse(registryData.reason());
+    QTextStream out(stdout);
+    if (registryData->updateNow)
+        return updateBootstrap(*registryData->source, out);
 
     Result<RegistryConfig> config = serviceOptions.read(parser);
     if (!config)
@@ -148,7 +161,6 @@ int main(int argc, char* argv[])
         config->state = shareState(*shared, config->metrics);
     }
 
-    QTextStream out(stdout);
     if (parser.isSet(probeOption)) {
         RegistryProbe probe(*config, out);
         // Whether DNS is evidence, per suffix, once the registries have answered.
@@ -180,6 +192,15 @@ int main(int argc, char* argv[])
     }
     if (const Result<void> listening = server.listen(address, listen->port); !listening)
         return refuse(listening.reason());
+
+    // An offline registry asks no RDAP server, and needs no bootstrap.
+    std::unique_ptr<BootstrapSchedule> refresh;
+    if (registryData->source && config->registryFile.isEmpty()) {
+        refresh = std::make_unique<BootstrapSchedule>(*registryData->source, RegistryDataFiles::refreshedBootstrap());
+        QObject::connect(refresh.get(), &BootstrapSchedule::refreshed, [](const BootstrapRefresh::Outcome& outcome) {
+            tell(outcome.text);
+        });
+    }
 
     ServiceManager manager;
 #ifdef Q_OS_UNIX

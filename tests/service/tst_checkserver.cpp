@@ -123,7 +123,13 @@ void TestCheckServer::entryLeadsToPage_data()
     QTest::newRow("leading hyphen") << QStringLiteral("-abc.de") << syntax;
     QTest::newRow("trailing hyphen") << QStringLiteral("abc-.de") << syntax;
     QTest::newRow("three labels") << QStringLiteral("www.example.de") << syntax;
-    QTest::newRow("second-level suffix") << QStringLiteral("example.co.uk") << syntax;
+    // A name, though under none of the ten.
+    QTest::newRow("second-level suffix") << QStringLiteral("example.co.uk") << typ;
+    QTest::newRow("second-level suffix under one of the ten") << QStringLiteral("example.com.ag") << typ;
+    // Nobody registers a public suffix itself.
+    QTest::newRow("public suffix") << QStringLiteral("co.uk") << syntax;
+    QTest::newRow("public suffix under one of the ten") << QStringLiteral("com.ag") << syntax;
+    QTest::newRow("four labels") << QStringLiteral("www.example.co.uk") << syntax;
     QTest::newRow("trailing dot") << QStringLiteral("example.de.") << syntax;
     QTest::newRow("no suffix") << QStringLiteral("example") << syntax;
     QTest::newRow("no label") << QStringLiteral(".de") << syntax;
