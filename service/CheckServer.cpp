@@ -111,13 +111,13 @@ quint16 CheckServer::serverPort() const
     return m_http.serverPort();
 }
 
-DomainName CheckServer::requestedName(const QUrl& url)
+DomainName CheckServer::requestedName(const QUrl& url, const SuffixChoice& offered)
 {
     const QUrlQuery query(url);
     const QString key = CheckRequest::queryKey;
     if (query.queryItemValue(key, QUrl::FullyEncoded).size() > longestQueryValue)
         return DomainName(QStringView()); // empty, so no name
-    return DomainName(query.queryItemValue(key, QUrl::FullyDecoded));
+    return DomainName(query.queryItemValue(key, QUrl::FullyDecoded), offered);
 }
 
 void CheckServer::serve(const HttpRequest& request, HttpConnection::Respond respond)
@@ -160,7 +160,7 @@ void CheckServer::serve(const HttpRequest& request, HttpConnection::Respond resp
 
 void CheckServer::check(const QUrl& url, const QHostAddress& client, HttpConnection::Respond respond)
 {
-    const DomainName name = requestedName(url);
+    const DomainName name = requestedName(url, m_config.suffixes);
     if (const std::optional<Answer> rejection = name.rejection()) {
         m_config.metrics->countCheck(*rejection, AnswerSource::None);
         respond(redirect(*rejection));

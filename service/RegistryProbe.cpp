@@ -57,7 +57,7 @@ QString RegistryProbe::verdict(const Row& row)
 }
 
 RegistryProbe::RegistryProbe(const RegistryConfig& config, QTextStream& out, QObject* parent)
-    : QObject(parent), m_routes(config), m_client(config), m_out(out)
+    : QObject(parent), m_routes(config), m_suffixes(config.suffixes), m_client(config), m_out(out)
 {
     connect(&m_client, &RegistryClient::hostSlowed, this,
             [this](const QString&, const QString& notice) { m_slowed.append(notice); });
@@ -65,10 +65,10 @@ RegistryProbe::RegistryProbe(const RegistryConfig& config, QTextStream& out, QOb
 
 void RegistryProbe::run()
 {
-    for (const RegistryRoute& route : m_routes.all()) {
+    for (const RegistryRoute* route : m_routes.offered(m_suffixes)) {
         for (const auto protocol : {RegistryClient::Protocol::Rdap, RegistryClient::Protocol::Whois}) {
-            if (route.server(protocol).exists())
-                m_rows.append({&route, protocol, {}, {}});
+            if (route->server(protocol).exists())
+                m_rows.append({route, protocol, {}, {}});
         }
     }
     // Counted in full first: an answer can come before its ask returns.

@@ -52,6 +52,7 @@ private:
 
     // Before the client and its lookups, which hold on to routes.
     RegistryRoutes m_routes;
+    SuffixChoice m_suffixes;
     RegistryClient m_client;
     QTextStream& m_out;
     QList<Row> m_rows;

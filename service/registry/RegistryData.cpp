@@ -79,6 +79,12 @@ Result<RegistryData> RegistryData::build(const RdapBootstrap& bootstrap, const Q
 
 std::shared_ptr<const RegistryData> RegistryData::shipped()
 {
+    static const std::shared_ptr<const RegistryData> first = load();
+    return first;
+}
+
+std::shared_ptr<const RegistryData> RegistryData::load()
+{
     std::optional<RdapBootstrap> newest;
     QString origin;
     for (const QString& path : {RegistryDataFiles::refreshedBootstrap(), RegistryDataFiles::installedBootstrap(),

@@ -22,6 +22,8 @@ public:
     static Result<RegistryData> build(const RdapBootstrap& bootstrap, const QString& origin);
     // From the newest of the bootstrap copies that read: the one refreshed into the
     // state folder, the one installed with the program, the one built into it.
+    static std::shared_ptr<const RegistryData> load();
+    // What load() gave the first time it was asked in this process.
     static std::shared_ptr<const RegistryData> shipped();
 
     const TldRecord* find(QStringView tld) const;

@@ -27,7 +27,7 @@ public:
     bool offers(const QString& suffix, const QString& tld) const;
     bool isAll() const { return m_data != nullptr; }
     // Those named, in their order; the window's ten for all: what name.* stands for.
-    const QStringList& wildcardSuffixes() const { return m_listed; }
+    const QStringList& listed() const { return m_listed; }
 
 private:
     std::shared_ptr<const RegistryData> m_data;

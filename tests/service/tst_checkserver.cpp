@@ -1,7 +1,7 @@
 #include "contract/ResultPage.h"
 #include "service/http/AccessLog.h"
 #include "service/CheckServer.h"
-#include "service/registry/RegistryTable.h"
+#include "tests/service/NoRegistry.h"
 #include "tests/service/FakeRdapServer.h"
 #include "tests/service/RawHttpConnection.h"
 #include "tests/service/ServiceClient.h"
@@ -401,10 +401,7 @@ void TestCheckServer::halfClosedClientGetsItsAnswer()
     FakeRdapServer rdap;
     rdap.behaviour = FakeRdapServer::Behaviour::Domain;
     RegistryConfig config;
-    for (const RegistryEntry& entry : RegistryTable::entries()) {
-        config.rdapOverrides.insert(QString(entry.suffix), QUrl());
-        config.whoisOverrides.insert(QString(entry.suffix), HostPort());
-    }
+    askNoRegistry(config);
     config.rdapOverrides.insert(QStringLiteral("de"), rdap.base());
     CheckServer server(config);
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
@@ -561,8 +558,9 @@ void TestCheckServer::registryFileErrors_data()
     QTest::newRow("missing file") << QByteArray() << QStringLiteral("kann nicht gelesen werden");
     QTest::newRow("no name in line 2") << QByteArray("frei.de\nkein name.de\n")
                                        << QStringLiteral("in Zeile 2 keinen gültigen Domainnamen");
-    QTest::newRow("unsupported suffix") << QByteArray("example.xyz\n")
-                                        << QStringLiteral("in Zeile 1 keinen gültigen Domainnamen");
+    // A name under any TLD may be listed, one that no TLD holds may not.
+    QTest::newRow("no TLD") << QByteArray("example.xyz\nexample.zz\n")
+                            << QStringLiteral("in Zeile 2 keinen gültigen Domainnamen");
 }
 
 void TestCheckServer::registryFileErrors()

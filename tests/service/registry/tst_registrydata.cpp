@@ -206,7 +206,7 @@ void TestRegistryData::newestCopyServes()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(refreshed);
     }
-    const std::shared_ptr<const RegistryData> data = RegistryData::shipped();
+    const std::shared_ptr<const RegistryData> data = RegistryData::load();
     QCOMPARE(data->bootstrap().publication().toString(Qt::ISODate), publication);
     // The program's own tables serve whichever copy does.
     QCOMPARE(data->tlds().size(), 1438);
@@ -235,7 +235,7 @@ void TestRegistryData::suffixesAreChosen()
     QFETCH(QString, option);
     QFETCH(QString, chosen);
     const Result<SuffixChoice> choice = SuffixChoice::parse(option, m_data);
-    QCOMPARE(choice ? choice->wildcardSuffixes().join(u' ') : choice.reason().left(chosen.size()), chosen);
+    QCOMPARE(choice ? choice->listed().join(u' ') : choice.reason().left(chosen.size()), chosen);
 }
 
 void TestRegistryData::namesReadUnderEverySuffix_data()
