@@ -1,9 +1,7 @@
 #include "cli/ResultFormat.h"
 
+#include "contract/AnswerJson.h"
 #include "contract/ResultPage.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
 
 namespace {
 
@@ -24,23 +22,9 @@ QString sourceToken(AnswerSource source)
     return source == AnswerSource::None ? QString() : QString(AnswerSources::token(source));
 }
 
-QJsonValue stringOrNull(const QString& text)
+QString timeOrEmpty(const QDateTime& at)
 {
-    return text.isEmpty() ? QJsonValue() : QJsonValue(text);
-}
-
-// QJsonObject sorts its keys; the documented order is kept by writing the object here and
-// only each value with Qt.
-QByteArray jsonObject(std::initializer_list<std::pair<QLatin1StringView, QJsonValue>> members)
-{
-    QByteArray object = "{";
-    for (const auto& [key, value] : members) {
-        if (object.size() > 1)
-            object += ',';
-        const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-        object += '"' + QByteArray(key.data(), key.size()) + "\":" + array.sliced(1, array.size() - 2);
-    }
-    return object + '}';
+    return at.isValid() ? QString::fromLatin1(AnswerJson::time(at)) : QString();
 }
 
 } // namespace
@@ -56,23 +40,6 @@ std::optional<ResultFormat::Kind> ResultFormat::named(QStringView name)
     return std::nullopt;
 }
 
-QLatin1StringView ResultFormat::token(Answer answer)
-{
-    switch (answer) {
-    case Answer::Syntax:
-        return QLatin1StringView("invalid");
-    case Answer::UnsupportedSuffix:
-        return QLatin1StringView("unsupported");
-    case Answer::Free:
-        return QLatin1StringView("free");
-    case Answer::Registered:
-        return QLatin1StringView("registered");
-    case Answer::Unknown:
-        break;
-    }
-    return QLatin1StringView("unknown");
-}
-
 QString ResultFormat::windowText(Answer answer)
 {
     const ResultPage& page = ResultPage::of(answer);
@@ -81,7 +48,9 @@ QString ResultFormat::windowText(Answer answer)
 
 QByteArray ResultFormat::header() const
 {
-    return m_kind == Kind::Csv ? QByteArrayLiteral("name,ace,answer,source,ms,reason\r\n") : QByteArray();
+    return m_kind == Kind::Csv
+        ? QByteArrayLiteral("name,ace,answer,source,ms,reason,registrar,registered,expires,status\r\n")
+        : QByteArray();
 }
 
 void ResultFormat::expect(const QString& entry)
@@ -99,23 +68,19 @@ QByteArray ResultFormat::line(const CheckResult& result) const
                 + u'\n')
             .toUtf8();
     case Kind::Csv: {
+        const RegistrationDetails& details = result.details;
         QStringList fields;
-        for (const QString& field : {result.entry, result.ace, QString(token(result.answer)),
+        for (const QString& field : {result.entry, result.ace, QString(AnswerJson::word(result.answer)),
                                      sourceToken(result.source), QString::number(result.took.count()),
-                                     result.reason})
+                                     result.reason, details.registrar, timeOrEmpty(details.registered),
+                                     timeOrEmpty(details.expires), details.statuses.join(QStringLiteral(", "))})
             fields.append(csvField(field));
         return (fields.join(u',') + QStringLiteral("\r\n")).toUtf8();
     }
     case Kind::Json:
         break;
     }
-    return jsonObject({
-               {QLatin1StringView("name"), result.entry},
-               {QLatin1StringView("ace"), stringOrNull(result.ace)},
-               {QLatin1StringView("answer"), QString(token(result.answer))},
-               {QLatin1StringView("source"), stringOrNull(sourceToken(result.source))},
-               {QLatin1StringView("ms"), qint64(result.took.count())},
-               {QLatin1StringView("reason"), stringOrNull(result.reason)},
-           })
+    return AnswerJson::object({result.entry, result.ace, result.answer, result.source, result.took, result.reason,
+                               result.details})
         + '\n';
 }

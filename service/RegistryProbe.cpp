@@ -89,7 +89,7 @@ void RegistryProbe::ask(qsizetype row, const QString& name, Reply Row::*reply)
     QElapsedTimer clock;
     clock.start();
     m_client.ask(m_rows[row].protocol, DomainName(name), QHostAddress(), LookupPriority::Check,
-                 [this, row, reply, clock](Answer answer, const QString& reason) {
+                 [this, row, reply, clock](Answer answer, const QString& reason, const RegistrationDetails&) {
         m_rows[row].*reply = {answer, clock.elapsed(), reason};
         replied();
     });

@@ -33,7 +33,9 @@ void RdapCanary::trust(const QString& suffix, std::function<void(bool)> done)
     const bool asked = entry
         && m_client.ask(RegistryClient::Protocol::Rdap, DomainName(QString(entry->canary)), QHostAddress(),
                         LookupPriority::Check,
-                        [this, suffix](Answer answer, const QString& reason) { answered(suffix, answer, reason); });
+                        [this, suffix](Answer answer, const QString& reason, const RegistrationDetails&) {
+                            answered(suffix, answer, reason);
+                        });
     if (!asked)
         answered(suffix, Answer::Unknown, QStringLiteral("kein RDAP-Server für .%1").arg(suffix));
 }

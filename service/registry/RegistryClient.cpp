@@ -48,7 +48,7 @@ Lookup* RegistryClient::ask(Protocol protocol, const DomainName& name, const QHo
             = failure.isEmpty() ? QString() : AnswerReasons::oneLine(host + QStringLiteral(": ") + failure);
         if (!reason.isEmpty())
             m_journal.record(host, reason);
-        done(answer, reason);
+        done(answer, reason, lookup->details());
     });
     m_config.metrics->watch(lookup, host, priority == LookupPriority::Check);
     gate(host, ceiling(protocol, name.suffix()))->submit(lookup, client, priority);
