@@ -3,6 +3,7 @@
 #include "contract/AnswerReason.h"
 #include "contract/ApiRequest.h"
 #include "contract/Wildcard.h"
+#include "service/registry/DomainName.h"
 #include "service/web/NameList.h"
 #include "service/web/PageHeaders.h"
 
@@ -81,6 +82,13 @@ void DomainApi::domain(const QString& encodedName, const QHostAddress& client, H
     if (Wildcard::isExpandable(entry)) {
         respond(answerFor({entry, QString(), Answer::Syntax, AnswerSource::None, {},
                            QStringLiteral("name.* steht für zehn Namen; jeder wird für sich gefragt"), {}}));
+        return;
+    }
+    // Answered at once, without a registry: no place needed.
+    if (DomainName(entry).rejection()) {
+        m_check.ask(entry, client, [respond = std::move(respond)](const AnswerRecord& record) {
+            respond(answerFor(record));
+        });
         return;
     }
     ClientShare::Place place = m_share.take(client);
