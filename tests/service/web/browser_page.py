@@ -234,7 +234,10 @@ def wildcard_list_gets_every_answer(browser, service, out):
         raise AssertionError("the reason is not shown: " + kaputt[2])
     # The live region has said something of the answers.
     browser.wait(lambda: browser.element("ansage").get_attribute("textContent"), what="an announcement")
+    # Tall enough for the whole run.
+    browser.driver.set_window_size(1000, 1200)
     browser.driver.save_screenshot(os.path.join(out, "finished-run.png"))
+    browser.driver.set_window_size(1024, 900)
 
 
 @test
@@ -348,6 +351,7 @@ def narrow_and_zoomed(browser, service, out):
             "return document.documentElement.scrollWidth - document.documentElement.clientWidth;")
         expect(overflow, 0, f"scrolling sideways at {width} pixels")
         if picture:
+            browser.driver.execute_script("document.getElementById('ergebnisse').scrollIntoView();")
             browser.driver.save_screenshot(os.path.join(out, picture))
     browser.driver.set_window_size(1024, 900)
 
