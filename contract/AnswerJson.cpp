@@ -20,33 +20,65 @@ QByteArrayView bytesOf(QLatin1StringView text)
     return QByteArrayView(text.data(), text.size());
 }
 
-// A JSON string (RFC 8259 section 7), written here rather than through a QJsonDocument
-// for each value, which costs several times the rest of the line.
-void appendString(QByteArray& out, const QString& text)
+void appendEscape(QByteArray& json, char16_t c)
 {
-    static constexpr char hex[] = "0123456789abcdef";
-    out += '"';
-    const QByteArray utf8 = text.toUtf8();
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (byte < 0x20 || byte == 0x7f) {
-            out += "\\u00";
-            out += hex[byte >> 4];
-            out += hex[byte & 0xf];
-        } else {
-            out += c;
+    static constexpr char hexDigits[] = "0123456789abcdef";
+    json += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        json += hexDigits[(c >> shift) & 0xf];
+}
+
+// A JSON string as Qt writes it (a lone surrogate escaped), built here: a
+// QJsonDocument for each value cost four times the whole csv line.
+void appendString(QByteArray& json, const QString& text)
+{
+    json += '"';
+    const qsizetype size = text.size();
+    const QChar* const chars = text.constData();
+    // Runs of other characters go to UTF-8 whole.
+    qsizetype run = 0;
+    const auto endRun = [&](qsizetype at) {
+        if (at > run)
+            json += QStringView(chars + run, at - run).toUtf8();
+        run = at + 1;
+    };
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = chars[i].unicode();
+        if (c >= 0x20 && c != u'"' && c != u'\\' && !QChar::isSurrogate(c))
+            continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < size && chars[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        endRun(i);
+        switch (c) {
+        case u'"':
+            json += "\\\"";
+            break;
+        case u'\\':
+            json += "\\\\";
+            break;
+        case u'\b':
+            json += "\\b";
+            break;
+        case u'\f':
+            json += "\\f";
+            break;
+        case u'\n':
+            json += "\\n";
+            break;
+        case u'\r':
+            json += "\\r";
+            break;
+        case u'\t':
+            json += "\\t";
+            break;
+        default:
+            appendEscape(json, c);
         }
     }
-    out += '"';
+    endRun(size);
+    json += '"';
 }
 
 void appendStringOrNull(QByteArray& out, const QString& text)

@@ -237,6 +237,12 @@ Result<CurlTransfer::Response> CurlTransfer::response()
         return Failure{framing.reason()};
     response.framing = *framing;
     curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &response.status);
+    // libcurl follows the first of several, other clients the last: a redirection
+    // that names two targets leads nowhere one can tell.
+    const QByteArrayList targets = response.values("Location");
+    if (isRedirection(response.status) && targets.size() > 1)
+        return Failure{QStringLiteral("Die Weiterleitung nennt mehr als ein Ziel (Location: %1).")
+                           .arg(QString::fromLatin1(targets.join(", ")))};
     char* location = nullptr;
     if (isRedirection(response.status) && curl_easy_getinfo(m_easy, CURLINFO_REDIRECT_URL, &location) == CURLE_OK
         && location)

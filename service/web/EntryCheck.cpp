@@ -1,7 +1,7 @@
 #include "service/web/EntryCheck.h"
 #include "service/registry/DomainName.h"
 #include "service/registry/Registry.h"
-#include "service/registry/ServiceMetrics.h"
+#include "service/monitoring/ServiceMetrics.h"
 
 #include <QElapsedTimer>
 
