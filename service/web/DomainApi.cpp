@@ -4,6 +4,7 @@
 #include "contract/ApiRequest.h"
 #include "contract/Wildcard.h"
 #include "service/registry/DomainName.h"
+#include "service/web/ListRun.h"
 #include "service/web/NameList.h"
 #include "service/web/PageHeaders.h"
 
@@ -62,6 +63,13 @@ bool DomainApi::serve(const HttpRequest& request, const QUrl& url, HttpConnectio
             domain(path.sliced(ApiRequest::domainsPath.size()), request.peer, std::move(respond));
         return true;
     }
+    if (path == ApiRequest::batchPath) {
+        if (request.method == "POST")
+            batch(request, std::move(respond));
+        else
+            respond(onlyMethods(QByteArrayLiteral("POST")));
+        return true;
+    }
     if (path == ApiRequest::listsPath) {
         respond(request.method == "POST" ? lists(request) : onlyMethods(QByteArrayLiteral("POST")));
         return true;
@@ -103,6 +111,43 @@ void DomainApi::domain(const QString& encodedName, const QHostAddress& client, H
     m_check.ask(entry, client, [place = std::move(place), respond = std::move(respond)](const AnswerRecord& record) {
         respond(answerFor(record));
     });
+}
+
+void DomainApi::batch(const HttpRequest& request, HttpConnection::Respond respond)
+{
+    if (request.crossSite) {
+        respond(error(403, QString::fromUtf8(HttpResponse::plain(403).body)));
+        return;
+    }
+    // Each entry as it is, with no list grammar of its own: what /api/v1/lists gave, say.
+    const QJsonValue given = QJsonDocument::fromJson(request.body).object().value(QLatin1StringView("names"));
+    const QJsonArray array = given.toArray();
+    if (!given.isArray() || std::any_of(array.cbegin(), array.cend(), [](const QJsonValue& v) { return !v.isString(); })) {
+        respond(error(400, QStringLiteral("Erwartet wird {\"names\":[\"NAME\",…]}.")));
+        return;
+    }
+    if (array.size() > NameList::longest) {
+        respond(error(413, QStringLiteral("Auf einmal werden höchstens %1 Namen geprüft, nicht %2.")
+                               .arg(NameList::longest)
+                               .arg(array.size())));
+        return;
+    }
+    QStringList names;
+    for (const QJsonValue& name : array)
+        names.append(name.toString());
+    auto* run = new ListRun(m_check, m_share, request.peer, names, m_share.perClient(),
+                            [respond = std::move(respond)](const QList<AnswerRecord>& answers) {
+                                const QDateTime checked = QDateTime::currentDateTimeUtc();
+                                QByteArray body = "[";
+                                for (const AnswerRecord& record : answers) {
+                                    if (body.size() > 1)
+                                        body += ',';
+                                    body += AnswerJson::apiObject(record, checked);
+                                }
+                                respond(json(200, body + ']'));
+                            },
+                            &m_runs);
+    run->start();
 }
 
 HttpResponse DomainApi::lists(const HttpRequest& request)

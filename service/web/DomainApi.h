@@ -4,13 +4,17 @@
 #include "service/web/ClientShare.h"
 #include "service/web/EntryCheck.h"
 
+#include <QObject>
+
 class QUrl;
 
 // The JSON API for programs: GET /api/v1/domains/NAME answers 200 with NAME's answer
 // object (AnswerJson), "cannot tell" with its reason among them; 400 with the same
 // object when NAME is no domain name at all; 429 with Retry-After when the client has
-// as many checks open as its share allows. POST /api/v1/lists answers with the names
-// a list stands for (NameList), or 413 when they are too many.
+// as many checks open as its share allows. POST /api/v1/domains with {"names":[…]}
+// answers with the array of their objects once all are in (asked within the client's
+// share); POST /api/v1/lists with a list's text, with the names it stands for
+// (NameList); both 413 when they are too many.
 class DomainApi
 {
 public:
@@ -21,8 +25,11 @@ public:
 
 private:
     void domain(const QString& encodedName, const QHostAddress& client, HttpConnection::Respond respond);
+    void batch(const HttpRequest& request, HttpConnection::Respond respond);
     static HttpResponse lists(const HttpRequest& request);
 
     EntryCheck& m_check;
     ClientShare& m_share;
+    // The batches under way; one that is left when the service goes ends with it.
+    QObject m_runs;
 };

@@ -1,6 +1,6 @@
-// The check page's script: asks the service's API about each name of the list and shows
-// every answer as it comes. Without it, the form posts the list to /pruefen, which
-// answers with the whole list at once.
+// The check page's script: asks the service's API about the list's names and shows every
+// answer as it comes. Without it, the form posts the list to /pruefen, which answers with
+// the whole list at once.
 'use strict';
 
 (function () {
@@ -8,6 +8,12 @@
     // two for the names of one suffix, so that a slow registry does not hold up the others.
     const atOnce = 6;
     const perSuffix = 2;
+    // Each request asks for names of one suffix and comes back when all are in: one name
+    // while their registry takes its time, so that each answer shows as it comes, and
+    // sixteen times as many after a quick answer, since a request costs the browser a
+    // millisecond or so and a known answer costs the service far less.
+    const quickAnswer = 250;
+    const mostAtOnce = 128;
 
     const form = document.getElementById('pruefung');
     const box = document.getElementById('namen');
@@ -104,7 +110,7 @@
                 fragment.appendChild(row);
                 const suffix = suffixOf(name);
                 if (!this.lanes.has(suffix))
-                    this.lanes.set(suffix, {waiting: [], asking: 0});
+                    this.lanes.set(suffix, {waiting: [], asking: 0, batch: 1});
                 this.lanes.get(suffix).waiting.push(index);
             });
             rows.replaceChildren(fragment);
@@ -125,44 +131,47 @@
                 }
                 if (!next)
                     break;
-                this.ask(next, next.waiting.shift());
+                this.ask(next, next.waiting.splice(0, next.batch));
             }
             if (!this.ended && this.answered === this.names.length)
                 this.finish('fertig');
         }
 
-        async ask(lane, index) {
+        async ask(lane, indexes) {
             ++lane.asking;
             ++this.asking;
-            const name = this.names[index];
-            let record = null;
+            const names = indexes.map((index) => this.names[index]);
+            const started = performance.now();
+            let records = null;
             let retryAfter = 0;
             try {
-                const response = await fetch('/api/v1/domains/' + encodeURIComponent(name),
-                                             {signal: this.abort.signal, cache: 'no-store'});
+                const response = await fetch('/api/v1/domains', {
+                    method: 'POST', headers: {'Content-Type': 'application/json'},
+                    body: JSON.stringify({names: names}), signal: this.abort.signal, cache: 'no-store'});
                 if (response.status === 429)
                     retryAfter = Math.max(1, Number(response.headers.get('Retry-After')) || 1);
-                else if (response.status === 200 || response.status === 400)
-                    record = await response.json();
+                else if (response.ok)
+                    records = await response.json();
                 else
-                    record = failed(name, 'HTTP ' + response.status);
+                    records = names.map((name) => failed(name, 'HTTP ' + response.status));
             } catch (error) {
                 if (this.ended)
                     return;
-                record = failed(name, 'nicht erreichbar');
+                records = names.map((name) => failed(name, 'nicht erreichbar'));
             }
             if (this.ended)
                 return;
             --lane.asking;
             --this.asking;
-            if (record) {
-                this.show(index, record);
-            } else {
-                // Beyond this client's share: the name waits its turn again, first in its lane.
-                lane.waiting.unshift(index);
+            if (!records) {
+                // Beyond this client's share: the names wait their turn again, first in their lane.
+                lane.waiting.unshift(...indexes);
                 setTimeout(() => this.pump(), retryAfter * 1000);
                 return;
             }
+            lane.batch = performance.now() - started < quickAnswer ? Math.min(16 * lane.batch, mostAtOnce) : 1;
+            indexes.forEach((index, i) => this.show(index, records[i] || failed(names[i], 'keine Antwort')));
+            this.showProgress();
             this.pump();
         }
 
@@ -176,7 +185,6 @@
             cells.answer.textContent = answerText(record);
             cells.source.textContent = record.source || '';
             announce(record.name + ': ' + answerText(record), record.answer === 'free');
-            this.showProgress();
         }
 
         showProgress(ending) {

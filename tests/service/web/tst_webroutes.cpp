@@ -70,6 +70,8 @@ private slots:
     void domainsAgainstRegistries();
     void strictRegistryGetsNoSecondRequest();
     void clientBeyondItsShareWaits();
+    void batch_data();
+    void batch();
     void lists_data();
     void lists();
     void form_data();
@@ -240,6 +242,57 @@ void TestWebRoutes::clientBeyondItsShareWaits()
     QCOMPARE(objectOf(other.next().value()).value(u"answer"_s).toString(), u"registered"_s);
     const RawResponse again = ask(port, RawHttpConnection::request("/api/v1/domains/drei.com"));
     QCOMPARE(again.status, 200);
+}
+
+void TestWebRoutes::batch_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("extraHeaders");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QString>("error");
+
+    QByteArray thousandAndOne = R"({"names":[)";
+    for (int i = 0; i <= 1000; ++i)
+        thousandAndOne += (i ? ",\"" : "\"") + QByteArray::number(i) + ".de\"";
+    QTest::newRow("each entry as it is, in order")
+        << QByteArray(R"({"names":["frei.de","M\u00fcller.de","a,b.de","x.xyz"]})") << QByteArray() << 200
+        << QStringList{u"frei.de free"_s, u"Müller.de registered"_s, u"a,b.de invalid"_s, u"x.xyz unsupported"_s}
+        << "";
+    QTest::newRow("none") << QByteArray(R"({"names":[]})") << QByteArray() << 200 << QStringList() << "";
+    QTest::newRow("no names") << QByteArray(R"(["frei.de"])") << QByteArray() << 400 << QStringList()
+                              << "Erwartet wird";
+    QTest::newRow("a name that is no text") << QByteArray(R"({"names":[1]})") << QByteArray() << 400
+                                            << QStringList() << "Erwartet wird";
+    QTest::newRow("too many") << thousandAndOne + "]}" << QByteArray() << 413 << QStringList()
+                              << "Auf einmal werden höchstens 1000 Namen geprüft, nicht 1001.";
+    QTest::newRow("from another site") << QByteArray(R"({"names":["frei.de"]})")
+                                       << QByteArray("Sec-Fetch-Site: cross-site\r\n") << 403 << QStringList()
+                                       << "Von einer Seite einer anderen Website";
+}
+
+void TestWebRoutes::batch()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, extraHeaders);
+    QFETCH(int, status);
+    QFETCH(QStringList, answers);
+    QFETCH(QString, error);
+    OfflineRig rig;
+    QVERIFY(rig.listening);
+    const RawResponse response = post(rig.server.serverPort(), "/api/v1/domains", body,
+                                      extraHeaders + "Content-Type: application/json\r\n");
+    QCOMPARE(response.status, status);
+    verifyPageHeaders(response);
+    const QJsonDocument document = QJsonDocument::fromJson(response.body);
+    if (status != 200) {
+        QVERIFY2(document.object().value(u"error"_s).toString().startsWith(error), response.body.constData());
+        return;
+    }
+    QStringList told;
+    for (const QJsonValue& value : document.array())
+        told.append(value[u"name"_s].toString() + u' ' + value[u"answer"_s].toString());
+    QCOMPARE(told, answers);
 }
 
 void TestWebRoutes::lists_data()
