@@ -3,6 +3,8 @@
 #include "service/registry/RegistryDataFiles.h"
 #include "service/registry/TabTable.h"
 
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFile>
 
 namespace {
@@ -122,4 +124,10 @@ QString RegistryData::describeBootstrap() const
 {
     const QString where = m_origin == RegistryDataFiles::builtInBootstrap() ? QStringLiteral("eingebaut") : m_origin;
     return QStringLiteral("IANA-RDAP-Verzeichnis vom %1 (%2)").arg(dayOf(m_bootstrap.publication()), where);
+}
+
+void RegistryData::showInVersion(const QCommandLineParser& parser)
+{
+    if (parser.isSet(QStringLiteral("version")))
+        QCoreApplication::setApplicationVersion(QStringLiteral(AVELIN_VERSION "\n") + shipped()->describeBootstrap());
 }

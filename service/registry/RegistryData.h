@@ -10,6 +10,8 @@
 
 #include <memory>
 
+class QCommandLineParser;
+
 // Every delegated TLD and its registry's servers: IANA's RDAP bootstrap, as shipped
 // or as refreshed since, and the program's own tables beside it (every TLD with
 // IANA's WHOIS server, the RDAP servers IANA does not list and those never asked,
@@ -32,6 +34,9 @@ public:
     const RdapBootstrap& bootstrap() const { return m_bootstrap; }
     // "IANA-RDAP-Verzeichnis vom 23.07.2026 (eingebaut)", for --probe and --version.
     QString describeBootstrap() const;
+    // When --version is asked for: the line below the program's version names the
+    // bootstrap its routes come from.
+    static void showInVersion(const QCommandLineParser& parser);
 
 private:
     RdapBootstrap m_bootstrap;

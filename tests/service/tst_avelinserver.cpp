@@ -109,6 +109,7 @@ private slots:
     void servesChecks();
     void stopsOnceChecksUnderWayAreAnswered_data();
     void stopsOnceChecksUnderWayAreAnswered();
+    void stopAnswersChecksTheRegistryDoesNot();
     void hangUpReopensAccessLog();
     void tellsTheServiceManager();
     void probeShowsCanaries_data();
@@ -163,11 +164,18 @@ void TestAvelinServer::refusesBadArguments()
 
 void TestAvelinServer::printsVersion()
 {
+    // With the RDAP bootstrap it has: without a refreshed one, its own.
+    const QTemporaryDir cache;
     QProcess server;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_CACHE_HOME"_s, cache.path());
+    environment.remove(u"STATE_DIRECTORY"_s);
+    server.setProcessEnvironment(environment);
     server.start(QStringLiteral(AVELIN_SERVER), {QStringLiteral("--version")});
     QVERIFY(server.waitForFinished());
     QCOMPARE(server.exitCode(), 0);
-    QCOMPARE(server.readAllStandardOutput(), QByteArray("avelin-server " AVELIN_VERSION "\n"));
+    QCOMPARE(server.readAllStandardOutput(),
+             QByteArray("avelin-server " AVELIN_VERSION "\nIANA-RDAP-Verzeichnis vom 23.07.2026 (eingebaut)\n"));
 }
 
 void TestAvelinServer::servesChecks_data()
@@ -228,6 +236,39 @@ void TestAvelinServer::stopsOnceChecksUnderWayAreAnswered()
     QTRY_COMPARE(server.state(), QProcess::NotRunning);
     QCOMPARE(server.exitStatus(), QProcess::NormalExit);
     QCOMPARE(server.exitCode(), 0);
+}
+
+// Checks queued behind a registry that never answers: each still gets an answer and its
+// access-log line, "cannot tell" and why, before the service ends as it should.
+void TestAvelinServer::stopAnswersChecksTheRegistryDoesNot()
+{
+    constexpr int checks = 20;
+    FakeRdapServer rdap;
+    rdap.hold = true;
+    QTemporaryDir dir;
+    const QString accessLog = dir.filePath(u"access.log"_s);
+    QProcess server;
+    const quint16 port = startServer(server, {u"--rdap"_s, u"de="_s + rdap.base().toString(), u"--whois"_s,
+                                              u"de="_s, u"--dns"_s, u"off"_s, u"--access-log"_s, accessLog});
+    QVERIFY(port != 0);
+    std::vector<std::unique_ptr<RawHttpConnection>> connections;
+    for (int i = 0; i < checks; ++i) {
+        connections.push_back(std::make_unique<RawHttpConnection>(port));
+        connections.back()->send(RawHttpConnection::check("name" + QByteArray::number(i) + ".de"));
+    }
+    QTRY_COMPARE(rdap.inFlight(), 1);
+    QCOMPARE(::kill(pid_t(server.processId()), SIGTERM), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(server.state(), QProcess::NotRunning, 40000);
+    QCOMPARE(server.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(server.exitCode(), 0);
+    int answered = 0;
+    for (const std::unique_ptr<RawHttpConnection>& connection : connections) {
+        const std::optional<RawResponse> response = connection->next();
+        answered += response && response->page() == u"unbekannt.htm";
+    }
+    QCOMPARE(answered, checks);
+    QCOMPARE(lines(accessLog).size(), checks);
+    QVERIFY(server.readAllStandardError().contains("Dienst wird beendet"));
 }
 
 // logrotate moves the log away and sends SIGHUP: the next request goes to a new file
@@ -307,8 +348,10 @@ void TestAvelinServer::probeShowsCanaries()
     QTRY_COMPARE_WITH_TIMEOUT(probe.state(), QProcess::NotRunning, 60000);
     QCOMPARE(probe.exitCode(), exitCode);
     const QStringList tables = QString::fromUtf8(probe.readAllStandardOutput()).split(u"\n\n"_s);
-    QCOMPARE(tables.size(), 2);
-    const QStringList lines = tables[0].split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(tables.size(), 3);
+    // Which registry data the probe's servers come from, first.
+    QVERIFY2(tables[0].startsWith(u"Registrierungsdaten: IANA-RDAP-Verzeichnis vom "_s), qPrintable(tables[0]));
+    const QStringList lines = tables[1].split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 1 + Suffixes::all().size());
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QString& suffix = Suffixes::all()[i - 1];
@@ -317,7 +360,7 @@ void TestAvelinServer::probeShowsCanaries()
                      && cells[3] == RegistryData::shipped()->find(suffix)->canary, qPrintable(lines[i]));
         QVERIFY2(cells.contains(notFoundCounts), qPrintable(lines[i]));
     }
-    for (const QString& line : tables[1].split(u'\n', Qt::SkipEmptyParts).sliced(1))
+    for (const QString& line : tables[2].split(u'\n', Qt::SkipEmptyParts).sliced(1))
         QVERIFY2(line.contains(u" DNS "_s) && line.contains(u" nein "_s) && line.endsWith(u"DNS aus (--dns off)"_s),
                  qPrintable(line));
 }
@@ -359,8 +402,8 @@ void TestAvelinServer::probeShowsDnsEvidence()
     if (m_dnsProbeOutput.isEmpty())
         runDnsProbe();
     const QStringList tables = m_dnsProbeOutput.split(u"\n\n"_s);
-    QCOMPARE(tables.size(), 2);
-    const QStringList lines = tables[1].split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(tables.size(), 3);
+    const QStringList lines = tables[2].split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 1 + Suffixes::all().size());
     const auto row = std::find_if(lines.cbegin(), lines.cend(), [&suffix](const QString& line) {
         return line.startsWith(suffix + u' ');
@@ -385,7 +428,7 @@ void TestAvelinServer::probeSaysWhy()
     QCOMPARE(probe.exitCode(), ExitCode::probeFailed);
     // The registries' table; the DNS table after it says nothing of them.
     const QStringList lines
-        = QString::fromUtf8(probe.readAllStandardOutput()).split(u"\n\n"_s).constFirst().split(u'\n', Qt::SkipEmptyParts);
+        = QString::fromUtf8(probe.readAllStandardOutput()).split(u"\n\n"_s).value(1).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 1 + 2 * Suffixes::all().size());
     for (qsizetype i = 2; i < lines.size(); i += 2)
         QCOMPARE(lines[i], u"        Grund: %1: HTTP 500"_s.arg(rdap.base().authority()));
