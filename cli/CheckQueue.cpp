@@ -7,8 +7,10 @@
 
 #include <cmath>
 
-CheckQueue::CheckQueue(NameInput& input, Checker& checker, ResultSink& sink, Limits limits, QObject* parent)
-    : QObject(parent), m_input(input), m_checker(checker), m_sink(sink), m_limits(limits)
+CheckQueue::CheckQueue(NameInput& input, Checker& checker, ResultSink& sink, Limits limits, SuffixChoice offered,
+                       QObject* parent)
+    : QObject(parent), m_input(input), m_checker(checker), m_sink(sink), m_limits(limits),
+      m_offered(std::move(offered))
 {
     m_clock.start();
     connect(&m_input, &NameInput::readable, this, &CheckQueue::pump);
@@ -61,10 +63,10 @@ void CheckQueue::fill()
         if (!entry)
             return;
         const qsizetype position = m_firstPosition + qsizetype(m_items.size());
-        const PastedName pasted(*entry);
+        const PastedName pasted(*entry, m_offered);
         Item item{*entry, pasted.text(), pasted.name(), pasted.hint(), {}, std::nullopt, 0};
         if (!item.name.rejection())
-            item.registry = item.name.suffix();
+            item.registry = item.name.tld();
         if (pasted.isFromAddress())
             emit readAsHost(item.entry, item.checked);
         m_sink.expect(item.entry);
@@ -103,12 +105,14 @@ void CheckQueue::ask(qsizetype position)
     if (lane.firstAskedAt < 0)
         lane.firstAskedAt = item.askedAt;
     m_checker.check(item.checked, item.name,
-                    [this, position](Answer answer, AnswerSource source, const QString& reason) {
-                        answered(position, answer, source, reason);
+                    [this, position](Answer answer, AnswerSource source, const QString& reason,
+                                     const RegistrationDetails& details) {
+                        answered(position, answer, source, reason, details);
                     });
 }
 
-void CheckQueue::answered(qsizetype position, Answer answer, AnswerSource source, const QString& reason)
+void CheckQueue::answered(qsizetype position, Answer answer, AnswerSource source, const QString& reason,
+                          const RegistrationDetails& details)
 {
     if (m_ended)
         return;
@@ -123,7 +127,7 @@ void CheckQueue::answered(qsizetype position, Answer answer, AnswerSource source
     const std::chrono::milliseconds took(m_clock.elapsed() - item.askedAt);
     // A service elsewhere says no more than "invalid".
     const QString why = answer == Answer::Syntax && reason.isEmpty() ? item.hint : reason;
-    item.result = CheckResult{item.entry, item.name.ace(), answer, source, took, why};
+    item.result = CheckResult{item.entry, item.name.ace(), answer, source, took, why, details};
     pump();
 }
 

@@ -17,15 +17,6 @@ constexpr qsizetype pieceSize = 64 * 1024;
 // in a message.
 constexpr FieldReader::Separators separators = FieldReader::Separators::CommasSemicolonsBlanks;
 
-QStringList expanded(const QString& entry)
-{
-    const QString name = Wildcard::namePart(entry).toString();
-    QStringList names{name + u'.' + Wildcard::firstSuffix()};
-    for (const QString& suffix : Wildcard::queuedSuffixes())
-        names.append(name + u'.' + suffix);
-    return names;
-}
-
 } // namespace
 
 Result<std::unique_ptr<NameInput>> NameInput::open(const QStringList& arguments, int standardInput)
@@ -97,7 +88,7 @@ void NameInput::take(const QStringList& entries)
         if (entry.isEmpty())
             continue;
         if (Wildcard::isExpandable(entry)) {
-            for (QString& name : expanded(entry))
+            for (QString& name : Wildcard::expanded(entry, m_wildcardSuffixes))
                 m_ready.push_back(std::move(name));
         } else {
             m_ready.push_back(entry);

@@ -21,7 +21,7 @@ QString withoutRootDot(const QString& text)
 
 } // namespace
 
-PastedName::PastedName(const QString& entry) : m_text(entry), m_name(entry)
+PastedName::PastedName(const QString& entry, const SuffixChoice& offered) : m_text(entry), m_name(entry, offered)
 {
     if (const QString host = hostOfAddress(entry); !host.isEmpty()) {
         m_text = host;
@@ -29,14 +29,14 @@ PastedName::PastedName(const QString& entry) : m_text(entry), m_name(entry)
     }
     m_text = withoutRootDot(m_text);
     if (m_text != entry)
-        m_name = DomainName(m_text);
+        m_name = DomainName(m_text, offered);
     if (m_name.rejection() != Answer::Syntax)
         return;
     // A label too many, as in a web server's name: the name it stands under.
     const QStringList labels = m_text.split(u'.');
     for (qsizetype first = 1; first + 1 < labels.size(); ++first) {
         const QString under = labels.sliced(first).join(u'.');
-        if (!DomainName(under).rejection()) {
+        if (!DomainName(under, offered).rejection()) {
             m_hint = QStringLiteral("Ungültiger Domainname: meinten Sie %1?").arg(under);
             return;
         }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class SuffixChoice;
+
 // An entry read as people paste a name: the trailing dot of a fully qualified name
 // ("example.de.", as whois takes it) is dropped, and of a web address
 // ("https://www.example.de/kontakt") only its host is taken. A name that is none, but
@@ -11,7 +13,8 @@
 class PastedName
 {
 public:
-    explicit PastedName(const QString& entry);
+    // offered: the suffixes a name may have.
+    PastedName(const QString& entry, const SuffixChoice& offered);
 
     // What is checked: the entry, or what was read from it.
     QString text() const { return m_text; }

@@ -1,4 +1,5 @@
 #include "service/monitoring/ServiceMetrics.h"
+#include "contract/AnswerJson.h"
 #include "service/lookup/Lookup.h"
 #include "service/monitoring/PrometheusText.h"
 
@@ -99,7 +100,7 @@ QByteArray ServiceMetrics::text(int connectionsOpen) const
                "source that gave it.");
     for (const auto& [key, count] : m_checks) {
         const QLatin1StringView source = AnswerSources::token(key.second);
-        const QLatin1StringView result = AnswerTokens::token(key.first);
+        const QLatin1StringView result = AnswerJson::word(key.first);
         out.sample("avelin_checks_total",
                    {{"answer", answerToken(key.first)},
                     {"result", QByteArray(result.data(), result.size())},

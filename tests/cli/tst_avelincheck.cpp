@@ -1,5 +1,7 @@
+#include "contract/Suffixes.h"
 #include "service/CheckServer.h"
-#include "service/registry/RegistryTable.h"
+#include "service/registry/WhoisTable.h"
+#include "tests/service/NoRegistry.h"
 #include "tests/net/UnboundServer.h"
 #include "tests/service/FakeRdapServer.h"
 
@@ -46,10 +48,9 @@ struct Registries
                                             {u"com"_s, registered.base().toString()},
                                             {u"net"_s, unclear.base().toString()}};
         QStringList arguments{u"--dns"_s, u"off"_s};
-        for (const RegistryEntry& entry : RegistryTable::entries()) {
-            const QString suffix(entry.suffix);
+        for (const QString& suffix : Suffixes::all()) {
             arguments << u"--rdap"_s << suffix + u'=' + fakes.value(suffix);
-            if (entry.whois)
+            if (WhoisTable::find(suffix))
                 arguments << u"--whois"_s << suffix + u'=';
         }
         return arguments;
@@ -163,7 +164,8 @@ QByteArray onTerminal(const QStringList& arguments, const QByteArray& term, cons
 QString withoutTimes(QString output)
 {
     return output.replace(QRegularExpression(uR"("ms":\d+)"_s), uR"("ms":0)"_s)
-        .replace(QRegularExpression(uR"(,\d+,([^,]*\r)$)"_s, QRegularExpression::MultilineOption), u",0,\\1"_s);
+        .replace(QRegularExpression(uR"(^(?:[^,\r\n]*,){4}\K\d+(?=,))"_s, QRegularExpression::MultilineOption),
+                 u"0"_s);
 }
 
 // A server that is not ours: it redirects every request with one Location field for
@@ -199,7 +201,7 @@ private:
     quint16 m_port = 0;
 };
 
-const QStringList tableNames{u"frei.de"_s, u"vergeben.com"_s, u"\"kein name.de\""_s, u"beispiel.xyz"_s,
+const QStringList tableNames{u"frei.de"_s, u"vergeben.com"_s, u"\"kein name.de\""_s, u"beispiel.zz"_s,
                              u"Müller.de"_s, u"unklar.net"_s};
 
 } // namespace
@@ -247,24 +249,25 @@ void TestAvelinCheck::formats_data()
                           << u"frei.de       Ist noch verfügbar!\n"
                              "vergeben.com  Ist schon vergeben...\n"
                              "kein name.de  Ungültiger Domainname.\n"
-                             "beispiel.xyz  Ungültiger Domainsuffix (nur DE/COM/NET/ORG/INFO/BIZ/WS/AG/US/AS)\n"
+                             "beispiel.zz   Ungültiger Domainsuffix (nur DE/COM/NET/ORG/INFO/BIZ/WS/AG/US/AS)\n"
                              "Müller.de     Ist noch verfügbar!\n"
                              "unklar.net    FEHLER BEI DER DOMAINPRÜFUNG\n"_s;
     QTest::newRow("csv") << QStringList{u"--format"_s, u"csv"_s}
-                         << u"name,ace,answer,source,ms,reason\r\n"
-                            "frei.de,frei.de,free,rdap,0,\r\n"
-                            "vergeben.com,vergeben.com,registered,rdap,0,\r\n"
-                            "kein name.de,,invalid,,0,\r\n"
-                            "beispiel.xyz,,unsupported,,0,\r\n"
-                            "Müller.de,xn--mller-kva.de,free,rdap,0,\r\n"
-                            "unklar.net,unklar.net,unknown,rdap,0,UNCLEAR: HTTP 500\r\n"_s;
+                         << u"name,ace,answer,source,ms,reason,registrar,registered,expires,status\r\n"
+                            "frei.de,frei.de,free,rdap,0,,,,,\r\n"
+                            "vergeben.com,vergeben.com,registered,rdap,0,,Beispiel Registrar GmbH,"
+                            "1997-09-15T04:00:00Z,2028-09-14T02:00:00Z,\"client transfer prohibited, active\"\r\n"
+                            "kein name.de,,invalid,,0,,,,,\r\n"
+                            "beispiel.zz,,unsupported,,0,,,,,\r\n"
+                            "Müller.de,xn--mller-kva.de,free,rdap,0,,,,,\r\n"
+                            "unklar.net,unklar.net,unknown,rdap,0,UNCLEAR: HTTP 500,,,,\r\n"_s;
     QTest::newRow("json") << QStringList{u"--format"_s, u"json"_s}
-                          << uR"({"name":"frei.de","ace":"frei.de","answer":"free","source":"rdap","ms":0,"reason":null}
-{"name":"vergeben.com","ace":"vergeben.com","answer":"registered","source":"rdap","ms":0,"reason":null}
-{"name":"kein name.de","ace":null,"answer":"invalid","source":null,"ms":0,"reason":null}
-{"name":"beispiel.xyz","ace":null,"answer":"unsupported","source":null,"ms":0,"reason":null}
-{"name":"Müller.de","ace":"xn--mller-kva.de","answer":"free","source":"rdap","ms":0,"reason":null}
-{"name":"unklar.net","ace":"unklar.net","answer":"unknown","source":"rdap","ms":0,"reason":"UNCLEAR: HTTP 500"}
+                          << uR"({"name":"frei.de","ace":"frei.de","answer":"free","source":"rdap","ms":0,"reason":null,"details":null}
+{"name":"vergeben.com","ace":"vergeben.com","answer":"registered","source":"rdap","ms":0,"reason":null,"details":{"registrar":"Beispiel Registrar GmbH","registered":"1997-09-15T04:00:00Z","expires":"2028-09-14T02:00:00Z","status":["client transfer prohibited","active"]}}
+{"name":"kein name.de","ace":null,"answer":"invalid","source":null,"ms":0,"reason":null,"details":null}
+{"name":"beispiel.zz","ace":null,"answer":"unsupported","source":null,"ms":0,"reason":null,"details":null}
+{"name":"Müller.de","ace":"xn--mller-kva.de","answer":"free","source":"rdap","ms":0,"reason":null,"details":null}
+{"name":"unklar.net","ace":"unklar.net","answer":"unknown","source":"rdap","ms":0,"reason":"UNCLEAR: HTTP 500","details":null}
 )"_s;
     QTest::newRow("only free") << QStringList{u"--only"_s, u"free"_s}
                                << u"frei.de       Ist noch verfügbar!\n"
@@ -324,8 +327,8 @@ void TestAvelinCheck::delegatedNameIsAnsweredByDns()
                                 + QStringList{u"--dns"_s, dns.address().text(), u"--format"_s, u"json"_s,
                                               u"vergeben.de"_s, u"frei.de"_s});
     QCOMPARE(withoutTimes(outcome.out),
-             uR"({"name":"vergeben.de","ace":"vergeben.de","answer":"registered","source":"dns","ms":0,"reason":null}
-{"name":"frei.de","ace":"frei.de","answer":"free","source":"rdap","ms":0,"reason":null}
+             uR"({"name":"vergeben.de","ace":"vergeben.de","answer":"registered","source":"dns","ms":0,"reason":null,"details":null}
+{"name":"frei.de","ace":"frei.de","answer":"free","source":"rdap","ms":0,"reason":null,"details":null}
 )"_s);
     QCOMPARE(registries.free.requests(), QStringList{u"frei.de"_s});
     QCOMPARE(outcome.exitCode, 0);
@@ -352,7 +355,7 @@ void TestAvelinCheck::refuses_data()
     QTest::newRow("bad DNS option") << QStringList{u"--dns"_s, u"dns.example"_s, u"a.de"_s} << u"--dns erwartet"_s;
     QTest::newRow("server with a path") << QStringList{u"--server"_s, u"127.0.0.1/x"_s, u"a.de"_s}
                                         << u"Die Adresse des Prüfdienstes „127.0.0.1/x“ ist ungültig"_s;
-    QTest::newRow("bad RDAP option") << QStringList{u"--rdap"_s, u"xyz=http://127.0.0.1/"_s, u"a.de"_s}
+    QTest::newRow("bad RDAP option") << QStringList{u"--rdap"_s, u"avelinxyz=http://127.0.0.1/"_s, u"a.de"_s}
                                      << u"--rdap erwartet"_s;
     QTest::newRow("missing file") << QStringList{u"a.de"_s, u"@/nonexistent/liste.txt"_s}
                                   << u"Die Datei „/nonexistent/liste.txt“ wurde nicht gefunden"_s;
@@ -523,7 +526,7 @@ void TestAvelinCheck::namesAsPasted_data()
     QTest::newRow("two labels too many") << u"a.b.frei.de"_s
                                          << QStringList{u"a.b.frei.de,,invalid,Ungültiger Domainname: meinten Sie frei.de?"_s}
                                          << QString();
-    QTest::newRow("no name under it") << u"www.frei.xyz"_s << QStringList{u"www.frei.xyz,,invalid,"_s} << QString();
+    QTest::newRow("no name under it") << u"www.frei.zz"_s << QStringList{u"www.frei.zz,,invalid,"_s} << QString();
     QTest::newRow("two dots at the end") << u"frei.de.."_s << QStringList{u"frei.de..,,invalid,"_s} << QString();
     QTest::newRow("an address without host") << u"http://"_s << QStringList{u"http://,,invalid,"_s} << QString();
     QTest::newRow("a spreadsheet's line") << u"Müller;vergeben.de;frei.de"_s
@@ -544,9 +547,12 @@ void TestAvelinCheck::namesAsPasted()
     QFETCH(QStringList, lines);
     QFETCH(QString, told);
     const Outcome outcome = run({u"--registry"_s, QFINDTESTDATA("data/vergeben.txt"), u"--format"_s, u"csv"_s, argument});
-    QStringList read = withoutTimes(outcome.out).split(u"\r\n"_s, Qt::SkipEmptyParts).sliced(1);
-    for (QString& line : read)
-        line.remove(u",file,0"_s).remove(u",,0"_s);
+    // name, ace, answer and reason; none of these fields holds a comma.
+    QStringList read;
+    for (const QString& line : outcome.out.split(u"\r\n"_s, Qt::SkipEmptyParts).sliced(1)) {
+        const QStringList fields = line.split(u',');
+        read.append(QStringList{fields[0], fields[1], fields[2], fields[5]}.join(u','));
+    }
     QCOMPARE(read, lines);
     QCOMPARE(outcome.err, told.isEmpty() ? QString() : u"avelin-check: "_s + told);
     QCOMPARE(outcome.exitCode, 0);
@@ -604,7 +610,8 @@ void TestAvelinCheck::outputGoesToAFile()
     QFile written(path);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(withoutTimes(QString::fromUtf8(written.readAll())),
-             u"name,ace,answer,source,ms,reason\r\nvergeben.de,vergeben.de,registered,file,0,\r\n"_s);
+             u"name,ace,answer,source,ms,reason,registrar,registered,expires,status\r\n"
+               "vergeben.de,vergeben.de,registered,file,0,,,,,\r\n"_s);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"ergebnis.csv"_s});
 }
 
@@ -662,11 +669,11 @@ void TestAvelinCheck::asksSharedServer()
                                  u"--format"_s, u"json"_s, u"Müller.de"_s, u"frei.de"_s, u"\"kein name.de\""_s,
                                  u"https://vergeben.de/kontakt"_s, u"www.frei.de"_s});
     QCOMPARE(withoutTimes(outcome.out),
-             uR"({"name":"Müller.de","ace":"xn--mller-kva.de","answer":"registered","source":"file","ms":0,"reason":null}
-{"name":"frei.de","ace":"frei.de","answer":"free","source":"file","ms":0,"reason":null}
-{"name":"kein name.de","ace":null,"answer":"invalid","source":null,"ms":0,"reason":null}
-{"name":"https://vergeben.de/kontakt","ace":"vergeben.de","answer":"registered","source":"file","ms":0,"reason":null}
-{"name":"www.frei.de","ace":null,"answer":"invalid","source":null,"ms":0,"reason":"Ungültiger Domainname: meinten Sie frei.de?"}
+             uR"({"name":"Müller.de","ace":"xn--mller-kva.de","answer":"registered","source":"file","ms":0,"reason":null,"details":null}
+{"name":"frei.de","ace":"frei.de","answer":"free","source":"file","ms":0,"reason":null,"details":null}
+{"name":"kein name.de","ace":null,"answer":"invalid","source":null,"ms":0,"reason":null,"details":null}
+{"name":"https://vergeben.de/kontakt","ace":"vergeben.de","answer":"registered","source":"file","ms":0,"reason":null,"details":null}
+{"name":"www.frei.de","ace":null,"answer":"invalid","source":null,"ms":0,"reason":"Ungültiger Domainname: meinten Sie frei.de?","details":null}
 )"_s);
     QCOMPARE(outcome.exitCode, 0);
 }
@@ -676,19 +683,16 @@ void TestAvelinCheck::sharedServerSaysWhy()
 {
     Registries registries;
     RegistryConfig config;
-    for (const RegistryEntry& entry : RegistryTable::entries()) {
-        config.rdapOverrides.insert(QString(entry.suffix), QUrl());
-        config.whoisOverrides.insert(QString(entry.suffix), HostPort());
-    }
+    askNoRegistry(config);
     config.rdapOverrides.insert(u"net"_s, registries.unclear.base());
     CheckServer server(config);
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
     const Outcome outcome = run({u"--server"_s, u"127.0.0.1:%1"_s.arg(server.serverPort()), u"--format"_s,
                                  u"csv"_s, u"unklar.net"_s, u"nirgends.com"_s});
     QCOMPARE(withoutTimes(outcome.out),
-             u"name,ace,answer,source,ms,reason\r\n"
-             "unklar.net,unklar.net,unknown,rdap,0,%1: HTTP 500\r\n"
-             "nirgends.com,nirgends.com,unknown,,0,für .com ist kein Server eingerichtet\r\n"_s
+             u"name,ace,answer,source,ms,reason,registrar,registered,expires,status\r\n"
+             "unklar.net,unklar.net,unknown,rdap,0,%1: HTTP 500,,,,\r\n"
+             "nirgends.com,nirgends.com,unknown,,0,für .com ist kein Server eingerichtet,,,,\r\n"_s
                  .arg(registries.unclear.base().authority()));
     QCOMPARE(outcome.exitCode, 1);
 }
@@ -749,7 +753,7 @@ void TestAvelinCheck::onlyOwnResultPagesCount()
     QFETCH(bool, told);
     RedirectingServer server(locations);
     const Outcome outcome = run({u"--server"_s, u"127.0.0.1:%1"_s.arg(server.port()), u"--format"_s, u"json"_s,
-                                 u"a.de"_s, u"\"kein name.de\""_s, u"beispiel.xyz"_s});
+                                 u"a.de"_s, u"\"kein name.de\""_s, u"beispiel.zz"_s});
     QStringList answers;
     for (const QString& line : outcome.out.split(u'\n', Qt::SkipEmptyParts))
         answers.append(QJsonDocument::fromJson(line.toUtf8()).object().value(u"answer"_s).toString());
