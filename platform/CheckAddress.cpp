@@ -28,9 +28,13 @@ QString authorityIn(const QString& serverAddress)
 
 } // namespace
 
-Result<CheckAddress> CheckAddress::fromServerAddress(const QString& serverAddress)
+Result<CheckAddress> CheckAddress::fromServerAddress(const QString& serverAddress,
+                                                     std::optional<quint16> defaultPort)
 {
-    const std::optional<QUrl> url = HostPort::authority(authorityIn(serverAddress));
+    const QString authority = authorityIn(serverAddress);
+    std::optional<QUrl> url = HostPort::authority(authority);
+    if (url && defaultPort && url->port() < 0 && authority == serverAddress)
+        url->setPort(*defaultPort);
     if (!url)
         return Failure{QStringLiteral("Die Adresse des Prüfdienstes \u201E%1\u201C ist ungültig. "
                                       "Erwartet wird ein Host oder Host:Port, auch mit http:// davor.")

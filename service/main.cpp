@@ -1,3 +1,4 @@
+#include "contract/CheckRequest.h"
 #include "core/CommandLine.h"
 #include "core/ExitCode.h"
 #include "core/ProgramNotice.h"
@@ -123,8 +124,9 @@ int main(int argc, char* argv[])
     // Loopback unless told otherwise: exposed, it belongs behind a reverse proxy.
     const QCommandLineOption listenOption(
         QStringLiteral("listen"),
-        QStringLiteral("Hört auf <host:port>, Vorgabe 127.0.0.1:8080; Port 0 wählt einen freien."),
-        QStringLiteral("host:port"), QStringLiteral("127.0.0.1:8080"));
+        QStringLiteral("Hört auf <host:port>, Vorgabe 127.0.0.1:%1; Port 0 wählt einen freien.")
+            .arg(CheckRequest::servicePort),
+        QStringLiteral("host:port"), QStringLiteral("127.0.0.1:%1").arg(CheckRequest::servicePort));
     const QCommandLineOption probeOption(
         QStringLiteral("probe"),
         QStringLiteral("Fragt die Registrierungsstelle jeder Endung, die der Dienst beantwortet (oder "

@@ -56,6 +56,12 @@ QString shown(const QString& text)
     return text.startsWith(scheme) && at >= 0 ? scheme + QStringLiteral("…@") + text.sliced(at + 1) : text;
 }
 
+// For a command to paste into a shell: in single quotes, each one inside as '\''.
+QString shellQuoted(QString text)
+{
+    return u'\'' + text.replace(u'\'', QStringLiteral("'\\''")) + u'\'';
+}
+
 // The file's content, without the line end an editor adds; only from a file that
 // nobody but its owner may read or change.
 Result<QByteArray> readSecretFile(const QString& option, const QString& path)
@@ -67,8 +73,8 @@ Result<QByteArray> readSecretFile(const QString& option, const QString& path)
         | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     if (file.permissions() & othersMay)
         return Failure{QStringLiteral("--%1: „%2“ dürfen auch andere als sein Eigentümer lesen oder ändern; "
-                                      "erlaubt ist nur Modus 0600 (chmod 600 „%2“).")
-                           .arg(option, path)};
+                                      "erlaubt ist nur Modus 0600: chmod 600 %3")
+                           .arg(option, path, shellQuoted(path))};
     if (!file.open(QIODevice::ReadOnly))
         return Failure{QStringLiteral("--%1: „%2“ lässt sich nicht lesen: %3").arg(option, path, file.errorString())};
     return file.readAll().trimmed();
@@ -80,8 +86,9 @@ SharedStateOptions::SharedStateOptions()
     : m_sharedState(QStringLiteral("shared-state"),
                     QStringLiteral("Teilt Antworten und die Grenzen je Registrierungsstelle mit den "
                                    "anderen Instanzen über den Redis-Server unter <adresse>: "
-                                   "redis://[:PASSWORT@]IP-ADRESSE:PORT[/DATENBANK] (oder localhost "
-                                   "statt der IP-Adresse) oder unix:PFAD."),
+                                   // No longer than the help's column, which would break it in two.
+                                   "redis://[:PASSWORT@]IP:PORT[/DATENBANK] (eine IP-Adresse oder "
+                                   "localhost) oder unix:PFAD."),
                     QStringLiteral("adresse")),
       m_instances(QStringLiteral("instances"),
                   QStringLiteral("So viele Instanzen teilen sich den Zustand (Vorgabe 1); ist Redis "

@@ -55,6 +55,8 @@ void TestRegistryOptions::optionsAreRead_data()
                                               << "registry= whois de=whois.example:43";
     QTest::newRow("WHOIS on IPv6") << QStringList{u"--whois"_s, u"ws=[::1]:4343"_s} << "registry= whois ws=[::1]:4343";
     QTest::newRow("WHOIS off") << QStringList{u"--whois"_s, u"com="_s} << "registry= whois com=";
+    // As for RDAP: off where there is none changes nothing, and is no mistake.
+    QTest::newRow("WHOIS off, suffix without WHOIS") << QStringList{u"--whois"_s, u"info="_s} << "registry= whois info=";
 
     QTest::newRow("RDAP, any TLD") << QStringList{u"--rdap"_s, u".XYZ=https://a.example/"_s}
                                    << "registry= rdap xyz=https://a.example/";
