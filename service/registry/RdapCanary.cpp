@@ -2,6 +2,13 @@
 #include "service/registry/RegistryClient.h"
 #include "service/registry/RegistryRoute.h"
 
+namespace {
+
+// No peer has this address.
+const QHostAddress ownTurn(QHostAddress::AnyIPv4);
+
+} // namespace
+
 RdapCanary::RdapCanary(RegistryClient& client, std::chrono::milliseconds vouchTime)
     : m_client(client), m_vouchTime(vouchTime.count())
 {
@@ -27,9 +34,11 @@ void RdapCanary::trust(const RegistryRoute& route, std::function<void(bool)> don
     state.waiting.append(std::move(done));
     state.asking = true;
     state.askedAt = m_clock.elapsed();
-    // The service's own question, not any client's: it waits in a queue of its own.
+    // The service's own question, not any client's: it takes its turns at the host as
+    // a client of its own, so that behind one client's long list (avelin-check, the
+    // window's own service) it waits for one of his lookups, not for all of them.
     const bool asked
-        = m_client.ask(RegistryClient::Protocol::Rdap, route, route.canary, QHostAddress(), LookupPriority::Check,
+        = m_client.ask(RegistryClient::Protocol::Rdap, route, route.canary, ownTurn, LookupPriority::Check,
                        [this, &route](Answer answer, const QString& reason) { answered(route, answer, reason); });
     if (!asked)
         answered(route, Answer::Unknown, QStringLiteral("kein RDAP-Server für .%1").arg(route.suffix));
