@@ -1,6 +1,7 @@
 #include "platform/CheckAddress.h"
 #include "contract/CheckRequest.h"
 #include "contract/ResultPage.h"
+#include "core/AddressRule.h"
 #include "core/HostPort.h"
 
 #include <QUrl>
@@ -30,11 +31,12 @@ QString authorityIn(const QString& serverAddress)
 
 Result<CheckAddress> CheckAddress::fromServerAddress(const QString& serverAddress)
 {
-    const std::optional<QUrl> url = HostPort::authority(authorityIn(serverAddress));
+    const AddressRule rule{AddressRule::Hosts::AnyHost, 80};
+    const std::optional<QUrl> url = rule.authority(authorityIn(serverAddress));
     if (!url)
-        return Failure{QStringLiteral("Die Adresse des Prüfdienstes \u201E%1\u201C ist ungültig. "
-                                      "Erwartet wird ein Host oder Host:Port, auch mit http:// davor.")
-                           .arg(serverAddress)};
+        return Failure{QStringLiteral("Die Adresse des Prüfdienstes \u201E%1\u201C ist ungültig. %2 "
+                                      "Davor darf http:// stehen.")
+                           .arg(serverAddress, rule.explained())};
     // Normalised by QUrl: lower-case host, IPv6 in brackets, port only when given.
     return CheckAddress(url->authority(QUrl::FullyEncoded));
 }

@@ -1,3 +1,4 @@
+#include "core/AddressRule.h"
 #include "core/ExitCode.h"
 #include "core/ProgramNotice.h"
 #include "core/QtTranslation.h"
@@ -163,12 +164,13 @@ int main(int argc, char* argv[])
     // Each failed lookup goes to the journal; the probe shows its own.
     LookupJournal::showOnStderr();
 
-    const std::optional<HostPort> listen = HostPort::parse(parser.value(listenOption), std::nullopt);
-    const QHostAddress address(listen ? listen->host : QString());
-    if (address.isNull())
-        return refuse(QStringLiteral("--listen erwartet eine IP-Adresse (oder localhost) und einen Port, "
-                                   "etwa 127.0.0.1:8080, nicht „%1“.")
-                        .arg(parser.value(listenOption)));
+    const AddressRule listenRule{AddressRule::Hosts::IpAddressOrLocalhost, std::nullopt, true};
+    const std::optional<HostPort> listen = listenRule.read(parser.value(listenOption));
+    if (!listen)
+        return refuse(QStringLiteral("--listen erwartet die Adresse, unter der der Dienst antwortet, etwa "
+                                     "127.0.0.1:8080, nicht „%1“. %2")
+                          .arg(parser.value(listenOption), listenRule.explained()));
+    const QHostAddress address(listen->host);
     CheckServer server(*config);
     AccessLog* log = nullptr;
     if (parser.isSet(accessLogOption)) {
