@@ -31,12 +31,11 @@ ServerChecker::ServerChecker(const CheckAddress& service, int connections, QObje
 
 ServerChecker::~ServerChecker() = default;
 
-void ServerChecker::check(const QString& entry, const DomainName& name,
-                          std::function<void(Answer, AnswerSource, const QString&)> done)
+void ServerChecker::check(const QString& entry, const DomainName& name, Done done)
 {
     // Nothing a registry could be asked about: the service would only say the same.
     if (const std::optional<Answer> rejection = name.rejection()) {
-        done(*rejection, AnswerSource::None, QString());
+        done(*rejection, AnswerSource::None, QString(), {});
         return;
     }
     Q_ASSERT(!m_idle.isEmpty());
@@ -79,14 +78,14 @@ void ServerChecker::answered(Connection& connection, const Result<CurlTransfer::
     const QByteArray source = response->values(AnswerSources::header.latin1()).value(0);
     const QByteArray reason = response->values(AnswerReasons::header.latin1()).value(0);
     done(*answer, AnswerSources::fromToken(source),
-         *answer == Answer::Unknown ? AnswerReasons::fromHeader(reason) : QString());
+         *answer == Answer::Unknown ? AnswerReasons::fromHeader(reason) : QString(), {});
 }
 
 void ServerChecker::cannotTell(const Done& done, const QString& failure)
 {
     report(failure);
     done(Answer::Unknown, AnswerSource::None,
-         AnswerReasons::oneLine(QStringLiteral("Prüfdienst %1: %2").arg(m_service.serverAddress(), failure)));
+         AnswerReasons::oneLine(QStringLiteral("Prüfdienst %1: %2").arg(m_service.serverAddress(), failure)), {});
 }
 
 void ServerChecker::report(const QString& reason)

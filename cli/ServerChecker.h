@@ -26,8 +26,7 @@ public:
     ~ServerChecker() override;
 
     int capacity() const override { return int(m_connections.size()); }
-    void check(const QString& entry, const DomainName& name,
-               std::function<void(Answer, AnswerSource, const QString&)> done) override;
+    void check(const QString& entry, const DomainName& name, Done done) override;
 
 signals:
     // Once, for the first check that the service did not answer, or answered
@@ -36,7 +35,6 @@ signals:
     void failed(const QString& reason);
 
 private:
-    using Done = std::function<void(Answer, AnswerSource, const QString&)>;
     // A connection to the service, kept for the next check, and the check it asks now.
     struct Connection
     {

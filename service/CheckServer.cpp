@@ -8,6 +8,7 @@
 #include "service/registry/DomainName.h"
 #include "service/registry/OpenRegistry.h"
 #include "service/monitoring/PrometheusText.h"
+#include "service/web/WebRoutes.h"
 
 #include <QElapsedTimer>
 #include <QUrlQuery>
@@ -90,11 +91,17 @@ Result<void> CheckServer::listen(const QHostAddress& address, quint16 port)
         if (!registry)
             return Failure{registry.reason()};
         m_registry = std::move(*registry);
+        m_web = std::make_unique<WebRoutes>(*m_registry, m_config.metrics, PageFiles::folder(), m_clientChecks);
     }
     if (const Result<void> listening = m_http.listen(address, port); !listening)
         return Failure{QStringLiteral("Der Prüfdienst kann nicht auf %1 hören: %2")
                            .arg(HostPort{address.toString(), port}.text(), listening.reason())};
     return {};
+}
+
+QString CheckServer::pageFailure() const
+{
+    return m_web ? m_web->pageFailure() : QString();
 }
 
 void CheckServer::setAccessLog(std::unique_ptr<AccessLog> log)
@@ -146,12 +153,14 @@ void CheckServer::serve(const HttpRequest& request, HttpConnection::Respond resp
             respond(std::move(response));
         };
     }
+    const QUrl url = request.url();
+    if (m_web && m_web->serve(request, url, respond))
+        return;
     // HEAD is GET without the body, which the connection leaves out.
     if (request.method != "GET" && request.method != "HEAD") {
         respond(HttpResponse::plain(404));
         return;
     }
-    const QUrl url = request.url();
     if (url.path() == CheckRequest::path) {
         check(url, request.peer, std::move(respond));
         return;

@@ -34,8 +34,9 @@ Result<std::unique_ptr<OfflineRegistry>> OfflineRegistry::load(const QString& pa
     return std::unique_ptr<OfflineRegistry>(new OfflineRegistry(std::move(registered)));
 }
 
-void OfflineRegistry::askWithSource(const DomainName& name, const QHostAddress&,
-                                    std::function<void(Answer, AnswerSource, const QString&)> done)
+void OfflineRegistry::askWithDetails(
+    const DomainName& name, const QHostAddress&,
+    std::function<void(Answer, AnswerSource, const QString&, const RegistrationDetails&)> done)
 {
-    done(m_registered.contains(name.ace()) ? Answer::Registered : Answer::Free, AnswerSource::File, QString());
+    done(m_registered.contains(name.ace()) ? Answer::Registered : Answer::Free, AnswerSource::File, QString(), {});
 }
