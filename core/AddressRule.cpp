@@ -55,6 +55,8 @@ bool isIpv6(QStringView host)
 // is all digits): it must be one as usually written, each part without leading zeros.
 bool endsInNumber(QStringView host)
 {
+    if (host.endsWith(u'.'))
+        host.chop(1);
     const QStringView last = host.sliced(host.lastIndexOf(u'.') + 1);
     return isAsciiDigits(last.toLatin1()) || last.startsWith(u"0x", Qt::CaseInsensitive);
 }
@@ -78,7 +80,8 @@ bool isLocalhost(QStringView host)
 std::optional<QUrl> AddressRule::authority(QStringView text) const
 {
     const std::optional<Written> written = writtenIn(text);
-    if (!written || written->host.isEmpty())
+    // No user, not even an empty one: QUrl would read "@07" as 0.0.0.7.
+    if (!written || written->host.isEmpty() || written->host.contains(u'@'))
         return std::nullopt;
     if (written->port) {
         const QStringView port = *written->port;
@@ -102,6 +105,9 @@ std::optional<QUrl> AddressRule::authority(QStringView text) const
     const QUrl url(QStringLiteral("tcp://") + shown, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || !url.path().isEmpty()
         || url.hasQuery() || url.hasFragment())
+        return std::nullopt;
+    // And as QUrl has read it: "a.%31" is "a.1".
+    if (!ipv6 && endsInNumber(url.host()) && !isDottedIpv4(url.host()))
         return std::nullopt;
     return url;
 }

@@ -49,12 +49,15 @@ void TestAddressRule::addressIsRead_data()
     QTest::newRow("IPv4 in hexadecimal") << whois << u"0x7f.0.0.1"_s << QString();
     // 8.0.0.1 to a reader that takes a leading zero for octal.
     QTest::newRow("IPv4 with a leading zero") << whois << u"010.0.0.1"_s << QString();
+    QTest::newRow("IPv4 with a dot at the end") << whois << u"127.0.0.1."_s << QString();
+    QTest::newRow("a number, percent-encoded") << whois << u"a.%31"_s << QString();
     QTest::newRow("octet too large") << dns << u"192.0.2.256"_s << QString();
     QTest::newRow("IPv4 in brackets") << dns << u"[192.0.2.7]:53"_s << QString();
     QTest::newRow("bracket left open") << dns << u"[::1:53"_s << QString();
     QTest::newRow("port without colon") << dns << u"[::1]53"_s << QString();
     QTest::newRow("path") << whois << u"whois.example/x"_s << QString();
     QTest::newRow("user") << whois << u"u@whois.example:43"_s << QString();
+    QTest::newRow("empty user") << whois << u"@07"_s << QString();
     QTest::newRow("blank") << whois << u"whois example"_s << QString();
     QTest::newRow("empty") << whois << QString() << QString();
 }
