@@ -61,7 +61,7 @@ public:
     static constexpr qsizetype longestQueryValue = 1000;
     // The name a check request's URL asks about, its query value decoded; a value
     // too long for any name is rejected as Syntax without decoding it.
-    static DomainName requestedName(const QUrl& url);
+    static DomainName requestedName(const QUrl& url, const SuffixChoice& offered = SuffixChoice::usual());
 
 signals:
     void stopped();
