@@ -188,7 +188,7 @@ void TestAvelinServer::journalLinesNameTheProgramOnce_data()
     QTest::addColumn<bool>("journal");
     QTest::addColumn<QString>("line");
 
-    const QString error = u"--listen erwartet eine IP-Adresse"_s;
+    const QString error = u"--listen erwartet die Adresse"_s;
     QTest::newRow("the journal") << true << error;
     QTest::newRow("a file") << false << u"avelin-server: "_s + error;
 }
