@@ -164,6 +164,7 @@ Result<void> CurlTransfer::start(const Request& request)
     curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, long(request.timeout.count()));
     m_bodyLimit = request.bodyLimit;
     m_body.clear();
+    m_bodyTooLong = false;
     m_failure.clear();
     m_error[0] = '\0';
     if (const Result<void> added = m_multi.add(m_easy); !added)
@@ -189,6 +190,7 @@ size_t CurlTransfer::bodyReceived(char* data, size_t size, size_t count, void* t
     if (self->m_bodyLimit == 0)
         return bytes;
     if (self->m_body.size() + qsizetype(bytes) > self->m_bodyLimit) {
+        self->m_bodyTooLong = true;
         self->m_failure = QStringLiteral("Die Antwort ist länger als %1 Bytes.").arg(self->m_bodyLimit);
         return 0; // ends the transfer
     }

@@ -75,6 +75,8 @@ public:
     void abort();
     // Whether the last transfer ended because no connection could be made.
     bool couldNotConnect() const { return m_couldNotConnect; }
+    // Whether the last transfer ended because its body was longer than its bodyLimit.
+    bool bodyTooLong() const { return m_bodyTooLong; }
 
 signals:
     // Always from the event loop, never from inside start().
@@ -94,6 +96,7 @@ private:
     curl_slist* m_headers = nullptr;
     bool m_running = false;
     bool m_couldNotConnect = false;
+    bool m_bodyTooLong = false;
     qsizetype m_bodyLimit = 0;
     QByteArray m_body;
     // Why the transfer was ended here rather than by libcurl.

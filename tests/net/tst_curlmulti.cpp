@@ -181,6 +181,8 @@ void tst_CurlMulti::responseIsRead()
     QTRY_COMPARE(ends.count(), 1u);
     const Result<CurlTransfer::Response>& result = ends.list.front();
     QVERIFY2(result.isOk() == read, qPrintable(result.reason()));
+    // Told apart from the other failures, for a caller to whom a long reply means something.
+    QCOMPARE(transfer.bodyTooLong(), QByteArrayView(QTest::currentDataTag()) == "body beyond its limit");
     if (!read)
         return;
     QTEST(result->status, "status");
