@@ -3,6 +3,7 @@
 #include "core/QtTranslation.h"
 #include "service/http/AccessLog.h"
 #include "service/http/HttpLimits.h"
+#include "service/CapacityOptions.h"
 #include "service/CheckServer.h"
 #ifdef Q_OS_UNIX
 #include "core/ProcessSignals.h"
@@ -133,6 +134,8 @@ int main(int argc, char* argv[])
     serviceOptions.addTo(parser);
     const SharedStateOptions sharedStateOptions;
     sharedStateOptions.addTo(parser);
+    const CapacityOptions capacityOptions;
+    capacityOptions.addTo(parser);
     parser.process(app);
 
     Result<RegistryConfig> config = serviceOptions.read(parser);
@@ -141,6 +144,10 @@ int main(int argc, char* argv[])
     const Result<SharedStateOptions::Values> shared = sharedStateOptions.read(parser);
     if (!shared)
         return refuse(shared.reason());
+    const Result<CapacityOptions::Values> capacity = capacityOptions.read(parser);
+    if (!capacity)
+        return refuse(capacity.reason());
+    config->limits.cacheEntries = capacity->cacheEntries;
     if (!shared->redis.isNull()) {
         if (!config->registryFile.isEmpty())
             return refuse(QStringLiteral("--shared-state gilt nur für die Registrierungsstellen selbst, "

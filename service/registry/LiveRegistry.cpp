@@ -23,6 +23,7 @@ LiveRegistry::LiveRegistry(const RegistryConfig& config)
       m_answers(config.state->answerStore(config.limits, m_client.fingerprint())),
       m_lookAhead(*this)
 {
+    config.metrics->showCache(m_answers->usage());
     QObject::connect(&m_client, &RegistryClient::hostBackedOff, &m_client,
                      [this](const QString& host) { m_lookAhead.leaveAlone(host); });
     // On stderr, where the service manager's journal, or the terminal, keeps it.

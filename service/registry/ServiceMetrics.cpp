@@ -132,6 +132,15 @@ QByteArray ServiceMetrics::text(int connectionsOpen) const
                "Lookups for checks that wait for their turn at a registry host.");
     for (const auto& [host, counts] : m_hosts)
         out.sample("avelin_registry_checks_waiting", {{"host", host.toUtf8()}}, double(counts.checksWaiting));
+    if (m_cache) {
+        out.family("avelin_answer_cache_entries", Type::Gauge, "Answers kept, at most --cache-entries.");
+        out.sample("avelin_answer_cache_entries", {}, double(m_cache->entries.load(std::memory_order_relaxed)));
+        out.family("avelin_answer_cache_limit", Type::Gauge, "The most answers kept (--cache-entries).");
+        out.sample("avelin_answer_cache_limit", {}, double(m_cache->limit));
+        out.family("avelin_answer_cache_dropped_total", Type::Counter,
+                   "Answers dropped before their time, the least recently used first, to keep the limit.");
+        out.sample("avelin_answer_cache_dropped_total", {}, double(m_cache->dropped.load(std::memory_order_relaxed)));
+    }
     out.family("avelin_http_connections_open", Type::Gauge, "Client connections the service holds.");
     out.sample("avelin_http_connections_open", {}, connectionsOpen);
     if (m_redisUp) {

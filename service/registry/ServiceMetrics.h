@@ -2,6 +2,7 @@
 
 #include "contract/Answer.h"
 #include "contract/AnswerSource.h"
+#include "service/state/CacheUsage.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -9,6 +10,7 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -31,6 +33,8 @@ public:
     bool hasRedis() const { return m_redisUp.has_value(); }
     // When Redis went, while it is gone.
     std::optional<QDateTime> redisGoneSince() const;
+    // The answer cache's size and drops go out with the rest.
+    void showCache(std::shared_ptr<const CacheUsage> usage) { m_cache = std::move(usage); }
 
     // In Prometheus' text format; the connections are the HTTP side's own count.
     QByteArray text(int connectionsOpen) const;
@@ -56,4 +60,5 @@ private:
     std::map<QString, Host> m_hosts;
     std::optional<bool> m_redisUp;
     QDateTime m_redisGoneSince;
+    std::shared_ptr<const CacheUsage> m_cache;
 };

@@ -2,11 +2,13 @@
 
 #include "contract/Answer.h"
 #include "service/gate/ServiceLimits.h"
+#include "service/state/CacheUsage.h"
 
 #include <QString>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // Where the registries' answers are kept for a while, so that a wildcard run or a
@@ -26,6 +28,8 @@ public:
 
     // The same for at most lifetime: an answer that holds no longer, as a DNS record's TTL.
     virtual void insert(const QString& name, Answer answer, std::chrono::milliseconds lifetime) = 0;
+    // How full this process's own cache of them is.
+    virtual std::shared_ptr<const CacheUsage> usage() const = 0;
 
     // How long an answer is kept; not at all unless Free or Registered: "cannot tell"
     // is worth asking again.
