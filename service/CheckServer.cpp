@@ -51,7 +51,7 @@ CheckServer::CheckServer(RegistryConfig config, const HttpLimits& http, QObject*
                  serve(request, std::move(respond));
              })
 {
-    connect(&m_http, &HttpServer::stopped, this, &CheckServer::stopped);
+    connect(&m_http, &HttpServer::stopped, this, &CheckServer::reportStopped);
     // Logged as nginx logs them, with what was read of the request.
     connect(&m_http, &HttpServer::refused, this, [this](const HttpRequest& request, const HttpResponse& response) {
         if (m_accessLog)
@@ -80,9 +80,26 @@ Result<void> CheckServer::listen(const QHostAddress& address, quint16 port)
             return Failure{registry.reason()};
         m_registry = std::move(*registry);
     }
-    if (const Result<void> listening = m_http.listen(address, port); !listening)
+    const auto cannotListen = [&](const QString& reason) {
         return Failure{QStringLiteral("Der Prüfdienst kann nicht auf %1 hören: %2")
-                           .arg(HostPort{address.toString(), port}.text(), listening.reason())};
+                           .arg(HostPort{address.toString(), port}.text(), reason)};
+    };
+    const bool sharing = m_workerCount > 1;
+    if (const Result<void> listening = m_http.listen(address, port, sharing); !listening)
+        return cannotListen(listening.reason());
+    m_running = 1;
+    // The others take the port the first one got.
+    for (int i = 1; i < m_workerCount; ++i) {
+        auto worker = std::make_unique<HttpWorker>(
+            m_http.limits(), [this](QObject* context, const HttpRequest& request, HttpConnection::Respond respond) {
+                serveOnWorker(context, request, std::move(respond));
+            });
+        if (const Result<void> listening = worker->listen(address, m_http.serverPort()); !listening)
+            return cannotListen(listening.reason());
+        connect(worker.get(), &HttpWorker::stopped, this, &CheckServer::reportStopped);
+        m_workers.push_back(std::move(worker));
+        ++m_running;
+    }
     return {};
 }
 
@@ -104,6 +121,22 @@ void CheckServer::dropLookAhead()
 void CheckServer::stop()
 {
     m_http.stop();
+    for (const std::unique_ptr<HttpWorker>& worker : m_workers)
+        worker->stop();
+}
+
+void CheckServer::reportStopped()
+{
+    if (--m_running <= 0)
+        emit stopped();
+}
+
+int CheckServer::connectionsOpen() const
+{
+    int open = m_http.connectionsOpen();
+    for (const std::unique_ptr<HttpWorker>& worker : m_workers)
+        open += worker->connectionsOpen();
+    return open;
 }
 
 quint16 CheckServer::serverPort() const
@@ -120,59 +153,92 @@ DomainName CheckServer::requestedName(const QUrl& url)
     return DomainName(query.queryItemValue(key, QUrl::FullyDecoded));
 }
 
+HttpConnection::Respond CheckServer::recorded(const HttpRequest& request, HttpConnection::Respond respond)
+{
+    if (!m_accessLog)
+        return respond;
+    // Recorded with its answer, which a check may get long after this has returned.
+    QElapsedTimer clock;
+    clock.start();
+    return [this, request, clock, respond = std::move(respond)](HttpResponse response) {
+        m_accessLog->record(
+            request, response, std::chrono::microseconds(clock.nsecsElapsed() / 1000),
+            response.header(QByteArrayView(AnswerSources::header.data(), AnswerSources::header.size())));
+        respond(std::move(response));
+    };
+}
+
 void CheckServer::serve(const HttpRequest& request, HttpConnection::Respond respond)
 {
-    // Recorded with its answer, which a check may get long after this has returned.
-    if (m_accessLog) {
-        QElapsedTimer clock;
-        clock.start();
-        respond = [this, request, clock, respond = std::move(respond)](HttpResponse response) {
-            if (m_accessLog)
-                m_accessLog->record(
-                    request, response, std::chrono::microseconds(clock.nsecsElapsed() / 1000),
-                    response.header(QByteArrayView(AnswerSources::header.data(), AnswerSources::header.size())));
-            respond(std::move(response));
-        };
-    }
-    // HEAD is GET without the body, which the connection leaves out.
-    if (request.method != "GET" && request.method != "HEAD") {
-        respond(HttpResponse::plain(404));
-        return;
-    }
+    respond = recorded(request, std::move(respond));
     const QUrl url = request.url();
-    if (url.path() == CheckRequest::path) {
-        check(url, request.peer, std::move(respond));
+    if (std::optional<HttpResponse> response = answerAtOnce(request, url)) {
+        respond(std::move(*response));
         return;
+    }
+    serveWaiting(request, url, std::move(respond));
+}
+
+void CheckServer::serveOnWorker(QObject* worker, const HttpRequest& request, HttpConnection::Respond respond)
+{
+    respond = recorded(request, std::move(respond));
+    const QUrl url = request.url();
+    if (std::optional<HttpResponse> response = answerAtOnce(request, url)) {
+        respond(std::move(*response));
+        return;
+    }
+    // The registries, their limits and the metrics' text are this thread's alone; the
+    // answer goes back to the connection's.
+    QMetaObject::invokeMethod(this, [this, worker, request, url, respond = std::move(respond)] {
+        serveWaiting(request, url, [worker, respond](HttpResponse response) {
+            QMetaObject::invokeMethod(worker, [respond, response = std::move(response)] { respond(response); });
+        });
+    });
+}
+
+std::optional<HttpResponse> CheckServer::answerAtOnce(const HttpRequest& request, const QUrl& url) const
+{
+    // HEAD is GET without the body, which the connection leaves out.
+    if (request.method != "GET" && request.method != "HEAD")
+        return HttpResponse::plain(404);
+    if (url.path() == CheckRequest::path) {
+        const DomainName name = requestedName(url);
+        std::optional<std::pair<Answer, AnswerSource>> answer;
+        if (const std::optional<Answer> rejection = name.rejection())
+            answer = std::pair{*rejection, AnswerSource::None};
+        else
+            answer = m_registry->answerAtOnce(name);
+        if (!answer)
+            return std::nullopt;
+        m_config.metrics->countCheck(answer->first, answer->second);
+        return redirect(answer->first, answer->second);
     }
     // For operators and their tools; neither is a check, nor counted as one.
+    if (url.path() == u"/healthz" || url.path() == u"/metrics")
+        return std::nullopt;
+    const auto page = m_pages.constFind(url.path());
+    return page != m_pages.cend() ? *page : HttpResponse::plain(404);
+}
+
+void CheckServer::serveWaiting(const HttpRequest& request, const QUrl& url, HttpConnection::Respond respond)
+{
     if (url.path() == u"/healthz") {
         respond(health());
         return;
     }
     if (url.path() == u"/metrics") {
-        respond(operatorText(200, m_config.metrics->text(m_http.connectionsOpen()),
+        respond(operatorText(200, m_config.metrics->text(connectionsOpen()),
                              QByteArray(PrometheusText::contentType.data(), PrometheusText::contentType.size())));
-        return;
-    }
-    const auto page = m_pages.constFind(url.path());
-    respond(page != m_pages.cend() ? *page : HttpResponse::plain(404));
-}
-
-void CheckServer::check(const QUrl& url, const QHostAddress& client, HttpConnection::Respond respond)
-{
-    const DomainName name = requestedName(url);
-    if (const std::optional<Answer> rejection = name.rejection()) {
-        m_config.metrics->countCheck(*rejection, AnswerSource::None);
-        respond(redirect(*rejection));
         return;
     }
     // The answer may come long after this has returned, and the client may have
     // gone by then; respond then does nothing.
-    m_registry->askWithSource(name, client, [metrics = m_config.metrics, respond = std::move(respond)](
-                                                Answer answer, AnswerSource source, const QString& reason) {
-        metrics->countCheck(answer, source);
-        respond(redirect(answer, source, reason));
-    });
+    m_registry->askWithSource(requestedName(url), request.peer,
+                              [metrics = m_config.metrics, respond = std::move(respond)](
+                                  Answer answer, AnswerSource source, const QString& reason) {
+                                  metrics->countCheck(answer, source);
+                                  respond(redirect(answer, source, reason));
+                              });
 }
 
 // 200 whenever the service is reached, since it then answers checks: also without

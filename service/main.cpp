@@ -177,6 +177,7 @@ int main(int argc, char* argv[])
                                    "etwa 127.0.0.1:8080, nicht „%1“.")
                         .arg(parser.value(listenOption)));
     CheckServer server(*config);
+    server.setWorkers(capacity->workers);
     AccessLog* log = nullptr;
     if (parser.isSet(accessLogOption)) {
         Result<std::unique_ptr<AccessLog>> accessLog = AccessLog::open(parser.value(accessLogOption));

@@ -52,8 +52,10 @@ HttpServer::~HttpServer()
     qDeleteAll(findChildren<HttpConnection*>(Qt::FindDirectChildrenOnly));
 }
 
-Result<void> HttpServer::listen(const QHostAddress& address, quint16 port)
+Result<void> HttpServer::listen(const QHostAddress& address, quint16 port, bool sharing)
 {
+    if (sharing)
+        return m_tcpServer.listenSharing(address, port, listenBacklog);
     // nginx's backlog: Qt's 50 drops the SYNs of a burst of new clients, which then
     // wait a second for their retry.
     m_tcpServer.setListenBacklogSize(listenBacklog);

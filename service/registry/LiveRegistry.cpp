@@ -58,6 +58,13 @@ void LiveRegistry::askWithSource(const DomainName& name, const QHostAddress& cli
         m_client.promote(asked->lookup, client);
 }
 
+std::optional<std::pair<Answer, AnswerSource>> LiveRegistry::answerAtOnce(const DomainName& name) const
+{
+    if (const std::optional<Answer> kept = m_answers->keptHere(name.ace()))
+        return std::pair{*kept, AnswerSource::Cache};
+    return std::nullopt;
+}
+
 void LiveRegistry::lookAhead(const QStringList& upcoming)
 {
     m_lookAhead.follow(upcoming);

@@ -33,6 +33,7 @@ public:
 
     void askWithSource(const DomainName& name, const QHostAddress& client,
                        std::function<void(Answer, AnswerSource, const QString&)> done) override;
+    std::optional<std::pair<Answer, AnswerSource>> answerAtOnce(const DomainName& name) const override;
     void lookAhead(const QStringList& upcoming) override;
     void dropLookAhead() override;
 

@@ -37,5 +37,11 @@ Result<std::unique_ptr<OfflineRegistry>> OfflineRegistry::load(const QString& pa
 void OfflineRegistry::askWithSource(const DomainName& name, const QHostAddress&,
                                     std::function<void(Answer, AnswerSource, const QString&)> done)
 {
-    done(m_registered.contains(name.ace()) ? Answer::Registered : Answer::Free, AnswerSource::File, QString());
+    const auto [answer, source] = *answerAtOnce(name);
+    done(answer, source, QString());
+}
+
+std::optional<std::pair<Answer, AnswerSource>> OfflineRegistry::answerAtOnce(const DomainName& name) const
+{
+    return std::pair{m_registered.contains(name.ace()) ? Answer::Registered : Answer::Free, AnswerSource::File};
 }

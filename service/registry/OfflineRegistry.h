@@ -18,6 +18,7 @@ public:
 
     void askWithSource(const DomainName& name, const QHostAddress& client,
                        std::function<void(Answer, AnswerSource, const QString&)> done) override;
+    std::optional<std::pair<Answer, AnswerSource>> answerAtOnce(const DomainName& name) const override;
 
 private:
     explicit OfflineRegistry(QSet<QString> registered) : m_registered(std::move(registered)) {}

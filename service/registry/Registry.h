@@ -7,6 +7,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 class DomainName;
 class QHostAddress;
@@ -29,6 +31,13 @@ public:
     // auflösbar (…); whois.denic.de:43: keine Antwort nach 10 s"). Empty otherwise.
     virtual void askWithSource(const DomainName& name, const QHostAddress& client,
                                std::function<void(Answer, AnswerSource, const QString& reason)> done) = 0;
+
+    // The answer that needs no waiting, from any of the service's threads: a file's,
+    // or one kept from before; nullopt when the answer takes asking.
+    virtual std::optional<std::pair<Answer, AnswerSource>> answerAtOnce([[maybe_unused]] const DomainName& name) const
+    {
+        return std::nullopt;
+    }
 
     // The entries a run will check next, in order, as they stand in its work list:
     // a registry that has to wait for its answers may ask about them ahead. Each call

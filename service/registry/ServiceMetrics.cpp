@@ -34,6 +34,7 @@ QByteArray bound(double seconds)
 
 void ServiceMetrics::countCheck(Answer answer, AnswerSource source)
 {
+    const QMutexLocker locked(&m_checksLock);
     ++m_checks[{answer, source}];
 }
 
@@ -95,7 +96,10 @@ QByteArray ServiceMetrics::text(int connectionsOpen) const
     using Type = PrometheusText::Type;
     PrometheusText out;
     out.family("avelin_checks_total", Type::Counter, "Checks answered, by answer and the source that gave it.");
-    for (const auto& [key, count] : m_checks) {
+    QMutexLocker checksLocked(&m_checksLock);
+    const auto checks = m_checks;
+    checksLocked.unlock();
+    for (const auto& [key, count] : checks) {
         const QLatin1StringView source = AnswerSources::token(key.second);
         out.sample("avelin_checks_total",
                    {{"answer", answerToken(key.first)}, {"source", QByteArray(source.data(), source.size())}},

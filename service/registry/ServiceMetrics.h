@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QMutex>
 #include <QString>
 
 #include <array>
@@ -22,6 +23,7 @@ class Lookup;
 class ServiceMetrics
 {
 public:
+    // From any of the service's threads.
     void countCheck(Answer answer, AnswerSource source);
     // Follows the lookup at the host ("HOST:PORT") from its submission to its end;
     // forCheck when a check waits for it rather than the look-ahead. Before the lookup
@@ -56,6 +58,7 @@ private:
     };
     void lookupEnded(const QString& host, Answer answer, std::optional<double> seconds);
 
+    mutable QMutex m_checksLock;
     std::map<std::pair<Answer, AnswerSource>, quint64> m_checks;
     std::map<QString, Host> m_hosts;
     std::optional<bool> m_redisUp;

@@ -28,6 +28,9 @@ public:
 
     // The same for at most lifetime: an answer that holds no longer, as a DNS record's TTL.
     virtual void insert(const QString& name, Answer answer, std::chrono::milliseconds lifetime) = 0;
+    // The answer kept in this process's memory, from any thread, without waiting;
+    // nullopt when it has none.
+    virtual std::optional<Answer> keptHere(const QString& name) = 0;
     // How full this process's own cache of them is.
     virtual std::shared_ptr<const CacheUsage> usage() const = 0;
 
