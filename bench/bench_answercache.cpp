@@ -6,7 +6,7 @@
 //
 //   bench_answercache --dns HOST:PORT [--names N] [--cache-entries N]
 
-#include "service/lookup/RegistryTable.h"
+#include "service/registry/RegistryTable.h"
 #include "service/registry/LiveRegistry.h"
 #include "service/registry/DomainName.h"
 

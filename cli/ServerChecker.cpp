@@ -1,7 +1,6 @@
 #include "cli/ServerChecker.h"
 
 #include "contract/AnswerReason.h"
-#include "contract/ResultPage.h"
 #include "service/registry/DomainName.h"
 
 #include <QNetworkAccessManager>
@@ -15,29 +14,6 @@ namespace {
 // answered in a minute will not.
 constexpr std::chrono::milliseconds serviceTimeout = 60s;
 constexpr int found = 302;
-
-int portOf(const QUrl& address)
-{
-    return address.port(address.scheme() == u"https" ? 443 : 80);
-}
-
-// Only the service's own answer: a redirect to one of its result pages, exactly
-// its path, on the server asked. A server that is not ours may redirect anywhere,
-// and an address that merely contains "free.htm" says nothing about the name.
-std::optional<Answer> answerIn(const QUrl& asked, const QByteArray& location)
-{
-    const QUrl target = asked.resolved(QUrl::fromEncoded(location, QUrl::StrictMode));
-    const bool sameOrigin = target.isValid() && target.scheme() == asked.scheme() && target.host() == asked.host()
-        && portOf(target) == portOf(asked) && target.userInfo().isEmpty();
-    if (!sameOrigin || target.hasQuery() || target.hasFragment())
-        return std::nullopt;
-    const QByteArray path = target.path(QUrl::FullyEncoded).toLatin1();
-    for (const ResultPage& page : resultPages) {
-        if (path == page.path())
-            return page.answer;
-    }
-    return std::nullopt;
-}
 
 } // namespace
 
@@ -77,7 +53,8 @@ void ServerChecker::check(const QString& entry, const DomainName& name,
             return;
         }
         const QByteArray location = reply->rawHeader(QByteArrayLiteral("Location"));
-        const std::optional<Answer> answer = answerIn(asked, location);
+        const std::optional<Answer> answer =
+            m_service.answerAt(asked.resolved(QUrl::fromEncoded(location, QUrl::StrictMode)));
         if (!answer) {
             const QString failure = QStringLiteral("Er leitet auf „%1“ weiter statt auf eine seiner Ergebnisseiten "
                                                    "/avelin/SEITE.htm.")

@@ -7,6 +7,7 @@
 #include "cli/ServerChecker.h"
 #include "cli/ServiceChecker.h"
 #include "contract/Suffixes.h"
+#include "core/CommandLine.h"
 #include "core/ExitCode.h"
 #include "core/ProgramNotice.h"
 #include "core/QtTranslation.h"
@@ -20,23 +21,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <csignal>
 #include <unistd.h>
 
 namespace {
 
 using ProgramNotice::refuse;
 using ProgramNotice::tell;
-
-QString usageError(const QCommandLineParser& parser)
-{
-    const QStringList unknown = parser.unknownOptionNames();
-    if (!unknown.isEmpty()) {
-        const QString& name = unknown.first();
-        return QStringLiteral("Unbekannte Option „%1%2“. Hilfe: avelin-check --help")
-            .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name);
-    }
-    return QStringLiteral("Fehlerhafter Aufruf (%1). Hilfe: avelin-check --help").arg(parser.errorText());
-}
 
 // "avelin-check liste.txt" checks the name liste.txt; what was meant is likely @liste.txt.
 void hintAtFiles(const QStringList& arguments)
@@ -70,10 +61,10 @@ int main(int argc, char* argv[])
         "Argumente, - oder @-); getrennt durch Kommas oder Zeilenenden, wie beim Import. name.* steht "
         "für den Namen unter allen Endungen (%1).\n"
         "Ende mit 0, wenn jeder Name eine eindeutige Antwort bekam, 1, wenn bei einigen keine "
-        "Auskunft zu bekommen war, 2 bei falschem Aufruf oder unlesbarer Datei, 130 nach Strg+C.")
+        "Auskunft zu bekommen war, 2 bei falschem Aufruf oder unlesbarer Datei, 130 nach Strg+C, "
+        "143 nach SIGTERM, 129 nach SIGHUP.")
                                           .arg(Suffixes::all().join(QStringLiteral(", "))));
-    const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption versionOption = parser.addVersionOption();
+    CommandLine::addStandardOptions(parser);
     const QCommandLineOption formatOption(
         QStringLiteral("format"),
         QStringLiteral("Ausgabe als text (Vorgabe: Name und Antwort), csv oder json (ein Objekt je "
@@ -97,8 +88,7 @@ int main(int argc, char* argv[])
         QStringLiteral("Schreibt die Ergebnisse in <datei> statt auf die Standardausgabe (-); erst "
                        "am Ende ersetzt sie eine frühere Datei dieses Namens."),
         QStringLiteral("datei"));
-    const QCommandLineOption verboseOption(
-        QStringLiteral("verbose"),
+    const QCommandLineOption verboseOption = CommandLine::verboseOption(
         QStringLiteral("Nennt für jeden Namen ohne eindeutige Antwort auf der Standardfehlerausgabe den "
                        "Grund: welcher Server was geantwortet hat."));
     parser.addOptions({formatOption, onlyOption, outputOption, serverOption, jobsOption, verboseOption});
@@ -108,15 +98,9 @@ int main(int argc, char* argv[])
                                  QStringLiteral("Domainnamen, name.* oder @DATEI."),
                                  QStringLiteral("[NAME|@DATEI]…"));
 
-    if (!parser.parse(QCoreApplication::arguments()))
-        return refuse(usageError(parser));
-    if (parser.isSet(helpOption))
-        parser.showHelp(ExitCode::success);
-    // Qt shows its own options too, and ends.
-    if (parser.isSet(QStringLiteral("help-all")))
-        parser.process(app);
-    if (parser.isSet(versionOption))
-        parser.showVersion();
+    if (const std::optional<QString> wrong = CommandLine::parse(parser, QCoreApplication::arguments(), true))
+        return refuse(*wrong);
+    CommandLine::answerHelpOrVersion(parser);
 
     const std::optional<ResultFormat::Kind> format = ResultFormat::named(parser.value(formatOption));
     if (!format)
@@ -218,8 +202,14 @@ int main(int argc, char* argv[])
         return refuse(unwritable(outputFile));
 
     if (interruption.isRequested()) {
-        tell(QStringLiteral("Abgebrochen; %1 gelesene Namen blieben ohne Antwort.").arg(queue.unansweredCount()));
-        return ExitCode::interrupted;
+        const int signal = interruption.signal();
+        const QString by = signal == SIGTERM ? QStringLiteral(" durch SIGTERM")
+            : signal == SIGHUP               ? QStringLiteral(" durch SIGHUP")
+                                             : QString();
+        tell(QStringLiteral("Abgebrochen%1; %2 gelesene Namen blieben ohne Antwort.")
+                 .arg(by)
+                 .arg(queue.unansweredCount()));
+        return ExitCode::afterSignal(signal);
     }
     if (!(*input)->failure().isEmpty())
         return refuse((*input)->failure());

@@ -4,14 +4,14 @@
 
 #include <QByteArray>
 #include <QLatin1StringView>
-#include <QStringView>
 
 #include <array>
 
-// The page the check address redirects to. The window reads nothing but the
-// file name in the final address, so each file name is one of its markers,
-// except the one for Unknown, which deliberately carries none: a check the
-// service cannot answer ends, for the window, on a page without a marker.
+// The page the check address redirects to. The window reads nothing but the final
+// address, and takes exactly a page's path on the service's own server for its
+// answer (CheckAddress::answerAt); each file name is one of its markers, except the
+// one for Unknown, which deliberately carries none: a check the service cannot
+// answer ends, for the window, on a page without a marker.
 struct ResultPage
 {
     Answer answer;
@@ -21,10 +21,6 @@ struct ResultPage
     const char16_t* text;
 
     bool hasMarker() const { return answer != Answer::Unknown; }
-    bool isMarkedIn(QStringView address) const
-    {
-        return hasMarker() && address.contains(file, Qt::CaseSensitive);
-    }
     // A definite answer about the name, which the window counts.
     bool isDefinite() const { return answer == Answer::Free || answer == Answer::Registered; }
 
@@ -39,8 +35,7 @@ struct ResultPage
 // page without a marker; avelin-check writes the same for "cannot tell".
 inline constexpr char16_t failedCheckText[] = u"FEHLER BEI DER DOMAINPRÜFUNG";
 
-// In the order of Answer, which is also the order in which the window looks for
-// the markers, each on its own.
+// In the order of Answer.
 inline constexpr std::array<ResultPage, 5> resultPages{{
     {Answer::Syntax, QLatin1StringView("syntax.htm"), u"Ungültiger Domainname.",
      u"Ein Domainname besteht aus einem Namen aus Buchstaben, Ziffern und Bindestrichen "

@@ -24,4 +24,7 @@ struct HostPort
     static std::optional<QUrl> authority(QStringView text);
     // Where an http or https URL is served, its scheme's port unless it names one.
     static HostPort ofUrl(const QUrl& url);
+    // Whether two http or https URLs are served by one origin: the same scheme, host
+    // and port (RFC 6454), a port left out being the scheme's.
+    static bool sameOrigin(const QUrl& one, const QUrl& other);
 };

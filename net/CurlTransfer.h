@@ -19,8 +19,9 @@ class CurlMulti;
 // connection from a whole response, and a response whose length is not clear
 // (two different Content-Lengths, one beside chunks) fails here as well, its
 // connection closed, since it would leave the next response on that connection
-// unclear too. Redirections are not followed, and no content coding is undone:
-// libcurl sends no Accept-Encoding of its own.
+// unclear too. A redirection with more than one Location field fails as well.
+// Redirections are not followed, and no content coding is undone: libcurl sends
+// no Accept-Encoding of its own.
 class CurlTransfer : public QObject
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "platform/CheckAddress.h"
 #include "contract/CheckRequest.h"
+#include "contract/ResultPage.h"
 #include "core/HostPort.h"
 
 #include <QUrl>
@@ -47,4 +48,17 @@ QString CheckAddress::baseAddress() const
 QString CheckAddress::forEntry(const QString& entry) const
 {
     return baseAddress() + QString::fromLatin1(QUrl::toPercentEncoding(entry));
+}
+
+std::optional<Answer> CheckAddress::answerAt(const QUrl& address) const
+{
+    if (!HostPort::sameOrigin(address, QUrl(baseAddress())) || !address.userInfo().isEmpty() || address.hasQuery()
+        || address.hasFragment())
+        return std::nullopt;
+    const QString path = address.path(QUrl::FullyEncoded);
+    for (const ResultPage& page : resultPages) {
+        if (path == QLatin1StringView(page.path()))
+            return page.answer;
+    }
+    return std::nullopt;
 }

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "contract/Answer.h"
 #include "core/Result.h"
 
 #include <QString>
+
+#include <optional>
+
+class QUrl;
 
 // The check service's address: "http://", the server address, the CGI path and the
 // entry as the value of the query key "domain".
@@ -20,6 +25,11 @@ public:
     // blanks or non-ASCII letters in it cannot change the request; the CGI decodes
     // it back to the very same entry.
     QString forEntry(const QString& entry) const;
+    // The answer when address is exactly one of the service's result pages on this
+    // server: its origin, its path, no query, fragment or user. A server that is not
+    // ours may send a client anywhere, and an address that merely holds a page's name
+    // ("carefree.htm", "registered.htm?free.htm") says nothing about the entry.
+    std::optional<Answer> answerAt(const QUrl& address) const;
 
 private:
     explicit CheckAddress(QString serverAddress) : m_serverAddress(std::move(serverAddress)) {}

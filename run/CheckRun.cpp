@@ -10,6 +10,8 @@
 #include "run/Progress.h"
 #include "run/RunView.h"
 
+#include <QUrl>
+
 namespace {
 
 const QString crlf = QStringLiteral("\r\n");
@@ -77,16 +79,15 @@ void CheckRun::SaveLogFile()
 void CheckRun::WebBrowser1_DocumentComplete(const QString& address)
 {
     const QString stamp = timeStamp();
-    bool found = false;
-    for (const ResultPage& result : resultPages) {
-        if (!result.isMarkedIn(address))
-            continue;
+    // Exactly one of the service's pages on its own server, or no answer: an address
+    // that merely holds a marker may come from any server a foreign one sent us to,
+    // and one that holds two would answer one entry twice.
+    const std::optional<Answer> answer = m_checkAddress.answerAt(QUrl(address, QUrl::StrictMode));
+    if (answer && ResultPage::of(*answer).hasMarker()) {
+        const ResultPage& result = ResultPage::of(*answer);
         AppendLog(QString::fromUtf16(result.heading) + crlf);
-        found = true;
         if (result.isDefinite())
             m_text6 = NumberText::write(NumberText::read(m_text6) + 1);
-    }
-    if (found) {
         UpdateProgress();
         ProcessNextEntry();
     } else if (m_check2 == 1) {

@@ -3,10 +3,11 @@
 #include "contract/AnswerSource.h"
 #include "contract/CheckRequest.h"
 #include "contract/ResultPage.h"
+#include "core/ProgramNotice.h"
 #include "service/http/AccessLog.h"
 #include "service/registry/DomainName.h"
 #include "service/registry/OpenRegistry.h"
-#include "service/registry/PrometheusText.h"
+#include "service/monitoring/PrometheusText.h"
 
 #include <QElapsedTimer>
 #include <QUrlQuery>
@@ -52,6 +53,16 @@ CheckServer::CheckServer(RegistryConfig config, const HttpLimits& http, QObject*
              })
 {
     connect(&m_http, &HttpServer::stopped, this, &CheckServer::reportStopped);
+    m_drain.setSingleShot(true);
+    // A registry that takes its time, or checks queued behind others for its turn, would
+    // otherwise leave their clients with a closed connection and no line in the log.
+    connect(&m_drain, &QTimer::timeout, this, [this] {
+        if (const int left = m_underWay.count(); left > 0)
+            ProgramNotice::tell(QStringLiteral("%1 Prüfung(en) ohne Antwort der Registrierungsstellen, beantwortet "
+                                               "mit „keine eindeutige Auskunft“: Dienst wird beendet.")
+                                    .arg(left));
+        m_underWay.answerAll(Answer::Unknown, AnswerSource::None, QStringLiteral("Dienst wird beendet"));
+    });
     // Logged as nginx logs them, with what was read of the request.
     connect(&m_http, &HttpServer::refused, this, [this](const HttpRequest& request, const HttpResponse& response) {
         if (m_accessLog)
@@ -118,11 +129,12 @@ void CheckServer::dropLookAhead()
     m_registry->dropLookAhead();
 }
 
-void CheckServer::stop()
+void CheckServer::stop(std::chrono::milliseconds drainTime)
 {
     m_http.stop();
     for (const std::unique_ptr<HttpWorker>& worker : m_workers)
         worker->stop();
+    m_drain.start(drainTime);
 }
 
 void CheckServer::reportStopped()
@@ -234,11 +246,11 @@ void CheckServer::serveWaiting(const HttpRequest& request, const QUrl& url, Http
     // The answer may come long after this has returned, and the client may have
     // gone by then; respond then does nothing.
     m_registry->askWithSource(requestedName(url), request.peer,
-                              [metrics = m_config.metrics, respond = std::move(respond)](
-                                  Answer answer, AnswerSource source, const QString& reason) {
+                              m_underWay.add([metrics = m_config.metrics, respond = std::move(respond)](
+                                                 Answer answer, AnswerSource source, const QString& reason) {
                                   metrics->countCheck(answer, source);
                                   respond(redirect(answer, source, reason));
-                              });
+                              }));
 }
 
 // 200 whenever the service is reached, since it then answers checks: also without

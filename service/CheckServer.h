@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Result.h"
+#include "service/ChecksUnderWay.h"
 #include "service/registry/DomainName.h"
 #include "service/http/HttpConnection.h"
 #include "service/http/HttpLimits.h"
@@ -13,7 +14,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -46,9 +49,11 @@ public:
     // run will check next (Registry::lookAhead), and that it will check none of them.
     void lookAhead(const QStringList& upcoming);
     void dropLookAhead();
-    // Stops taking connections and requests; stopped() comes once every check read
-    // so far has been answered, which takes at most a check's deadline.
-    void stop();
+    // Stops taking connections and requests. Every check read so far is answered: with
+    // its registry's answer when that comes within drainTime, otherwise as "cannot
+    // tell" because the service stops; stopped() comes once each answer has gone out.
+    void stop(std::chrono::milliseconds drainTime);
+    int checksUnderWay() const { return m_underWay.count(); }
 
     static constexpr qsizetype longestQueryValue = 1000;
     // The name a check request's URL asks about, its query value decoded; a value
@@ -77,6 +82,9 @@ private:
     QHash<QString, HttpResponse> m_pages;
     std::unique_ptr<Registry> m_registry;
     std::unique_ptr<AccessLog> m_accessLog;
+    ChecksUnderWay m_underWay;
+    // From stop on: when the checks still under way are answered without their registry.
+    QTimer m_drain;
     HttpServer m_http;
     int m_workerCount = 1;
     std::vector<std::unique_ptr<HttpWorker>> m_workers;

@@ -1,3 +1,4 @@
+#include "core/CommandLine.h"
 #include "core/ExitCode.h"
 #include "core/ProgramNotice.h"
 #include "core/QtTranslation.h"
@@ -11,7 +12,7 @@
 #include "service/DnsProbe.h"
 #include "service/RegistryProbe.h"
 #include "service/ServiceManager.h"
-#include "service/registry/LookupJournal.h"
+#include "service/monitoring/LookupJournal.h"
 #include "service/registry/RegistryOptions.h"
 #include "service/state/redis/RedisServiceState.h"
 #include "service/state/redis/SharedStateOptions.h"
@@ -86,10 +87,12 @@ std::unique_ptr<ProcessSignals> handleSignals(CheckServer& server, AccessLog* lo
         tell(QStringLiteral("Nimmt keine Anfragen mehr an und endet, sobald die laufenden Prüfungen "
                             "beantwortet sind."));
         manager.stopping();
-        server.stop();
-        // Every check ends by its lookups' deadlines, RDAP's and then WHOIS's; a client
-        // that does not take its answer does not hold the service beyond them.
-        QTimer::singleShot(2 * limits.lookupTimeout + http.lingerTimeout, QCoreApplication::instance(),
+        // A check under way gets what it always got, its lookups' deadlines, RDAP's and
+        // then WHOIS's, and a linger, and "cannot tell" after them; a client that does
+        // not take its answer holds the service no longer than another linger.
+        const std::chrono::milliseconds drainTime = 2 * limits.lookupTimeout + http.lingerTimeout;
+        server.stop(drainTime);
+        QTimer::singleShot(drainTime + http.lingerTimeout + std::chrono::seconds(1), QCoreApplication::instance(),
                            &QCoreApplication::quit);
     };
     QObject::connect(processSignals.get(), &ProcessSignals::received, app, received);
@@ -112,8 +115,7 @@ int main(int argc, char* argv[])
         QStringLiteral("Avelin-Prüfdienst: beantwortet die Prüfadresse "
                        "/cgi-bin/avelin/avelin.cgi?domain=NAME mit einer Weiterleitung auf die "
                        "Ergebnisseite für NAME."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    CommandLine::addStandardOptions(parser);
     // Loopback unless told otherwise: exposed, it belongs behind a reverse proxy.
     const QCommandLineOption listenOption(
         QStringLiteral("listen"),
@@ -129,14 +131,19 @@ int main(int argc, char* argv[])
         QStringLiteral("Hängt für jede Anfrage eine Zeile im Format „combined“ (wie nginx) mit Dauer und "
                        "Quelle an <datei> an; SIGHUP öffnet sie neu."),
         QStringLiteral("datei"));
-    parser.addOptions({listenOption, probeOption, accessLogOption});
+    const QCommandLineOption verboseOption = CommandLine::verboseOption(
+        QStringLiteral("Schreibt jede Abfrage bei einer Registrierungsstelle mit ihrer Dauer auf die "
+                       "Standardfehlerausgabe, nicht nur die fehlgeschlagenen."));
+    parser.addOptions({listenOption, probeOption, accessLogOption, verboseOption});
     const RegistryOptions serviceOptions;
     serviceOptions.addTo(parser);
     const SharedStateOptions sharedStateOptions;
     sharedStateOptions.addTo(parser);
     const CapacityOptions capacityOptions;
     capacityOptions.addTo(parser);
-    parser.process(app);
+    if (const std::optional<QString> wrong = CommandLine::parse(parser, QCoreApplication::arguments(), false))
+        return refuse(*wrong);
+    CommandLine::answerHelpOrVersion(parser);
 
     Result<RegistryConfig> config = serviceOptions.read(parser);
     if (!config)
@@ -168,7 +175,7 @@ int main(int argc, char* argv[])
         return ended != 0 ? ended : probe.allAnswered() ? ExitCode::success : ExitCode::probeFailed;
     }
     // Each failed lookup goes to the journal; the probe shows its own.
-    LookupJournal::showOnStderr();
+    LookupJournal::showOnStderr(parser.isSet(verboseOption));
 
     const std::optional<HostPort> listen = HostPort::parse(parser.value(listenOption), std::nullopt);
     const QHostAddress address(listen ? listen->host : QString());

@@ -1,4 +1,5 @@
 #include "platform/network/CurlBrowser.h"
+#include "core/HostPort.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -54,6 +55,7 @@ void CurlBrowser::Navigate(const QString& address)
         completeLater(failedLoadAddress());
         return;
     }
+    m_origin = url;
     load(url, 0);
 }
 
@@ -77,7 +79,6 @@ void CurlBrowser::load(const QUrl& url, int redirects)
             emit DocumentComplete(address);
         return;
     }
-    m_url = url;
     m_address = address;
     m_page = std::move(page);
     m_redirects = redirects;
@@ -113,14 +114,16 @@ void CurlBrowser::loaded(const Result<CurlTransfer::Response>& response)
     }
     if (!response->location.isEmpty()) {
         const QUrl next = QUrl::fromEncoded(response->location);
-        // Never from https to http, as a browser follows a server's redirection.
-        const bool lessSafe = m_url.scheme() == QLatin1String("https") && next.scheme() != m_url.scheme();
-        if (isHttp(next) && !lessSafe && m_redirects < maximumRedirects) {
+        // Only on the server asked, so never from https to http either: its answer is
+        // its own page, and a server that is not ours must not send the window to ask
+        // another one, on this machine or in its network.
+        if (HostPort::sameOrigin(next, m_origin) && m_redirects < maximumRedirects) {
             load(next, m_redirects + 1);
             return;
         }
+        qCInfo(browserLog).noquote() << m_address << "leitet weiter auf" << QString::fromLatin1(response->location);
     }
-    // A redirection not followed (too many, or from https to http) is no document either.
+    // A redirection not followed (too many, or off the server asked) is no document either.
     if (response->status < 200 || response->status >= 300) {
         emit DocumentComplete(failedLoadAddress());
         return;

@@ -2,7 +2,7 @@
 
 #include "contract/Answer.h"
 #include "service/gate/ServiceLimits.h"
-#include "service/state/CacheUsage.h"
+#include "service/monitoring/CacheUsage.h"
 
 #include <QString>
 

@@ -6,7 +6,7 @@
 #include "platform/CheckAddress.h"
 #include "service/CheckServer.h"
 #include "service/registry/DomainName.h"
-#include "service/lookup/RegistryTable.h"
+#include "service/registry/RegistryTable.h"
 
 #include <QTest>
 #include <QUrl>
@@ -20,7 +20,7 @@ class TestContract : public QObject
     Q_OBJECT
 
 private slots:
-    void eachPageCarriesOnlyItsMarker();
+    void eachPageIsItsOwnAnswer();
     void everySupportedSuffixHasItsRegistry();
     void serviceReadsTheEntryTheWindowSends_data();
     void serviceReadsTheEntryTheWindowSends();
@@ -28,15 +28,16 @@ private slots:
     void reasonHeaderIsOneSafeValue();
 };
 
-// The window looks for every marker in the address it ends on: a page whose path
-// held a second marker would give two answers.
-void TestContract::eachPageCarriesOnlyItsMarker()
+// The window and avelin-check take each page on the service's own server for its
+// answer, and only that one; the check address itself is none.
+void TestContract::eachPageIsItsOwnAnswer()
 {
+    const CheckAddress service = *CheckAddress::fromServerAddress(QStringLiteral("127.0.0.1:8080"));
     for (const ResultPage& page : resultPages) {
-        const QString path = QString::fromLatin1(page.path());
-        for (const ResultPage& other : resultPages)
-            QCOMPARE(other.isMarkedIn(path), &other == &page && page.hasMarker());
+        const QUrl address(QStringLiteral("http://127.0.0.1:8080") + QString::fromLatin1(page.path()));
+        QCOMPARE(service.answerAt(address), std::optional(page.answer));
     }
+    QCOMPARE(service.answerAt(QUrl(service.forEntry(QStringLiteral("free.htm")))), std::nullopt);
 }
 
 void TestContract::everySupportedSuffixHasItsRegistry()

@@ -7,17 +7,12 @@ request the service got."""
 import argparse
 import os
 import re
-import shutil
 import subprocess
 import sys
-import tempfile
 import threading
-import time
 
 from relay import CHECK_PATH, HoldingRelay
-from xsession import Screen, Window, read_line, wait_for
-
-SKIPPED = 77  # SKIP_RETURN_CODE in CMakeLists.txt
+from xsession import Screen, Window, read_line, run_main, wait_for
 
 # Client-area rectangles (left, top, width, height) of the controls clicked.
 TEXT1 = (16, 24, 289, 121)
@@ -61,6 +56,15 @@ def masked(data):
 def asked(name, page=None):
     """What the service gets for one check: the check address, then the page it led to."""
     return ["GET " + CHECK_PATH + name] + ([f"GET /avelin/{page}.htm"] if page else [])
+
+
+def wait_for_log_file(folder, wanted):
+    """Until the log file holds what is wanted, time stamps masked."""
+    try:
+        wait_for(lambda: os.path.exists(folder.log_file) and masked(read(folder.log_file)) == wanted, "the log file")
+    except AssertionError:
+        got = masked(read(folder.log_file)) if os.path.exists(folder.log_file) else "(none)"
+        raise AssertionError(f"log file\n--- wanted ---\n{wanted}\n--- got ---\n{got}") from None
 
 
 def read(path, mode="rb"):
@@ -108,6 +112,14 @@ def environment(folder):
     return env
 
 
+def stop_window(app, folder):
+    """Ends the window if the test left it running, and passes on what it wrote to stderr."""
+    if app.poll() is None:
+        app.kill()
+    app.wait(10)
+    sys.stderr.write(read(folder.window_errors, "r"))
+
+
 def type_domain_list(window, lines):
     """Replaces the domain list."""
     window.click(TEXT1)
@@ -123,13 +135,7 @@ def use_window(window, relay, folder, out):
 
     def expect_saved(*lines):
         saves.append(saved(*lines))
-        wanted = "".join(saves)
-        try:
-            wait_for(lambda: os.path.exists(folder.log_file) and masked(read(folder.log_file)) == wanted,
-                     "the log file")
-        except AssertionError:
-            got = masked(read(folder.log_file)) if os.path.exists(folder.log_file) else "(none)"
-            raise AssertionError(f"log file\n--- wanted ---\n{wanted}\n--- got ---\n{got}") from None
+        wait_for_log_file(folder, "".join(saves))
 
     window.screenshot(os.path.join(out, "window-idle.png"))
     # The program's icon for title bars and task lists, in the small size too.
@@ -245,10 +251,7 @@ def test(args, folder):
                                  + "\n--- got ---\n" + "\n".join(got))
     finally:
         if app:
-            if app.poll() is None:
-                app.kill()
-            app.wait(10)
-            sys.stderr.write(read(folder.window_errors, "r"))
+            stop_window(app, folder)
         if relay:
             relay.close()
         if screen:
@@ -262,17 +265,7 @@ def main():
     parser.add_argument("--avelin", required=True)
     parser.add_argument("--service", required=True)
     parser.add_argument("--out", required=True, help="folder for the screenshots")
-    args = parser.parse_args()
-    missing = [tool for tool in ("Xvfb", "xdotool", "xprop") if not shutil.which(tool)]
-    if missing:
-        print("skipped: " + " and ".join(missing) + " not installed (scripts/install-deps.sh)")
-        return SKIPPED
-    os.makedirs(args.out, exist_ok=True)
-    started = time.monotonic()
-    with tempfile.TemporaryDirectory(prefix="avelin-e2e-") as root:
-        test(args, Folder(root))
-    print(f"passed in {time.monotonic() - started:.1f} s")
-    return 0
+    return run_main(parser, lambda args, root: test(args, Folder(root)))
 
 
 if __name__ == "__main__":

@@ -4,8 +4,12 @@ the way a person would: keys, clicks and message boxes."""
 import os
 import re
 import select
+import shutil
 import subprocess
+import tempfile
 import time
+
+SKIPPED = 77  # SKIP_RETURN_CODE in CMakeLists.txt
 
 
 def wait_for(condition, what, timeout=20.0):
@@ -121,3 +125,20 @@ class Window:
             return same and shot.count(0) < len(shot) // 2
         wait_for(settled, f"the window to settle for {path}")
         self.screen.capture("png:" + path, geometry)
+
+
+def run_main(parser, test):
+    """An end-to-end test's main: parser's arguments (with --out, the folder for the
+    screenshots), skipped without the X tools, then test(args, root) in a temporary folder.
+    Gives the exit code."""
+    args = parser.parse_args()
+    missing = [tool for tool in ("Xvfb", "xdotool", "xprop") if not shutil.which(tool)]
+    if missing:
+        print("skipped: " + " and ".join(missing) + " not installed (scripts/install-deps.sh)")
+        return SKIPPED
+    os.makedirs(args.out, exist_ok=True)
+    started = time.monotonic()
+    with tempfile.TemporaryDirectory(prefix="avelin-e2e-") as root:
+        test(args, root)
+    print(f"passed in {time.monotonic() - started:.1f} s")
+    return 0

@@ -1,5 +1,4 @@
 // The check address the window navigates to, for any server setting and any entry.
-#include "contract/ResultPage.h"
 #include "platform/CheckAddress.h"
 #include "tests/fuzz/FuzzCheck.h"
 
@@ -62,11 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(items.size() == 1 && items[0].first == u"domain");
     FUZZ_CHECK(items[0].second == entry || hasNoncharacter(entry));
 
-    // A result marker the run would find outside the query can only come from the
-    // server setting, never from the entry.
-    const QStringView beforeQuery = QStringView(address).first(address.indexOf(u'?'));
-    const QString server = QStringLiteral("http://") + checkAddress.serverAddress();
-    for (const ResultPage& result : resultPages)
-        FUZZ_CHECK(result.isMarkedIn(beforeQuery) == result.isMarkedIn(server));
+    // Whatever the entry, the check address itself is no answer: a server that does not
+    // redirect cannot make it one.
+    FUZZ_CHECK(!checkAddress.answerAt(url));
     return 0;
 }

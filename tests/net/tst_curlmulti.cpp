@@ -145,6 +145,8 @@ void tst_CurlMulti::responseIsRead_data()
                                        << true << 404L << Framing::Length << QByteArray("abcde");
     QTest::newRow("body dropped") << notFound + "Content-Length: 5\r\n\r\nabcde" << false << qsizetype(0) << true
                                   << 404L << Framing::Length << QByteArray();
+    QTest::newRow("one Location") << QByteArray("HTTP/1.1 302 Found\r\nLocation: /a\r\nContent-Length: 0\r\n\r\n")
+                                  << false << qsizetype(100) << true << 302L << Framing::Length << QByteArray();
 
     // What fails, and so never passes for a whole response.
     const auto failed = [](const char* row, const QByteArray& response, bool closes, qsizetype bodyLimit = 100) {
@@ -156,6 +158,8 @@ void tst_CurlMulti::responseIsRead_data()
     failed("closed before the last chunk", notFound + chunks, true);
     failed("shorter than its length", notFound + "Content-Length: 10\r\n\r\nabcde", true);
     failed("body beyond its limit", notFound + "Content-Length: 5\r\n\r\nabcde", false, 4);
+    failed("redirection with two Location fields",
+           "HTTP/1.1 302 Found\r\nLocation: /registered\r\nLocation: /free\r\nContent-Length: 0\r\n\r\n", false);
 }
 
 void tst_CurlMulti::responseIsRead()

@@ -52,6 +52,8 @@ public:
     QStringList targets;
     // Sent with the page under "/kept/", one field line each.
     QByteArrayList keptPageCacheControl;
+    // Where "/redirect" leads, one Location field each.
+    QByteArrayList redirectTargets;
 
 private:
     void serve(QTcpSocket* socket)
@@ -74,15 +76,17 @@ private:
         if (path == "/kept/free.htm")
             respond(socket, "200 OK", {}, "<html><body>Avelin</body></html>", keptPageCacheControl);
         else if (path == "/to-kept")
-            respond(socket, "302 Found", "/kept/free.htm");
+            respond(socket, "302 Found", {"/kept/free.htm"});
         else if (path == "/cgi-bin/avelin/avelin.cgi")
-            respond(socket, "302 Found", "/avelin/free.htm");
+            respond(socket, "302 Found", {"/avelin/free.htm"});
         else if (path == "/two-steps")
-            respond(socket, "302 Found", "/one-step");
+            respond(socket, "302 Found", {"/one-step"});
         else if (path == "/one-step")
-            respond(socket, "301 Moved Permanently", "/avelin/registered.htm");
+            respond(socket, "301 Moved Permanently", {"/avelin/registered.htm"});
         else if (path == "/loop/free.htm")
-            respond(socket, "302 Found", "/loop/free.htm");
+            respond(socket, "302 Found", {"/loop/free.htm"});
+        else if (path == "/redirect")
+            respond(socket, "302 Found", redirectTargets);
         else if (path == "/nowhere/free.htm")
             respond(socket, "302 Found");
         else if (path == "/broken/free.htm")
@@ -95,12 +99,12 @@ private:
             respond(socket, "404 Not Found");
     }
 
-    static void respond(QTcpSocket* socket, const QByteArray& status, const QByteArray& location = {},
+    static void respond(QTcpSocket* socket, const QByteArray& status, const QByteArrayList& locations = {},
                         const QByteArray& body = "<html><body>-</body></html>",
                         const QByteArrayList& cacheControl = {})
     {
         QByteArray response = "HTTP/1.1 " + status + "\r\nContent-Type: text/html\r\n";
-        if (!location.isEmpty())
+        for (const QByteArray& location : locations)
             response += "Location: " + location + "\r\n";
         for (const QByteArray& line : cacheControl)
             response += "Cache-Control: " + line + "\r\n";
@@ -130,6 +134,8 @@ private slots:
     void sequentialLoadsShareOneConnection();
     void keptPageEndsTheLoad_data();
     void keptPageEndsTheLoad();
+    void redirectsStayOnTheOrigin_data();
+    void redirectsStayOnTheOrigin();
     void proxyFromTheSystemSettings_data();
     void proxyFromTheSystemSettings();
     void untrustedCertificateFails();
@@ -394,6 +400,56 @@ void tst_CurlBrowser::keptPageEndsTheLoad()
     QCOMPARE(m_server.targets.count(u"/to-kept"_s), 3);
     QCOMPARE(m_server.targets.count(u"/kept/free.htm"_s), pageRequests);
     QVERIFY(!completedInsideNavigate);
+}
+
+void tst_CurlBrowser::redirectsStayOnTheOrigin_data()
+{
+    QTest::addColumn<QStringList>("locations");
+    QTest::addColumn<QString>("expected");
+
+    const QString failed = CurlBrowser::failedLoadAddress();
+    QTest::newRow("the same origin") << QStringList{server + u"/avelin/free.htm"_s}
+                                     << server + u"/avelin/free.htm"_s;
+    QTest::newRow("the scheme's port named")
+        << QStringList{u"http://127.0.0.1:{port}/avelin/free.htm"_s} << server + u"/avelin/free.htm"_s;
+    QTest::newRow("another port") << QStringList{u"{other}/avelin/free.htm"_s} << failed;
+    QTest::newRow("another name for this machine")
+        << QStringList{u"http://localhost:{port}/avelin/free.htm"_s} << failed;
+    QTest::newRow("https") << QStringList{u"https://127.0.0.1:{port}/avelin/free.htm"_s} << failed;
+    // libcurl would follow the first, others the last.
+    QTest::newRow("two Location fields")
+        << QStringList{u"/avelin/registered.htm"_s, u"/avelin/free.htm"_s} << failed;
+    QTest::newRow("the same Location twice") << QStringList{u"/avelin/free.htm"_s, u"/avelin/free.htm"_s} << failed;
+}
+
+// A server that is not ours cannot send the window to ask another one: nothing
+// reaches the other server, and the load fails.
+void tst_CurlBrowser::redirectsStayOnTheOrigin()
+{
+    QFETCH(QStringList, locations);
+    QFETCH(QString, expected);
+
+    LocalServer other;
+    QVERIFY(other.listen(QHostAddress::LocalHost));
+    m_server.redirectTargets.clear();
+    for (const QString& location : locations) {
+        const QString target = expand(location)
+                                   .replace(u"{other}"_s, other.base())
+                                   .replace(u"{port}"_s, QString::number(m_server.serverPort()));
+        m_server.redirectTargets.append(target.toLatin1());
+    }
+    const auto plainRedirect = qScopeGuard([this] { m_server.redirectTargets.clear(); });
+    CurlBrowser browser;
+    QSignalSpy spy(&browser, &Browser::DocumentComplete);
+    m_server.targets.clear();
+
+    browser.Navigate(m_server.base() + u"/redirect"_s);
+
+    QVERIFY(spy.wait(10000));
+    QCOMPARE(spy.at(0).at(0).toString(), expand(expected));
+    QCOMPARE(m_server.targets.size(), expected == CurlBrowser::failedLoadAddress() ? 1 : 2);
+    QCOMPARE(other.targets, QStringList());
+    QCOMPARE(other.connections, 0);
 }
 
 void tst_CurlBrowser::proxyFromTheSystemSettings_data()

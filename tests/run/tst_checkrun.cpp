@@ -247,14 +247,27 @@ void TestCheckRun::markers_data()
     const QString error = QStringLiteral("<stamp>   FEHLER BEI DER DOMAINPRÜFUNG\r\n");
     QTest::newRow("freePage") << freePage << "Ist noch verfügbar!\r\n" << " 1";
     QTest::newRow("registeredPage") << registeredPage << "Ist schon vergeben...\r\n" << " 1";
-    QTest::newRow("syntax") << "http://x/avelin/syntax.htm" << "Ungültiger Domainname.\r\n" << "0";
-    QTest::newRow("typ") << "http://x/avelin/typ.htm"
+    QTest::newRow("syntax") << "http://check.test/avelin/syntax.htm" << "Ungültiger Domainname.\r\n" << "0";
+    QTest::newRow("typ") << "http://check.test/avelin/typ.htm"
                          << "Ungültiger Domainsuffix (nur DE/COM/NET/ORG/INFO/BIZ/WS/AG/US/AS)\r\n" << "0";
-    QTest::newRow("two markers, in table order")
-        << "http://x/free.htm?typ.htm"
-        << "Ungültiger Domainsuffix (nur DE/COM/NET/ORG/INFO/BIZ/WS/AG/US/AS)\r\nIst noch verfügbar!\r\n"
-        << " 1";
-    QTest::newRow("other letter case") << "http://x/avelin/FREE.HTM" << error << "0";
+    QTest::newRow("the scheme's port named") << "http://check.test:80/avelin/free.htm" << "Ist noch verfügbar!\r\n"
+                                             << " 1";
+    QTest::newRow("page for cannot tell") << "http://check.test/avelin/unbekannt.htm" << error << "0";
+    // Each an answer for a name that is registered, from a server that is not ours.
+    QTest::newRow("two markers") << "http://check.test/free.htm?typ.htm" << error << "0";
+    QTest::newRow("two markers, our path first") << "http://check.test/avelin/registered.htm?free.htm" << error
+                                                 << "0";
+    QTest::newRow("second marker as fragment") << "http://check.test/avelin/registered.htm#free.htm" << error << "0";
+    QTest::newRow("our page with a query") << "http://check.test/avelin/free.htm?x=1" << error << "0";
+    QTest::newRow("a longer page name") << "http://check.test/avelin/carefree.htm" << error << "0";
+    QTest::newRow("another extension") << "http://check.test/avelin/free.html" << error << "0";
+    QTest::newRow("a folder of that name") << "http://check.test/avelin/free.htm/" << error << "0";
+    QTest::newRow("another folder") << "http://check.test/elsewhere/free.htm" << error << "0";
+    QTest::newRow("another port") << "http://check.test:8080/avelin/free.htm" << error << "0";
+    QTest::newRow("another host") << "http://127.0.0.2/avelin/free.htm" << error << "0";
+    QTest::newRow("another scheme") << "https://check.test/avelin/free.htm" << error << "0";
+    QTest::newRow("a user") << "http://someone@check.test/avelin/free.htm" << error << "0";
+    QTest::newRow("other letter case") << "http://check.test/avelin/FREE.HTM" << error << "0";
     QTest::newRow("no marker") << "about:neterror" << error << "0";
 }
 

@@ -1,5 +1,5 @@
 #include "core/ExitCode.h"
-#include "service/lookup/RegistryTable.h"
+#include "service/registry/RegistryTable.h"
 #include "tests/net/UnboundServer.h"
 #include "tests/service/FakeRdapServer.h"
 #include "tests/service/RawHttpConnection.h"
@@ -109,6 +109,7 @@ private slots:
     void workersShareAnswersAndLimits();
     void stopsOnceChecksUnderWayAreAnswered_data();
     void stopsOnceChecksUnderWayAreAnswered();
+    void stopAnswersChecksTheRegistryDoesNot();
     void hangUpReopensAccessLog();
     void tellsTheServiceManager();
     void probeShowsCanaries_data();
@@ -283,6 +284,39 @@ void TestAvelinServer::stopsOnceChecksUnderWayAreAnswered()
     QTRY_COMPARE(server.state(), QProcess::NotRunning);
     QCOMPARE(server.exitStatus(), QProcess::NormalExit);
     QCOMPARE(server.exitCode(), 0);
+}
+
+// Checks queued behind a registry that never answers: each still gets an answer and its
+// access-log line, "cannot tell" and why, before the service ends as it should.
+void TestAvelinServer::stopAnswersChecksTheRegistryDoesNot()
+{
+    constexpr int checks = 20;
+    FakeRdapServer rdap;
+    rdap.hold = true;
+    QTemporaryDir dir;
+    const QString accessLog = dir.filePath(u"access.log"_s);
+    QProcess server;
+    const quint16 port = startServer(server, {u"--rdap"_s, u"de="_s + rdap.base().toString(), u"--whois"_s,
+                                              u"de="_s, u"--dns"_s, u"off"_s, u"--access-log"_s, accessLog});
+    QVERIFY(port != 0);
+    std::vector<std::unique_ptr<RawHttpConnection>> connections;
+    for (int i = 0; i < checks; ++i) {
+        connections.push_back(std::make_unique<RawHttpConnection>(port));
+        connections.back()->send(RawHttpConnection::check("name" + QByteArray::number(i) + ".de"));
+    }
+    QTRY_COMPARE(rdap.inFlight(), 1);
+    QCOMPARE(::kill(pid_t(server.processId()), SIGTERM), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(server.state(), QProcess::NotRunning, 40000);
+    QCOMPARE(server.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(server.exitCode(), 0);
+    int answered = 0;
+    for (const std::unique_ptr<RawHttpConnection>& connection : connections) {
+        const std::optional<RawResponse> response = connection->next();
+        answered += response && response->page() == u"unbekannt.htm";
+    }
+    QCOMPARE(answered, checks);
+    QCOMPARE(lines(accessLog).size(), checks);
+    QVERIFY(server.readAllStandardError().contains("Dienst wird beendet"));
 }
 
 // logrotate moves the log away and sends SIGHUP: the next request goes to a new file

@@ -1,8 +1,11 @@
 #include "service/CheckServer.h"
+#include "service/http/AccessLog.h"
 #include "tests/service/FakeRegistries.h"
 #include "tests/service/RawHttpConnection.h"
 #include "tests/service/ServiceClient.h"
 
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -22,6 +25,7 @@ private slots:
     void checkWithoutLookupIsAnsweredWhateverWaits();
     void slowCheckKeepsItsConnection();
     void fullServerWaitsForABusyConnection();
+    void stopAnswersEveryCheckRead();
 };
 
 // The redirect tells which source answered, in a header the window never reads.
@@ -202,6 +206,49 @@ void TestCheckServerLookups::fullServerWaitsForABusyConnection()
     const std::optional<RawResponse> response = third.next();
     QVERIFY(response);
     QCOMPARE(response->page(), QStringLiteral("syntax.htm"));
+}
+
+// Checks queued behind a registry that takes its time: those it answers within the
+// drain time get its answer, every other one "cannot tell" and why, each with its
+// line in the access log, and none a closed connection.
+void TestCheckServerLookups::stopAnswersEveryCheckRead()
+{
+    constexpr int checks = 30;
+    Rig rig;
+    rig.answerOneAtATime(300ms);
+    QTemporaryDir dir;
+    const QString logPath = dir.filePath(QStringLiteral("access.log"));
+    Result<std::unique_ptr<AccessLog>> log = AccessLog::open(logPath);
+    QVERIFY(log);
+    CheckServer server(rig.config);
+    server.setAccessLog(std::move(*log));
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    QSignalSpy stopped(&server, &CheckServer::stopped);
+    std::vector<std::unique_ptr<RawHttpConnection>> connections;
+    for (const QString& name : names(QStringLiteral("com"), checks)) {
+        connections.push_back(std::make_unique<RawHttpConnection>(server.serverPort()));
+        connections.back()->send(RawHttpConnection::check(name.toLatin1()));
+    }
+    QTRY_COMPARE(server.checksUnderWay(), checks);
+
+    server.stop(1s);
+
+    int registered = 0;
+    int stopping = 0;
+    for (const std::unique_ptr<RawHttpConnection>& connection : connections) {
+        const std::optional<RawResponse> response = connection->next();
+        QVERIFY(response);
+        QCOMPARE(response->headers.value("connection"), QByteArray("close"));
+        registered += response->page() == u"registered.htm";
+        stopping += response->headers.value("x-avelin-reason") == "Dienst wird beendet";
+    }
+    QVERIFY2(registered > 0 && stopping > 0, qPrintable(QStringLiteral("%1, %2").arg(registered).arg(stopping)));
+    QCOMPARE(registered + stopping, checks);
+    QVERIFY(stopped.count() == 1 || stopped.wait());
+    QCOMPARE(server.checksUnderWay(), 0);
+    QFile written(logPath);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll().count('\n'), checks);
 }
 
 QTEST_GUILESS_MAIN(TestCheckServerLookups)

@@ -2,7 +2,7 @@
 
 #include "contract/Answer.h"
 #include "contract/AnswerSource.h"
-#include "service/state/CacheUsage.h"
+#include "service/monitoring/CacheUsage.h"
 
 #include <QByteArray>
 #include <QDateTime>
