@@ -106,6 +106,8 @@ private slots:
     void logo();
     void importByButton();
     void importByDoubleClickDuringRun();
+    void longImportKeepsTheWindowResponsive_data();
+    void longImportKeepsTheWindowResponsive();
     void wholeRunAgainstLocalServer();
     void wholeRunThroughOurService();
 };
@@ -540,6 +542,48 @@ void TestForm1::importByButton()
     QCOMPARE(w.dialog.shown.size(), 2);
     QVERIFY(w.dialog.shown[1].prompt.contains(u"fehlt.txt"_s));
     QCOMPARE(w.form.Text1(), u"x"_s + once + once);
+}
+
+void TestForm1::longImportKeepsTheWindowResponsive_data()
+{
+    QTest::addColumn<bool>("startMeanwhile");
+    QTest::newRow("left to fill") << false;
+    QTest::newRow("Start meanwhile") << true;
+}
+
+// A long list goes in a slice an event, its progress in the title, the box read-only
+// meanwhile; whoever reads the list, Start above all, gets all of it, and one Undo
+// takes it all back, as after one insertion.
+void TestForm1::longImportKeepsTheWindowResponsive()
+{
+    QFETCH(bool, startMeanwhile);
+    CurrentFolder folder;
+    QByteArray file;
+    QString imported;
+    for (int i = 0; i < 60'000; ++i) {
+        file += "name" + QByteArray::number(i) + ".de\r\n";
+        imported += u"name%1.de\r\n"_s.arg(i);
+    }
+    QVERIFY(writeFile(u"liste.txt"_s, file));
+
+    Window w;
+    auto* text1 = w.control<QPlainTextEdit>("Text1");
+    w.type(u"x.de\r\n"_s);
+    w.control<QLineEdit>("Text7")->setText(u"liste.txt"_s);
+    w.button("Command5")->click();
+    QVERIFY(text1->isReadOnly());
+    QVERIFY2(w.form.windowTitle().contains(u"Domainliste wird importiert"_s), qPrintable(w.form.windowTitle()));
+    QVERIFY(text1->toPlainText().size() < imported.size());
+    if (startMeanwhile) {
+        w.button("Command1")->click();
+        // The first entry is under way, the others wait.
+        QCOMPARE(w.form.run().Text3().text(), imported);
+    }
+    QTRY_VERIFY(!text1->isReadOnly());
+    QCOMPARE(w.form.windowTitle(), u"Tarvel Webhosting Avelin v1.1"_s);
+    QCOMPARE(w.form.Text1(), u"x.de\r\n"_s + imported);
+    text1->undo();
+    QCOMPARE(w.form.Text1(), u"x.de\r\n"_s);
 }
 
 void TestForm1::importByDoubleClickDuringRun()
