@@ -9,28 +9,16 @@
 #include "service/registry/RegistryTable.h"
 #include "service/registry/LiveRegistry.h"
 #include "service/registry/DomainName.h"
+#include "bench/ResidentSize.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QHostAddress>
 
 #include <cstdio>
 
 namespace {
-
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
 
 // A sample's value in the /metrics text.
 double sample(const QByteArray& metrics, const QByteArray& name)
