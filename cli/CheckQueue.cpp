@@ -99,12 +99,14 @@ void CheckQueue::ask(qsizetype position)
     if (lane.firstAskedAt < 0)
         lane.firstAskedAt = item.askedAt;
     m_checker.check(item.entry, item.name,
-                    [this, position](Answer answer, AnswerSource source, const QString& reason) {
-                        answered(position, answer, source, reason);
+                    [this, position](Answer answer, AnswerSource source, const QString& reason,
+                                     const RegistrationDetails& details) {
+                        answered(position, answer, source, reason, details);
                     });
 }
 
-void CheckQueue::answered(qsizetype position, Answer answer, AnswerSource source, const QString& reason)
+void CheckQueue::answered(qsizetype position, Answer answer, AnswerSource source, const QString& reason,
+                          const RegistrationDetails& details)
 {
     if (m_ended)
         return;
@@ -117,7 +119,7 @@ void CheckQueue::answered(qsizetype position, Answer answer, AnswerSource source
     m_free += answer == Answer::Free;
     m_unknown += answer == Answer::Unknown;
     const std::chrono::milliseconds took(m_clock.elapsed() - item.askedAt);
-    item.result = CheckResult{item.entry, item.name.ace(), answer, source, took, reason};
+    item.result = CheckResult{item.entry, item.name.ace(), answer, source, took, reason, details};
     pump();
 }
 

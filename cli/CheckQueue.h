@@ -72,7 +72,8 @@ private:
     void fill();
     void dispatch();
     void ask(qsizetype position);
-    void answered(qsizetype position, Answer answer, AnswerSource source, const QString& reason);
+    void answered(qsizetype position, Answer answer, AnswerSource source, const QString& reason,
+                  const RegistrationDetails& details);
     // True when it wrote or passed over any.
     bool writeKnown(bool skipUnanswered);
     Item& at(qsizetype position) { return m_items[std::size_t(position - m_firstPosition)]; }

@@ -28,4 +28,13 @@ const QStringList& queuedSuffixes()
     return queued;
 }
 
+QStringList expanded(QStringView entry)
+{
+    const QString name = namePart(entry).toString();
+    QStringList names{name + u'.' + firstSuffix()};
+    for (const QString& suffix : queuedSuffixes())
+        names.append(name + u'.' + suffix);
+    return names;
+}
+
 } // namespace Wildcard

@@ -20,4 +20,7 @@ const QString& firstSuffix();
 // The other nine, in the order in which they stand in the work list afterwards.
 const QStringList& queuedSuffixes();
 
+// The ten names an expandable entry stands for, in the order in which a run checks them.
+QStringList expanded(QStringView entry);
+
 } // namespace Wildcard

@@ -34,6 +34,7 @@ test_packages=(
     prometheus                                     # promtool checks the metrics' format
     man-db bash-completion                         # the package test: manual pages, completion
     mmdebstrap                                     # scripts/fresh-root.sh: the set-up proven on a fresh Debian 12
+    chromium chromium-driver python3-selenium      # the check page's tests in a real browser, headless
 )
 # The packages (test tools or what they depend on) that bring a system service, and the
 # service: PACKAGE:SERVICE. The tests start their own.

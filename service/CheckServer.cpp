@@ -8,6 +8,7 @@
 #include "service/registry/DomainName.h"
 #include "service/registry/OpenRegistry.h"
 #include "service/monitoring/PrometheusText.h"
+#include "service/web/WebRoutes.h"
 
 #include <QElapsedTimer>
 #include <QUrlQuery>
@@ -90,6 +91,7 @@ Result<void> CheckServer::listen(const QHostAddress& address, quint16 port)
         if (!registry)
             return Failure{registry.reason()};
         m_registry = std::move(*registry);
+        m_web = std::make_unique<WebRoutes>(*m_registry, m_config.metrics, PageFiles::folder(), m_clientChecks);
     }
     const auto cannotListen = [&](const QString& reason) {
         return Failure{QStringLiteral("Der Prüfdienst kann nicht auf %1 hören: %2")
@@ -112,6 +114,11 @@ Result<void> CheckServer::listen(const QHostAddress& address, quint16 port)
         ++m_running;
     }
     return {};
+}
+
+QString CheckServer::pageFailure() const
+{
+    return m_web ? m_web->pageFailure() : QString();
 }
 
 void CheckServer::setAccessLog(std::unique_ptr<AccessLog> log)
@@ -210,9 +217,10 @@ void CheckServer::serveOnWorker(QObject* worker, const HttpRequest& request, Htt
 
 std::optional<HttpResponse> CheckServer::answerAtOnce(const HttpRequest& request, const QUrl& url) const
 {
-    // HEAD is GET without the body, which the connection leaves out.
+    // HEAD is GET without the body, which the connection leaves out. Anything else
+    // may be the web routes', on this thread.
     if (request.method != "GET" && request.method != "HEAD")
-        return HttpResponse::plain(404);
+        return std::nullopt;
     if (url.path() == CheckRequest::path) {
         const DomainName name = requestedName(url);
         std::optional<std::pair<Answer, AnswerSource>> answer;
@@ -225,15 +233,30 @@ std::optional<HttpResponse> CheckServer::answerAtOnce(const HttpRequest& request
         m_config.metrics->countCheck(answer->first, answer->second);
         return redirect(answer->first, answer->second);
     }
-    // For operators and their tools; neither is a check, nor counted as one.
-    if (url.path() == u"/healthz" || url.path() == u"/metrics")
-        return std::nullopt;
     const auto page = m_pages.constFind(url.path());
-    return page != m_pages.cend() ? *page : HttpResponse::plain(404);
+    return page != m_pages.cend() ? std::optional(*page) : std::nullopt;
 }
 
 void CheckServer::serveWaiting(const HttpRequest& request, const QUrl& url, HttpConnection::Respond respond)
 {
+    if (m_web && m_web->serve(request, url, respond))
+        return;
+    if (request.method != "GET" && request.method != "HEAD") {
+        respond(HttpResponse::plain(404));
+        return;
+    }
+    if (url.path() == CheckRequest::path) {
+        // The answer may come long after this has returned, and the client may have
+        // gone by then; respond then does nothing.
+        m_registry->askWithSource(requestedName(url), request.peer,
+                                  m_underWay.add([metrics = m_config.metrics, respond = std::move(respond)](
+                                                     Answer answer, AnswerSource source, const QString& reason) {
+                                      metrics->countCheck(answer, source);
+                                      respond(redirect(answer, source, reason));
+                                  }));
+        return;
+    }
+    // For operators and their tools; neither is a check, nor counted as one.
     if (url.path() == u"/healthz") {
         respond(health());
         return;
@@ -243,14 +266,7 @@ void CheckServer::serveWaiting(const HttpRequest& request, const QUrl& url, Http
                              QByteArray(PrometheusText::contentType.data(), PrometheusText::contentType.size())));
         return;
     }
-    // The answer may come long after this has returned, and the client may have
-    // gone by then; respond then does nothing.
-    m_registry->askWithSource(requestedName(url), request.peer,
-                              m_underWay.add([metrics = m_config.metrics, respond = std::move(respond)](
-                                                 Answer answer, AnswerSource source, const QString& reason) {
-                                  metrics->countCheck(answer, source);
-                                  respond(redirect(answer, source, reason));
-                              }));
+    respond(HttpResponse::plain(404));
 }
 
 // 200 whenever the service is reached, since it then answers checks: also without

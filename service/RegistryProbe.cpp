@@ -85,7 +85,8 @@ void RegistryProbe::ask(qsizetype row, const QString& ace, Reply Row::*reply)
     QElapsedTimer clock;
     clock.start();
     m_client.ask(m_rows[row].protocol, *m_rows[row].route, ace, QHostAddress(), LookupPriority::Check,
-                 [this, row, reply, clock](Answer answer, const QString& reason) {
+                 [this, row, reply, clock](Answer answer, const QString& reason,
+                                               const RegistrationDetails&) {
         m_rows[row].*reply = {answer, clock.elapsed(), reason};
         replied();
     });

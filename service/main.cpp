@@ -131,10 +131,16 @@ int main(int argc, char* argv[])
         QStringLiteral("Hängt für jede Anfrage eine Zeile im Format „combined“ (wie nginx) mit Dauer und "
                        "Quelle an <datei> an; SIGHUP öffnet sie neu."),
         QStringLiteral("datei"));
+    const QCommandLineOption clientChecksOption(
+        QStringLiteral("client-checks"),
+        QStringLiteral("So viele Prüfungen darf ein Client (eine Adresse) über die Prüfseite und die API zugleich "
+                       "offen haben, Vorgabe %1; wer mehr fragt, bekommt 429 mit Retry-After.")
+            .arg(CheckServer::defaultClientChecks),
+        QStringLiteral("anzahl"), QString::number(CheckServer::defaultClientChecks));
     const QCommandLineOption verboseOption = CommandLine::verboseOption(
         QStringLiteral("Schreibt jede Abfrage bei einer Registrierungsstelle mit ihrer Dauer auf die "
                        "Standardfehlerausgabe, nicht nur die fehlgeschlagenen."));
-    parser.addOptions({listenOption, probeOption, accessLogOption, verboseOption});
+    parser.addOptions({listenOption, probeOption, accessLogOption, clientChecksOption, verboseOption});
     const RegistryOptions serviceOptions;
     serviceOptions.addTo(parser);
     const SharedStateOptions sharedStateOptions;
@@ -183,8 +189,14 @@ int main(int argc, char* argv[])
         return refuse(QStringLiteral("--listen erwartet eine IP-Adresse (oder localhost) und einen Port, "
                                    "etwa 127.0.0.1:8080, nicht „%1“.")
                         .arg(parser.value(listenOption)));
+    bool isNumber = false;
+    const int clientChecks = parser.value(clientChecksOption).toInt(&isNumber);
+    if (!isNumber || clientChecks < 1 || clientChecks > 10000)
+        return refuse(QStringLiteral("--client-checks erwartet eine Zahl von 1 bis 10000, nicht „%1“.")
+                          .arg(parser.value(clientChecksOption)));
     CheckServer server(*config);
     server.setWorkers(capacity->workers);
+    server.setClientChecks(clientChecks);
     AccessLog* log = nullptr;
     if (parser.isSet(accessLogOption)) {
         Result<std::unique_ptr<AccessLog>> accessLog = AccessLog::open(parser.value(accessLogOption));
@@ -203,6 +215,12 @@ int main(int argc, char* argv[])
     const QString ready = QStringLiteral("Avelin-Prüfdienst bereit: http://%1/cgi-bin/avelin/avelin.cgi?domain=")
                               .arg(HostPort{address.toString(), server.serverPort()}.text());
     out << ready << Qt::endl;
+    if (const QString missing = server.pageFailure(); !missing.isEmpty())
+        tell(missing);
+    else
+        out << QStringLiteral("Prüfseite: http://%1/ und JSON-API: http://%1/api/")
+                   .arg(HostPort{address.toString(), server.serverPort()}.text())
+            << Qt::endl;
     manager.ready(ready);
     return app.exec();
 }

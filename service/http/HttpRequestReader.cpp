@@ -32,6 +32,8 @@ qsizetype HttpRequestReader::room() const
 {
     if (m_refusal != 0)
         return 0;
+    if (m_awaitingBody)
+        return std::max<qsizetype>(0, m_bodyLength - m_buffer.size());
     return std::max<qsizetype>(0, m_limits.longestRequestLine + m_limits.longestHeaders - m_buffer.size());
 }
 
@@ -42,6 +44,8 @@ void HttpRequestReader::append(QByteArrayView bytes)
 
 std::optional<HttpRequest> HttpRequestReader::next()
 {
+    if (m_awaitingBody)
+        return takeBody();
     while (m_refusal == 0) {
         const qsizetype newline = m_buffer.indexOf('\n', m_searched);
         // A CR of its own is a line end to some readers and not to others: a request
@@ -169,6 +173,10 @@ bool HttpRequestReader::readHeader(QByteArrayView line)
         m_head.request.referer = value.toByteArray();
     } else if (is(name, "user-agent")) {
         m_head.request.userAgent = value.toByteArray();
+    } else if (is(name, "content-type")) {
+        m_head.request.contentType = value.toByteArray();
+    } else if (is(name, "sec-fetch-site")) {
+        m_head.request.crossSite = is(value, "cross-site");
     } else if (is(name, "connection")) {
         for (const QByteArray& option : HttpFields::listOf({value.toByteArray()})) {
             m_head.close = m_head.close || is(option, "close");
@@ -189,17 +197,32 @@ std::optional<HttpRequest> HttpRequestReader::finishHead()
         m_refusal = badRequest;
         return std::nullopt;
     }
-    if (head.transferEncoding || head.contentLength > 0) {
+    const bool mayHaveBody = head.request.method == "POST";
+    if (head.transferEncoding || (head.contentLength > 0 && !mayHaveBody)
+        || head.contentLength > m_limits.longestBody) {
         m_refusal = contentTooLarge;
         return std::nullopt;
     }
     HttpRequest request = std::move(m_head.request);
     request.keepAlive = request.isHttp10 ? head.keepAlive && !head.close : !head.close;
+    m_bodyLength = head.contentLength;
     m_head = {};
     m_buffer.remove(0, m_lineStart);
+    m_lineStart = m_searched = 0;
+    m_awaitingBody = std::move(request);
+    return takeBody();
+}
+
+std::optional<HttpRequest> HttpRequestReader::takeBody()
+{
+    if (m_buffer.size() < m_bodyLength)
+        return std::nullopt;
+    HttpRequest request = std::move(*m_awaitingBody);
+    m_awaitingBody.reset();
+    request.body = m_buffer.first(m_bodyLength);
+    m_buffer.remove(0, m_bodyLength);
     // An idle connection keeps no buffer.
     if (m_buffer.isEmpty())
         m_buffer = QByteArray();
-    m_lineStart = m_searched = 0;
     return request;
 }

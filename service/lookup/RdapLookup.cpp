@@ -2,6 +2,7 @@
 #include "core/HostPort.h"
 #include "core/HttpDate.h"
 #include "core/HttpFields.h"
+#include "service/lookup/RdapDetails.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -161,6 +162,10 @@ void RdapLookup::replied(const Result<CurlTransfer::Response>& response)
     }
     const bool whole = arrivedWhole(*response);
     const Answer answer = whole ? judge(*response, name()) : Answer::Unknown;
+    if (answer == Answer::Registered) {
+        finishRegistered(RdapDetails::read(QJsonDocument::fromJson(response->body).object()));
+        return;
+    }
     finish(answer, answer == Answer::Unknown ? failureOf(*response, whole) : QString());
 }
 

@@ -25,8 +25,7 @@ LiveRegistry::LiveRegistry(const RegistryConfig& config)
     });
 }
 
-void LiveRegistry::askWithSource(const DomainName& name, const QHostAddress& client,
-                                 std::function<void(Answer, AnswerSource, const QString&)> done)
+void LiveRegistry::askWithDetails(const DomainName& name, const QHostAddress& client, Done done)
 {
     const auto asked = m_questions.find(name.ace());
     if (asked == m_questions.end()) {
@@ -72,7 +71,8 @@ void LiveRegistry::askAhead(const DomainName& name, std::function<void()> done)
         return;
     }
     Question question;
-    question.waiting.append([done = std::move(done)](Answer, AnswerSource, const QString&) { done(); });
+    question.waiting.append(
+        [done = std::move(done)](Answer, AnswerSource, const QString&, const RegistrationDetails&) { done(); });
     question.ahead = true;
     open(name, std::move(question));
 }
@@ -161,8 +161,10 @@ void LiveRegistry::askRdap(const DomainName& name)
         return;
     }
     const RegistryRoute& route = *question.route;
-    const Lookup* const asked = askServer(Protocol::Rdap, name, [this, name, &route](Answer answer, const QString& reason) {
+    const Lookup* const asked = askServer(Protocol::Rdap, name, [this, name, &route](Answer answer, const QString& reason,
+                                                                                     const RegistrationDetails& details) {
         if (answer == Answer::Registered) {
+            keepDetails(name.ace(), details);
             settle(name.ace(), answer, AnswerSource::Rdap);
         } else if (answer == Answer::Free && name.ace() == route.canary) {
             // A server that does not know its own canary vouches for no 404.
@@ -199,8 +201,9 @@ void LiveRegistry::askWhois(const DomainName& name, AnswerSource askedBefore)
         settle(ace, Answer::Unknown, askedBefore);
         return;
     }
-    const auto answered = [this, ace](Answer answer, const QString& reason) {
+    const auto answered = [this, ace](Answer answer, const QString& reason, const RegistrationDetails& details) {
         note(ace, reason);
+        keepDetails(ace, details);
         settle(ace, answer, AnswerSource::Whois);
     };
     if (!askServer(Protocol::Whois, name, answered)) {
@@ -235,6 +238,13 @@ void LiveRegistry::note(const QString& ace, const QString& reason)
     const auto question = m_questions.find(ace);
     if (!reason.isEmpty() && question != m_questions.end())
         question->reasons.append(reason);
+}
+
+void LiveRegistry::keepDetails(const QString& ace, const RegistrationDetails& details)
+{
+    const auto question = m_questions.find(ace);
+    if (question != m_questions.end())
+        question->details = details;
 }
 
 void LiveRegistry::settle(const QString& ace, Answer answer, AnswerSource source)
@@ -274,6 +284,10 @@ void LiveRegistry::deliver(const QString& ace, Answer answer, AnswerSource sourc
 {
     const Question question = m_questions.take(ace);
     const QString reason = answer == Answer::Unknown ? question.reasons.join(QStringLiteral("; ")) : QString();
+    // Only what the reply that gave this answer said: a delegation or a kept answer has none.
+    const bool fromReply = source == AnswerSource::Rdap || source == AnswerSource::Whois;
+    const RegistrationDetails details = fromReply && answer == Answer::Registered ? question.details
+                                                                                 : RegistrationDetails();
     for (const Done& done : question.waiting)
-        done(answer, source, reason);
+        done(answer, source, reason, details);
 }

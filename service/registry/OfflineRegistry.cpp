@@ -34,11 +34,12 @@ Result<std::unique_ptr<OfflineRegistry>> OfflineRegistry::load(const QString& pa
     return std::unique_ptr<OfflineRegistry>(new OfflineRegistry(std::move(registered)));
 }
 
-void OfflineRegistry::askWithSource(const DomainName& name, const QHostAddress&,
-                                    std::function<void(Answer, AnswerSource, const QString&)> done)
+void OfflineRegistry::askWithDetails(
+    const DomainName& name, const QHostAddress&,
+    std::function<void(Answer, AnswerSource, const QString&, const RegistrationDetails&)> done)
 {
     const auto [answer, source] = *answerAtOnce(name);
-    done(answer, source, QString());
+    done(answer, source, QString(), {});
 }
 
 std::optional<std::pair<Answer, AnswerSource>> OfflineRegistry::answerAtOnce(const DomainName& name) const

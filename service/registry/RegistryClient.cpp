@@ -44,7 +44,7 @@ Lookup* RegistryClient::ask(Protocol protocol, const RegistryRoute& route, const
             m_journal.record(host, reason);
         else if (answer != Answer::Unknown)
             m_journal.recordAnswer(host, ace, answer, std::chrono::milliseconds(sent->elapsed()));
-        done(answer, reason);
+        done(answer, reason, lookup->details());
     });
     m_config.metrics->watch(lookup, host, priority == LookupPriority::Check);
     gate(host, server.ceiling)->submit(lookup, client, priority);

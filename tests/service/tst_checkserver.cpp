@@ -219,7 +219,8 @@ void TestCheckServer::routes_data()
     QTest::newRow("other page") << get("/avelin/other.htm") << 404 << none << false;
     QTest::newRow("page name as pattern") << get("/avelin/freeXhtm") << 404 << none << false;
     QTest::newRow("below a page") << get("/avelin/free.htm/x") << 404 << none << false;
-    QTest::newRow("root") << get("/") << 404 << none << false;
+    // "/" is the check page (tst_webroutes); the folder of the result pages is none.
+    QTest::newRow("the pages' folder") << get("/avelin/") << 404 << none << false;
     QTest::newRow("CGI name as pattern") << get("/cgi-bin/avelin/avelinXcgi?domain=a.de") << 404 << none
                                          << false;
     QTest::newRow("below the CGI") << get("/cgi-bin/avelin/avelin.cgi/x?domain=a.de") << 404 << none << false;
@@ -230,9 +231,10 @@ void TestCheckServer::routes_data()
     // No request of the service has a body: any body is refused before it is read,
     // and so is every framing of one that two readers could take differently.
     QTest::newRow("body") << get(page, "Content-Length: 5\r\n") + "hello" << 413 << none << true;
+    // A POST's body is read, and the check address takes none.
     QTest::newRow("body to the CGI") << RawHttpConnection::request(check, "Content-Length: 5\r\n", "POST")
                                             + "hello"
-                                     << 413 << none << true;
+                                     << 404 << none << false;
     QTest::newRow("a gigabyte announced") << get(page, "Content-Length: 1073741824\r\n") + "some of it" << 413
                                           << none << true;
     QTest::newRow("chunked body") << get(page, "Transfer-Encoding: chunked\r\n") + "5\r\nhello\r\n0\r\n\r\n"

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "contract/AnswerRecord.h"
+
+#include <QHostAddress>
+
+#include <functional>
+#include <memory>
+
+class Registry;
+class ServiceMetrics;
+
+// One entry asked of the service's registry as the check address asks it, with the
+// same cache, limits and truth rules, and counted with the checks; the answer as a
+// record for the API and the page, with how long the service took.
+class EntryCheck
+{
+public:
+    EntryCheck(Registry& registry, std::shared_ptr<ServiceMetrics> metrics);
+
+    // done may come before ask returns, or long after; the caller keeps what it needs.
+    void ask(const QString& entry, const QHostAddress& client, std::function<void(const AnswerRecord&)> done);
+
+private:
+    Registry& m_registry;
+    std::shared_ptr<ServiceMetrics> m_metrics;
+};
