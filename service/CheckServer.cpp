@@ -11,6 +11,7 @@
 #include "service/web/WebRoutes.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QUrlQuery>
 
 namespace {
@@ -208,9 +209,11 @@ void CheckServer::serveOnWorker(QObject* worker, const HttpRequest& request, Htt
     }
     // The registries, their limits and the metrics' text are this thread's alone; the
     // answer goes back to the connection's.
-    QMetaObject::invokeMethod(this, [this, worker, request, url, respond = std::move(respond)] {
+    // The worker goes on this thread, before the registry, which may still answer.
+    QMetaObject::invokeMethod(this, [this, worker = QPointer(worker), request, url, respond = std::move(respond)] {
         serveWaiting(request, url, [worker, respond](HttpResponse response) {
-            QMetaObject::invokeMethod(worker, [respond, response = std::move(response)] { respond(response); });
+            if (worker)
+                QMetaObject::invokeMethod(worker, [respond, response = std::move(response)] { respond(response); });
         });
     });
 }

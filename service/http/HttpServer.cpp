@@ -74,7 +74,7 @@ void HttpServer::acceptConnections()
             m_paused = true;
             return;
         }
-        auto* connection = new HttpConnection(m_tcpServer.takeDescriptor(), m_limits, m_idleDeadlines,
+        auto* connection = new HttpConnection(m_tcpServer.takeDescriptor(), m_poller, m_limits, m_idleDeadlines,
                                               m_sendDeadlines, m_handler, this);
         ++m_held;
         connect(connection, &HttpConnection::idle, this, &HttpServer::resumeAccepting);

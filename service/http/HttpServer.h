@@ -4,6 +4,7 @@
 #include "core/DeadlineQueue.h"
 #include "service/http/HttpConnection.h"
 #include "service/http/HttpLimits.h"
+#include "service/http/SocketPoller.h"
 #include "service/http/TcpListener.h"
 
 #include <QHostAddress>
@@ -54,6 +55,8 @@ private:
     HttpLimits m_limits;
     HttpConnection::Handler m_handler;
     TcpListener m_tcpServer;
+    // Every connection's socket, watched through one descriptor.
+    SocketPoller m_poller;
     // The deadlines of the connections that wait for their client to send, and of
     // those that wait for it to take an answer.
     DeadlineQueue m_idleDeadlines;
