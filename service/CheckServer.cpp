@@ -14,6 +14,9 @@
 #include <QPointer>
 #include <QUrlQuery>
 
+#include <algorithm>
+#include <array>
+
 namespace {
 
 // The Location is one of our fixed paths and never echoes the entry, so no
@@ -32,6 +35,25 @@ HttpResponse redirect(Answer answer, AnswerSource source = AnswerSource::None, c
         response.headers.append({QByteArray(AnswerReasons::header.data(), AnswerReasons::header.size()),
                                  AnswerReasons::toHeader(reason)});
     return response;
+}
+
+// A redirect without a reason is the same every time: made once for each answer and
+// source, it costs a check nothing but a copy.
+HttpResponse plainRedirect(Answer answer, AnswerSource source)
+{
+    constexpr std::size_t answers = std::size_t(Answer::Unknown) + 1;
+    constexpr std::size_t sources = std::size_t(AnswerSource::Dns) + 1;
+    static const std::array<std::array<HttpResponse, sources>, answers> made = [] {
+        std::array<std::array<HttpResponse, sources>, answers> table;
+        for (std::size_t a = 0; a < answers; ++a) {
+            for (std::size_t s = 0; s < sources; ++s)
+                table[a][s] = redirect(Answer(a), AnswerSource(s));
+        }
+        return table;
+    }();
+    if (std::size_t(answer) >= answers || std::size_t(source) >= sources)
+        return redirect(answer, source);
+    return made[std::size_t(answer)][std::size_t(source)];
 }
 
 // Never kept: each probe or scrape wants the state of now.
@@ -188,25 +210,38 @@ HttpConnection::Respond CheckServer::recorded(const HttpRequest& request, HttpCo
     };
 }
 
+std::optional<QString> CheckServer::plainRequestedName(QByteArrayView target)
+{
+    static const QByteArray prefix
+        = QByteArray(CheckRequest::path.data(), CheckRequest::path.size()) + '?'
+        + QByteArray(CheckRequest::queryKey.data(), CheckRequest::queryKey.size()) + '=';
+    if (!target.startsWith(prefix) || target.size() - prefix.size() > longestQueryValue)
+        return std::nullopt;
+    const QByteArrayView value = target.sliced(prefix.size());
+    const bool plain = std::all_of(value.begin(), value.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+    });
+    return plain ? std::optional(QString::fromLatin1(value)) : std::nullopt;
+}
+
 void CheckServer::serve(const HttpRequest& request, HttpConnection::Respond respond)
 {
     respond = recorded(request, std::move(respond));
-    const QUrl url = request.url();
-    if (std::optional<HttpResponse> response = answerAtOnce(request, url)) {
+    if (std::optional<HttpResponse> response = answerAtOnce(request)) {
         respond(std::move(*response));
         return;
     }
-    serveWaiting(request, url, std::move(respond));
+    serveWaiting(request, request.url(), std::move(respond));
 }
 
 void CheckServer::serveOnWorker(QObject* worker, const HttpRequest& request, HttpConnection::Respond respond)
 {
     respond = recorded(request, std::move(respond));
-    const QUrl url = request.url();
-    if (std::optional<HttpResponse> response = answerAtOnce(request, url)) {
+    if (std::optional<HttpResponse> response = answerAtOnce(request)) {
         respond(std::move(*response));
         return;
     }
+    const QUrl url = request.url();
     // The registries, their limits and the metrics' text are this thread's alone; the
     // answer goes back to the connection's.
     // The worker goes on this thread, before the registry, which may still answer.
@@ -218,14 +253,16 @@ void CheckServer::serveOnWorker(QObject* worker, const HttpRequest& request, Htt
     });
 }
 
-std::optional<HttpResponse> CheckServer::answerAtOnce(const HttpRequest& request, const QUrl& url) const
+std::optional<HttpResponse> CheckServer::answerAtOnce(const HttpRequest& request) const
 {
     // HEAD is GET without the body, which the connection leaves out. Anything else
     // may be the web routes', on this thread.
     if (request.method != "GET" && request.method != "HEAD")
         return std::nullopt;
-    if (url.path() == CheckRequest::path) {
-        const DomainName name = requestedName(url);
+    const std::optional<QString> plain = plainRequestedName(request.target);
+    const QUrl url = plain ? QUrl() : request.url();
+    if (plain || url.path() == CheckRequest::path) {
+        const DomainName name = plain ? DomainName(*plain) : requestedName(url);
         std::optional<std::pair<Answer, AnswerSource>> answer;
         if (const std::optional<Answer> rejection = name.rejection())
             answer = std::pair{*rejection, AnswerSource::None};
@@ -234,7 +271,7 @@ std::optional<HttpResponse> CheckServer::answerAtOnce(const HttpRequest& request
         if (!answer)
             return std::nullopt;
         m_config.metrics->countCheck(answer->first, answer->second);
-        return redirect(answer->first, answer->second);
+        return plainRedirect(answer->first, answer->second);
     }
     const auto page = m_pages.constFind(url.path());
     return page != m_pages.cend() ? std::optional(*page) : std::nullopt;

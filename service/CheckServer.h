@@ -68,6 +68,10 @@ public:
     // The name a check request's URL asks about, its query value decoded; a value
     // too long for any name is rejected as Syntax without decoding it.
     static DomainName requestedName(const QUrl& url);
+    // The same for a check's target as the window sends it, a name of letters, digits,
+    // dots and hyphens that needs no decoding, read without a QUrl: most checks are
+    // such, and the QUrl cost a third of each. nullopt for any other target.
+    static std::optional<QString> plainRequestedName(QByteArrayView target);
 
 signals:
     void stopped();
@@ -80,7 +84,7 @@ private:
     void serveOnWorker(QObject* worker, const HttpRequest& request, HttpConnection::Respond respond);
     // What needs neither waiting nor this thread's state, from any thread: a page, a
     // refusal, a check the registry answers at once. nullopt for everything else.
-    std::optional<HttpResponse> answerAtOnce(const HttpRequest& request, const QUrl& url) const;
+    std::optional<HttpResponse> answerAtOnce(const HttpRequest& request) const;
     void serveWaiting(const HttpRequest& request, const QUrl& url, HttpConnection::Respond respond);
     HttpResponse health() const;
     int connectionsOpen() const;
