@@ -12,6 +12,7 @@
 #include "platform/widgets/WidgetMessageDialog.h"
 #include "run/Clock.h"
 #include "service/monitoring/LookupJournal.h"
+#include "service/registry/RegistryData.h"
 #include "service/registry/RegistryOptions.h"
 
 #include <QApplication>
@@ -79,6 +80,7 @@ void answerHelpOrVersion(int argc, char* argv[], const Options& options)
     QCommandLineParser parser;
     options.addTo(parser);
     CommandLine::parse(parser, arguments, false);
+    RegistryData::showInVersion(parser);
     CommandLine::answerHelpOrVersion(parser); // prints, then ends the program
 }
 

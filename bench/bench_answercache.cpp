@@ -6,7 +6,6 @@
 //
 //   bench_answercache --dns HOST:PORT [--names N] [--cache-entries N]
 
-#include "service/registry/RegistryTable.h"
 #include "service/registry/LiveRegistry.h"
 #include "service/registry/DomainName.h"
 #include "bench/ResidentSize.h"
@@ -46,9 +45,9 @@ int main(int argc, char* argv[])
 
     RegistryConfig config;
     // DNS alone: no registry is asked, a delegation is the answer.
-    for (const RegistryEntry& entry : RegistryTable::entries()) {
-        config.rdapOverrides.insert(QString(entry.suffix), QUrl());
-        config.whoisOverrides.insert(QString(entry.suffix), HostPort());
+    for (const TldRecord& tld : config.data->tlds()) {
+        config.rdapOverrides.insert(tld.tld, QUrl());
+        config.whoisOverrides.insert(tld.tld, HostPort());
     }
     config.dns = DnsSetting{false, HostPort::parse(parser.value(dnsOption), std::nullopt)};
     config.dnsLimits.perSecond = 1'000'000;

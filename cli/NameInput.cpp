@@ -84,7 +84,7 @@ void NameInput::take(const QStringList& entries)
         if (entry.isEmpty())
             continue;
         if (Wildcard::isExpandable(entry)) {
-            for (QString& name : Wildcard::expanded(entry))
+            for (QString& name : Wildcard::expanded(entry, m_wildcardSuffixes))
                 m_ready.push_back(std::move(name));
         } else {
             m_ready.push_back(entry);

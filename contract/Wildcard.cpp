@@ -30,9 +30,15 @@ const QStringList& queuedSuffixes()
 
 QStringList expanded(QStringView entry)
 {
+    return expanded(entry, Suffixes::all());
+}
+
+QStringList expanded(QStringView entry, const QStringList& suffixes)
+{
     const QString name = namePart(entry).toString();
-    QStringList names{name + u'.' + firstSuffix()};
-    for (const QString& suffix : queuedSuffixes())
+    QStringList names;
+    names.reserve(suffixes.size());
+    for (const QString& suffix : suffixes)
         names.append(name + u'.' + suffix);
     return names;
 }

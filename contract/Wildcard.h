@@ -22,5 +22,8 @@ const QStringList& queuedSuffixes();
 
 // The ten names an expandable entry stands for, in the order in which a run checks them.
 QStringList expanded(QStringView entry);
+// Its name part under each of suffixes, in their order: what avelin-check's --suffixes
+// makes of it.
+QStringList expanded(QStringView entry, const QStringList& suffixes);
 
 } // namespace Wildcard

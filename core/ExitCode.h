@@ -9,6 +9,8 @@ inline constexpr int success = 0;
 inline constexpr int cannotTell = 1;
 // avelin-server --probe: some server did not answer as it should.
 inline constexpr int probeFailed = 1;
+// avelin-server --update-registry-data: no new copy could be had; the old one stays.
+inline constexpr int updateFailed = 1;
 // The program cannot start as told: a wrong call (an unknown option, a missing value,
 // an argument where none is taken), or an option, or a file or address an option
 // names, that cannot be used. The reason has gone to stderr (and, in the window, to a

@@ -14,6 +14,7 @@ build_packages=(
     libcurl4-openssl-dev                           # HTTP: RDAP lookups, the browser stand-in
     libhiredis-dev                                 # avelin-server's state shared on Redis
     libc-ares-dev                                  # DNS: delegations as evidence of registration
+    libpsl-dev publicsuffix                        # second-level registries (co.uk): the Public Suffix List
     libsystemd-dev                                 # avelin-server tells systemd it is ready (Type=notify)
     help2man                                       # the manual pages, made from --help
     qt6-qpa-plugins                                # the window on the desktop

@@ -114,7 +114,8 @@ Result<void> CheckServer::listen(const QHostAddress& address, quint16 port)
         if (!registry)
             return Failure{registry.reason()};
         m_registry = std::move(*registry);
-        m_web = std::make_unique<WebRoutes>(*m_registry, m_config.metrics, PageFiles::folder(), m_clientChecks);
+        m_web = std::make_unique<WebRoutes>(*m_registry, m_config.metrics, m_config.suffixes, PageFiles::folder(),
+                                            m_clientChecks);
     }
     const auto cannotListen = [&](const QString& reason) {
         return Failure{QStringLiteral("Der Prüfdienst kann nicht auf %1 hören: %2")
@@ -186,13 +187,13 @@ quint16 CheckServer::serverPort() const
     return m_http.serverPort();
 }
 
-DomainName CheckServer::requestedName(const QUrl& url)
+DomainName CheckServer::requestedName(const QUrl& url, const SuffixChoice& offered)
 {
     const QUrlQuery query(url);
     const QString key = CheckRequest::queryKey;
     if (query.queryItemValue(key, QUrl::FullyEncoded).size() > longestQueryValue)
         return DomainName(QStringView()); // empty, so no name
-    return DomainName(query.queryItemValue(key, QUrl::FullyDecoded));
+    return DomainName(query.queryItemValue(key, QUrl::FullyDecoded), offered);
 }
 
 HttpConnection::Respond CheckServer::recorded(const HttpRequest& request, HttpConnection::Respond respond)
@@ -262,7 +263,7 @@ std::optional<HttpResponse> CheckServer::answerAtOnce(const HttpRequest& request
     const std::optional<QString> plain = plainRequestedName(request.target);
     const QUrl url = plain ? QUrl() : request.url();
     if (plain || url.path() == CheckRequest::path) {
-        const DomainName name = plain ? DomainName(*plain) : requestedName(url);
+        const DomainName name = plain ? DomainName(*plain, m_config.suffixes) : requestedName(url, m_config.suffixes);
         std::optional<std::pair<Answer, AnswerSource>> answer;
         if (const std::optional<Answer> rejection = name.rejection())
             answer = std::pair{*rejection, AnswerSource::None};
@@ -288,7 +289,7 @@ void CheckServer::serveWaiting(const HttpRequest& request, const QUrl& url, Http
     if (url.path() == CheckRequest::path) {
         // The answer may come long after this has returned, and the client may have
         // gone by then; respond then does nothing.
-        m_registry->askWithSource(requestedName(url), request.peer,
+        m_registry->askWithSource(requestedName(url, m_config.suffixes), request.peer,
                                   m_underWay.add([metrics = m_config.metrics, respond = std::move(respond)](
                                                      Answer answer, AnswerSource source, const QString& reason) {
                                       metrics->countCheck(answer, source);

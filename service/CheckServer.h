@@ -67,7 +67,7 @@ public:
     static constexpr qsizetype longestQueryValue = 1000;
     // The name a check request's URL asks about, its query value decoded; a value
     // too long for any name is rejected as Syntax without decoding it.
-    static DomainName requestedName(const QUrl& url);
+    static DomainName requestedName(const QUrl& url, const SuffixChoice& offered = SuffixChoice::usual());
     // The same for a check's target as the window sends it, a name of letters, digits,
     // dots and hyphens that needs no decoding, read without a QUrl: most checks are
     // such, and the QUrl cost a third of each. nullopt for any other target.

@@ -9,10 +9,15 @@
 #ifdef Q_OS_UNIX
 #include "core/ProcessSignals.h"
 #endif
+#include "service/BootstrapUpdate.h"
 #include "service/DnsProbe.h"
+#include "service/RegistryDataOptions.h"
 #include "service/RegistryProbe.h"
 #include "service/ServiceManager.h"
 #include "service/monitoring/LookupJournal.h"
+#include "service/registry/BootstrapSchedule.h"
+#include "service/registry/RegistryDataFiles.h"
+#include "service/registry/RegistryData.h"
 #include "service/registry/RegistryOptions.h"
 #include "service/state/redis/RedisServiceState.h"
 #include "service/state/redis/SharedStateOptions.h"
@@ -123,9 +128,10 @@ int main(int argc, char* argv[])
         QStringLiteral("host:port"), QStringLiteral("127.0.0.1:8080"));
     const QCommandLineOption probeOption(
         QStringLiteral("probe"),
-        QStringLiteral("Fragt jede Registrierungsstelle nach einem vergebenen und einem freien "
-                       "Namen, zeigt die Antworten, Zeiten und Gründe und endet: mit 0, wenn jeder "
-                       "Server richtig geantwortet hat, sonst mit 1."));
+        QStringLiteral("Fragt die Registrierungsstelle jeder Endung, die der Dienst beantwortet (oder "
+                       "jeder genannten), nach einem vergebenen und einem freien Namen, zeigt die "
+                       "Antworten, Zeiten und Gründe und endet: mit 0, wenn jeder Server richtig "
+                       "geantwortet hat, sonst mit 1."));
     const QCommandLineOption accessLogOption(
         QStringLiteral("access-log"),
         QStringLiteral("Hängt für jede Anfrage eine Zeile im Format „combined“ (wie nginx) mit Dauer und "
@@ -147,9 +153,25 @@ int main(int argc, char* argv[])
     sharedStateOptions.addTo(parser);
     const CapacityOptions capacityOptions;
     capacityOptions.addTo(parser);
-    if (const std::optional<QString> wrong = CommandLine::parse(parser, QCoreApplication::arguments(), false))
+    const RegistryDataOptions registryDataOptions;
+    registryDataOptions.addTo(parser);
+    parser.addPositionalArgument(QStringLiteral("endungen"),
+                                 QStringLiteral("Mit --probe: nur die Server dieser Endungen (etwa eu ch co.uk)."),
+                                 QStringLiteral("[ENDUNG…]"));
+    // Only --probe takes arguments: the suffixes it probes.
+    const bool probing = QCoreApplication::arguments().contains(QStringLiteral("--probe"));
+    if (const std::optional<QString> wrong = CommandLine::parse(parser, QCoreApplication::arguments(), probing))
         return refuse(*wrong);
+    const QStringList probed = parser.positionalArguments();
+    RegistryData::showInVersion(parser);
     CommandLine::answerHelpOrVersion(parser);
+
+    const Result<RegistryDataOptions::Values> registryData = registryDataOptions.read(parser);
+    if (!registryData)
+        return refuse(registryData.reason());
+    QTextStream out(stdout);
+    if (registryData->updateNow)
+        return updateBootstrap(*registryData->source, out);
 
     Result<RegistryConfig> config = serviceOptions.read(parser);
     if (!config)
@@ -168,8 +190,13 @@ int main(int argc, char* argv[])
         config->state = shareState(*shared, config->metrics);
     }
 
-    QTextStream out(stdout);
     if (parser.isSet(probeOption)) {
+        if (!probed.isEmpty()) {
+            const Result<SuffixChoice> chosen = SuffixChoice::parse(probed.join(u','), config->data);
+            if (!chosen)
+                return refuse(chosen.reason());
+            config->suffixes = *chosen;
+        }
         RegistryProbe probe(*config, out);
         // Whether DNS is evidence, per suffix, once the registries have answered.
         DnsProbe dnsProbe(*config, out);
@@ -207,6 +234,15 @@ int main(int argc, char* argv[])
     }
     if (const Result<void> listening = server.listen(address, listen->port); !listening)
         return refuse(listening.reason());
+
+    // An offline registry asks no RDAP server, and needs no bootstrap.
+    std::unique_ptr<BootstrapSchedule> refresh;
+    if (registryData->source && config->registryFile.isEmpty()) {
+        refresh = std::make_unique<BootstrapSchedule>(*registryData->source, RegistryDataFiles::refreshedBootstrap());
+        QObject::connect(refresh.get(), &BootstrapSchedule::refreshed, [](const BootstrapRefresh::Outcome& outcome) {
+            tell(outcome.text);
+        });
+    }
 
     ServiceManager manager;
 #ifdef Q_OS_UNIX

@@ -11,7 +11,7 @@ LiveRegistry::LiveRegistry(const RegistryConfig& config)
       m_canary(m_client, config.limits.canaryTime),
       m_dns(config),
       m_answers(config.state->answerStore(config.limits, m_routes.fingerprint())),
-      m_lookAhead(*this)
+      m_lookAhead(*this, config.suffixes)
 {
     config.metrics->showCache(m_answers->usage());
     QObject::connect(&m_client, &RegistryClient::hostBackedOff, &m_client,
@@ -90,13 +90,13 @@ void LiveRegistry::withdraw(const QString& ace)
 
 QString LiveRegistry::firstHost(const DomainName& name) const
 {
-    const RegistryRoute& route = m_routes.of(name.suffix());
-    return route.rdap.exists() ? route.rdap.host : route.whois.host;
+    const RegistryRoute& route = m_routes.of(name.tld());
+    return route.rdap.exists() ? route.rdap.budget : route.whois.budget;
 }
 
 void LiveRegistry::open(const DomainName& name, Question question)
 {
-    question.route = &m_routes.of(name.suffix());
+    question.route = &m_routes.of(name.tld());
     question.serial = ++m_serial;
     m_questions.insert(name.ace(), std::move(question));
     m_answers->find(name.ace(), [this, name](std::optional<Answer> known) {
@@ -207,8 +207,10 @@ void LiveRegistry::askWhois(const DomainName& name, AnswerSource askedBefore)
         settle(ace, answer, AnswerSource::Whois);
     };
     if (!askServer(Protocol::Whois, name, answered)) {
+        const RegistryRoute& route = *m_questions.constFind(ace)->route;
         if (askedBefore == AnswerSource::None)
-            note(ace, QStringLiteral("für .%1 ist kein Server eingerichtet").arg(name.suffix()));
+            note(ace, route.hasService ? QStringLiteral("für .%1 ist kein Server eingerichtet").arg(route.suffix)
+                                       : route.noService());
         settle(ace, Answer::Unknown, askedBefore);
     }
 }
@@ -217,7 +219,7 @@ bool LiveRegistry::goesOn(const DomainName& name, Protocol protocol) const
 {
     const auto question = m_questions.constFind(name.ace());
     return !question->ahead
-        || (!question->withdrawn && m_lookAhead.asksAt(question->route->server(protocol).host));
+        || (!question->withdrawn && m_lookAhead.asksAt(question->route->server(protocol).budget));
 }
 
 Lookup* LiveRegistry::askServer(Protocol protocol, const DomainName& name, RegistryClient::Done done)

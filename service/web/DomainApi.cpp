@@ -3,7 +3,6 @@
 #include "contract/AnswerReason.h"
 #include "contract/ApiRequest.h"
 #include "contract/Wildcard.h"
-#include "service/registry/DomainName.h"
 #include "service/web/ListRun.h"
 #include "service/web/NameList.h"
 #include "service/web/PageHeaders.h"
@@ -93,7 +92,7 @@ void DomainApi::domain(const QString& encodedName, const QHostAddress& client, H
         return;
     }
     // Answered at once, without a registry: no place needed.
-    if (DomainName(entry).rejection()) {
+    if (m_check.nameOf(entry).rejection()) {
         m_check.ask(entry, client, [respond = std::move(respond)](const AnswerRecord& record) {
             respond(answerFor(record));
         });

@@ -1,18 +1,17 @@
 #include "service/web/EntryCheck.h"
-#include "service/registry/DomainName.h"
 #include "service/registry/Registry.h"
 #include "service/monitoring/ServiceMetrics.h"
 
 #include <QElapsedTimer>
 
-EntryCheck::EntryCheck(Registry& registry, std::shared_ptr<ServiceMetrics> metrics)
-    : m_registry(registry), m_metrics(std::move(metrics))
+EntryCheck::EntryCheck(Registry& registry, std::shared_ptr<ServiceMetrics> metrics, SuffixChoice offered)
+    : m_registry(registry), m_metrics(std::move(metrics)), m_offered(std::move(offered))
 {
 }
 
 void EntryCheck::ask(const QString& entry, const QHostAddress& client, std::function<void(const AnswerRecord&)> done)
 {
-    const DomainName name(entry);
+    const DomainName name = nameOf(entry);
     if (const std::optional<Answer> rejection = name.rejection()) {
         m_metrics->countCheck(*rejection, AnswerSource::None);
         done({entry, QString(), *rejection, AnswerSource::None, {}, QString(), {}});

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "contract/AnswerRecord.h"
+#include "service/registry/DomainName.h"
+#include "service/registry/SuffixChoice.h"
 
 #include <QHostAddress>
 
@@ -16,7 +18,11 @@ class ServiceMetrics;
 class EntryCheck
 {
 public:
-    EntryCheck(Registry& registry, std::shared_ptr<ServiceMetrics> metrics);
+    // Names under other suffixes than offered ones are answered as unsupported.
+    EntryCheck(Registry& registry, std::shared_ptr<ServiceMetrics> metrics, SuffixChoice offered);
+
+    // The entry as the service reads it.
+    DomainName nameOf(const QString& entry) const { return DomainName(entry, m_offered); }
 
     // done may come before ask returns, or long after; the caller keeps what it needs.
     void ask(const QString& entry, const QHostAddress& client, std::function<void(const AnswerRecord&)> done);
@@ -24,4 +30,5 @@ public:
 private:
     Registry& m_registry;
     std::shared_ptr<ServiceMetrics> m_metrics;
+    SuffixChoice m_offered;
 };

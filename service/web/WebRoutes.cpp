@@ -2,9 +2,9 @@
 
 #include <QUrl>
 
-WebRoutes::WebRoutes(Registry& registry, std::shared_ptr<ServiceMetrics> metrics, const QString& pageFolder,
-                     int clientChecks)
-    : m_check(registry, std::move(metrics)),
+WebRoutes::WebRoutes(Registry& registry, std::shared_ptr<ServiceMetrics> metrics, const SuffixChoice& offered,
+                     const QString& pageFolder, int clientChecks)
+    : m_check(registry, std::move(metrics), offered),
       m_share(clientChecks),
       m_api(m_check, m_share),
       m_form(m_check, m_share),

@@ -19,8 +19,8 @@ class WebRoutes
 {
 public:
     // clientChecks: how many checks one client may have open at once (ClientShare).
-    WebRoutes(Registry& registry, std::shared_ptr<ServiceMetrics> metrics, const QString& pageFolder,
-              int clientChecks);
+    WebRoutes(Registry& registry, std::shared_ptr<ServiceMetrics> metrics, const SuffixChoice& offered,
+              const QString& pageFolder, int clientChecks);
 
     // False, and respond untouched, when the request is for none of these addresses.
     bool serve(const HttpRequest& request, const QUrl& url, HttpConnection::Respond& respond);

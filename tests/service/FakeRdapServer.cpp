@@ -1,5 +1,5 @@
 #include "tests/service/FakeRdapServer.h"
-#include "service/registry/RegistryTable.h"
+#include "service/registry/RegistryData.h"
 
 #include <QHttpServerRequest>
 #include <QTcpSocket>
@@ -55,11 +55,11 @@ QByteArray gzipBomb()
     return QByteArray::fromHex("1f8b0800000000000003") + deflate + QByteArray(8, '\0');
 }
 
+// Its TLD's canary, or nic.<tld> of a TLD that only a test's bootstrap knows.
 bool isCanary(const QString& name)
 {
-    const QList<RegistryEntry>& entries = RegistryTable::entries();
-    return std::any_of(entries.cbegin(), entries.cend(),
-                       [&name](const RegistryEntry& entry) { return entry.canary == name; });
+    const TldRecord* tld = RegistryData::shipped()->find(name.section(u'.', -1));
+    return tld ? tld->canary == name : name.startsWith(u"nic.") && name.count(u'.') == 1;
 }
 
 } // namespace
@@ -223,6 +223,9 @@ void FakeRdapServer::answer(Behaviour how, const QString& name, QHttpServerRespo
         break;
     case Behaviour::BadRequest:
         responder.write(StatusCode::BadRequest);
+        break;
+    case Behaviour::Unauthorized:
+        responder.write(StatusCode::Unauthorized);
         break;
     case Behaviour::Silent:
         break;

@@ -1,7 +1,7 @@
 #include "contract/ResultPage.h"
 #include "service/http/AccessLog.h"
 #include "service/CheckServer.h"
-#include "service/registry/RegistryTable.h"
+#include "tests/service/NoRegistry.h"
 #include "tests/service/FakeRdapServer.h"
 #include "tests/service/RawHttpConnection.h"
 #include "tests/service/ServiceClient.h"
@@ -125,7 +125,13 @@ void TestCheckServer::entryLeadsToPage_data()
     QTest::newRow("leading hyphen") << QStringLiteral("-abc.de") << syntax;
     QTest::newRow("trailing hyphen") << QStringLiteral("abc-.de") << syntax;
     QTest::newRow("three labels") << QStringLiteral("www.example.de") << syntax;
-    QTest::newRow("second-level suffix") << QStringLiteral("example.co.uk") << syntax;
+    // A name, though under none of the ten.
+    QTest::newRow("second-level suffix") << QStringLiteral("example.co.uk") << typ;
+    QTest::newRow("second-level suffix under one of the ten") << QStringLiteral("example.com.ag") << typ;
+    // Nobody registers a public suffix itself.
+    QTest::newRow("public suffix") << QStringLiteral("co.uk") << syntax;
+    QTest::newRow("public suffix under one of the ten") << QStringLiteral("com.ag") << syntax;
+    QTest::newRow("four labels") << QStringLiteral("www.example.co.uk") << syntax;
     QTest::newRow("trailing dot") << QStringLiteral("example.de.") << syntax;
     QTest::newRow("no suffix") << QStringLiteral("example") << syntax;
     QTest::newRow("no label") << QStringLiteral(".de") << syntax;
@@ -399,10 +405,7 @@ void TestCheckServer::halfClosedClientGetsItsAnswer()
     FakeRdapServer rdap;
     rdap.behaviour = FakeRdapServer::Behaviour::Domain;
     RegistryConfig config;
-    for (const RegistryEntry& entry : RegistryTable::entries()) {
-        config.rdapOverrides.insert(QString(entry.suffix), QUrl());
-        config.whoisOverrides.insert(QString(entry.suffix), HostPort());
-    }
+    askNoRegistry(config);
     config.rdapOverrides.insert(QStringLiteral("de"), rdap.base());
     CheckServer server(config);
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
@@ -559,8 +562,9 @@ void TestCheckServer::registryFileErrors_data()
     QTest::newRow("missing file") << QByteArray() << QStringLiteral("kann nicht gelesen werden");
     QTest::newRow("no name in line 2") << QByteArray("frei.de\nkein name.de\n")
                                        << QStringLiteral("in Zeile 2 keinen gültigen Domainnamen");
-    QTest::newRow("unsupported suffix") << QByteArray("example.xyz\n")
-                                        << QStringLiteral("in Zeile 1 keinen gültigen Domainnamen");
+    // A name under any TLD may be listed, one that no TLD holds may not.
+    QTest::newRow("no TLD") << QByteArray("example.xyz\nexample.zz\n")
+                            << QStringLiteral("in Zeile 2 keinen gültigen Domainnamen");
 }
 
 void TestCheckServer::registryFileErrors()

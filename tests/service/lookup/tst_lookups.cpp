@@ -2,7 +2,7 @@
 #include "service/registry/DomainName.h"
 #include "service/registry/LiveRegistry.h"
 #include "service/lookup/RdapLookup.h"
-#include "service/registry/RegistryTable.h"
+#include "service/registry/WhoisTable.h"
 #include "tests/service/FakeRegistries.h"
 #include "tests/service/ServiceClient.h"
 
@@ -350,7 +350,7 @@ void TestLookups::whoisReplyNamesTheDomain()
     QFETCH(QByteArray, reply);
     QFETCH(bool, registered);
     const DomainName name(entry);
-    const WhoisServer& denic = *RegistryTable::find(name.suffix())->whois;
+    const WhoisServer& denic = *WhoisTable::find(name.tld());
     QCOMPARE(denic.read(reply, name.ace()) == WhoisServer::Reading::Registered, registered);
 }
 

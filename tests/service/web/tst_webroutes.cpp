@@ -402,7 +402,7 @@ void TestWebRoutes::formListsWhatItCouldAsk()
     rig.config.limits.lookupsInFlightPerHost = 1;
     rig.rdap.delay = std::chrono::milliseconds(150);
     LiveRegistry registry(rig.config);
-    EntryCheck check(registry, rig.config.metrics);
+    EntryCheck check(registry, rig.config.metrics, rig.config.suffixes);
     ClientShare share(16);
     FormCheck form(check, share);
     form.timeForAPage = std::chrono::milliseconds(400);
