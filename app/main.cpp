@@ -10,7 +10,7 @@
 #include "platform/widgets/DesktopLauncher.h"
 #include "platform/widgets/WidgetMessageDialog.h"
 #include "run/Clock.h"
-#include "service/registry/LookupJournal.h"
+#include "service/monitoring/LookupJournal.h"
 #include "service/registry/RegistryOptions.h"
 
 #include <QApplication>

@@ -8,7 +8,7 @@
 
 #include "service/registry/DomainName.h"
 #include "service/registry/LiveRegistry.h"
-#include "service/lookup/RegistryTable.h"
+#include "service/registry/RegistryTable.h"
 #include "tests/service/FakeRdapServer.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,7 @@
 # Sourced by the benchmarks: starts nginx in the foreground on 127.0.0.1 at a free
 # port. The caller defines write_config PORT (writes $tmp/nginx.conf for PORT) and
-# calls start_nginx PROBE_PATH; afterwards nginx_port and nginx_pid are set.
+# calls start_nginx PROBE_PATH; afterwards nginx_port and nginx_pid are set. A caller may
+# set nginx_wrapper to a command that runs nginx (taskset -c 3).
 
 # The lines every such config has: in the foreground, and everything it writes in $tmp.
 nginx_own_files() {
@@ -57,9 +58,9 @@ start_nginx() {
     for _ in $(seq 20); do
         candidate=$((20000 + RANDOM % 40000))
         write_config "$candidate"
-        nginx -e "$tmp/error.log" -p "$tmp" -c "$tmp/nginx.conf" &
+        ${nginx_wrapper:-} nginx -e "$tmp/error.log" -p "$tmp" -c "$tmp/nginx.conf" &
         nginx_pid=$!
-        for _ in $(seq 50); do
+        for _ in $(seq 300); do
             if ! kill -0 "$nginx_pid" 2>/dev/null; then break; fi
             if curl -s -o /dev/null "http://127.0.0.1:$candidate$probe"; then nginx_port="$candidate"; return 0; fi
             sleep 0.1

@@ -19,7 +19,8 @@ start_avelin_server() {
     "$@" --listen 127.0.0.1:0 >"$tmp/server.out" 2>&1 &
     service_pid=$!
     pids+=("$service_pid")
-    for _ in $(seq 50); do
+    # Long enough for a start under valgrind.
+    for _ in $(seq 300); do
         grep -q 'bereit' "$tmp/server.out" && break
         sleep 0.1
     done

@@ -4,9 +4,12 @@
 
 Interruption::Interruption(QObject* parent) : QObject(parent)
 {
-    m_signals.watch(SIGINT, ProcessSignals::Repeat::Once);
-    connect(&m_signals, &ProcessSignals::received, this, [this] {
-        if (!std::exchange(m_requested, true))
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        m_signals.watch(signal, ProcessSignals::Repeat::Once);
+    connect(&m_signals, &ProcessSignals::received, this, [this](int signal) {
+        if (m_signal == 0) {
+            m_signal = signal;
             emit requested();
+        }
     });
 }

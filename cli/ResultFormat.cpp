@@ -2,8 +2,8 @@
 
 #include "contract/ResultPage.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
+#include <QStringList>
+
 
 namespace {
 
@@ -24,23 +24,77 @@ QString sourceToken(AnswerSource source)
     return source == AnswerSource::None ? QString() : QString(AnswerSources::token(source));
 }
 
-QJsonValue stringOrNull(const QString& text)
+void appendEscape(QByteArray& json, char16_t c)
 {
-    return text.isEmpty() ? QJsonValue() : QJsonValue(text);
+    static constexpr char hexDigits[] = "0123456789abcdef";
+    json += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        json += hexDigits[(c >> shift) & 0xf];
 }
 
-// QJsonObject sorts its keys; the documented order is kept by writing the object here and
-// only each value with Qt.
-QByteArray jsonObject(std::initializer_list<std::pair<QLatin1StringView, QJsonValue>> members)
+// A JSON string as Qt writes it (a lone surrogate escaped), built here: a
+// QJsonDocument for each value cost four times the whole csv line.
+void appendJsonString(QByteArray& json, const QString& text)
 {
-    QByteArray object = "{";
-    for (const auto& [key, value] : members) {
-        if (object.size() > 1)
-            object += ',';
-        const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-        object += '"' + QByteArray(key.data(), key.size()) + "\":" + array.sliced(1, array.size() - 2);
+    json += '"';
+    const qsizetype size = text.size();
+    const QChar* const chars = text.constData();
+    // Runs of other characters go to UTF-8 whole.
+    qsizetype run = 0;
+    const auto endRun = [&](qsizetype at) {
+        if (at > run)
+            json += QStringView(chars + run, at - run).toUtf8();
+        run = at + 1;
+    };
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = chars[i].unicode();
+        if (c >= 0x20 && c != u'"' && c != u'\\' && !QChar::isSurrogate(c))
+            continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < size && chars[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        endRun(i);
+        switch (c) {
+        case u'"':
+            json += "\\\"";
+            break;
+        case u'\\':
+            json += "\\\\";
+            break;
+        case u'\b':
+            json += "\\b";
+            break;
+        case u'\f':
+            json += "\\f";
+            break;
+        case u'\n':
+            json += "\\n";
+            break;
+        case u'\r':
+            json += "\\r";
+            break;
+        case u'\t':
+            json += "\\t";
+            break;
+        default:
+            appendEscape(json, c);
+        }
     }
-    return object + '}';
+    endRun(size);
+    json += '"';
+}
+
+// One member of an object after the first; null for an empty text.
+void appendMember(QByteArray& json, QLatin1StringView key, const QString& text)
+{
+    json += ",\"";
+    json += QByteArrayView(key.data(), key.size());
+    json += "\":";
+    if (text.isEmpty())
+        json += "null";
+    else
+        appendJsonString(json, text);
 }
 
 } // namespace
@@ -109,13 +163,13 @@ QByteArray ResultFormat::line(const CheckResult& result) const
     case Kind::Json:
         break;
     }
-    return jsonObject({
-               {QLatin1StringView("name"), result.entry},
-               {QLatin1StringView("ace"), stringOrNull(result.ace)},
-               {QLatin1StringView("answer"), QString(token(result.answer))},
-               {QLatin1StringView("source"), stringOrNull(sourceToken(result.source))},
-               {QLatin1StringView("ms"), qint64(result.took.count())},
-               {QLatin1StringView("reason"), stringOrNull(result.reason)},
-           })
-        + '\n';
+    // The keys in the documented order, which QJsonObject would sort.
+    QByteArray json = "{\"name\":";
+    appendJsonString(json, result.entry);
+    appendMember(json, QLatin1StringView("ace"), result.ace);
+    appendMember(json, QLatin1StringView("answer"), QString(token(result.answer)));
+    appendMember(json, QLatin1StringView("source"), sourceToken(result.source));
+    json += ",\"ms\":" + QByteArray::number(qint64(result.took.count()));
+    appendMember(json, QLatin1StringView("reason"), result.reason);
+    return json + "}\n";
 }

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -70,7 +71,8 @@ int main(int argc, char* argv[])
         "Argumente, - oder @-); getrennt durch Kommas oder Zeilenenden, wie beim Import. name.* steht "
         "für den Namen unter allen Endungen (%1).\n"
         "Ende mit 0, wenn jeder Name eine eindeutige Antwort bekam, 1, wenn bei einigen keine "
-        "Auskunft zu bekommen war, 2 bei falschem Aufruf oder unlesbarer Datei, 130 nach Strg+C.")
+        "Auskunft zu bekommen war, 2 bei falschem Aufruf oder unlesbarer Datei, 130 nach Strg+C, "
+        "143 nach SIGTERM, 129 nach SIGHUP.")
                                           .arg(Suffixes::all().join(QStringLiteral(", "))));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
@@ -218,8 +220,14 @@ int main(int argc, char* argv[])
         return refuse(unwritable(outputFile));
 
     if (interruption.isRequested()) {
-        tell(QStringLiteral("Abgebrochen; %1 gelesene Namen blieben ohne Antwort.").arg(queue.unansweredCount()));
-        return ExitCode::interrupted;
+        const int signal = interruption.signal();
+        const QString by = signal == SIGTERM ? QStringLiteral(" durch SIGTERM")
+            : signal == SIGHUP               ? QStringLiteral(" durch SIGHUP")
+                                             : QString();
+        tell(QStringLiteral("Abgebrochen%1; %2 gelesene Namen blieben ohne Antwort.")
+                 .arg(by)
+                 .arg(queue.unansweredCount()));
+        return ExitCode::afterSignal(signal);
     }
     if (!(*input)->failure().isEmpty())
         return refuse((*input)->failure());

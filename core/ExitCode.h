@@ -12,7 +12,11 @@ inline constexpr int probeFailed = 1;
 // The program cannot start as told: an option, or a file or address an option names,
 // cannot be used. The reason has gone to stderr (and, in the window, to a box).
 inline constexpr int badStart = 2;
-// Ended by Ctrl-C, as shells count it: 128 and the signal's number.
-inline constexpr int interrupted = 130;
+// Ended by a signal (Ctrl-C's SIGINT: 130, SIGTERM: 143, SIGHUP: 129), as shells count
+// it: 128 and the signal's number.
+inline constexpr int afterSignal(int signal)
+{
+    return 128 + signal;
+}
 
 } // namespace ExitCode

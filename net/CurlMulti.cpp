@@ -1,8 +1,6 @@
 #include "net/CurlMulti.h"
 #include "net/CurlTransfer.h"
 
-#include <QSocketNotifier>
-
 #include <limits>
 
 namespace {
@@ -22,7 +20,14 @@ void initialiseOnce()
 } // namespace
 
 CurlMulti::CurlMulti(QObject* parent)
-    : QObject(parent)
+    : QObject(parent),
+      m_sockets([this](qintptr socket, SocketWatch::Direction ready) {
+          act(curl_socket_t(socket), ready == SocketWatch::Direction::Read ? CURL_CSELECT_IN : CURL_CSELECT_OUT);
+      }, this),
+      m_finishLater(this, [this] {
+          finishDone();
+          m_sockets.apply();
+      })
 {
     initialiseOnce();
     m_multi = curl_multi_init();
@@ -60,8 +65,8 @@ Result<void> CurlMulti::add(CURL* easy)
     int running = 0;
     curl_multi_socket_action(m_multi, CURL_SOCKET_TIMEOUT, 0, &running);
     if (running < m_transfers)
-        finishDoneLater();
-    updateNotifiers();
+        m_finishLater.ask();
+    m_sockets.apply();
     return {};
 }
 
@@ -70,12 +75,18 @@ void CurlMulti::remove(CURL* easy)
     // Also drops the transfer's end if it is still waiting to be reported.
     curl_multi_remove_handle(m_multi, easy);
     --m_transfers;
-    updateNotifiers();
+    m_sockets.apply();
 }
 
 int CurlMulti::socketChanged(CURL*, curl_socket_t socket, int what, void* multi, void*)
 {
-    static_cast<CurlMulti*>(multi)->watch(socket, what);
+    using Direction = SocketWatch::Direction;
+    const SocketWatch::Directions wanted = what == CURL_POLL_IN  ? Direction::Read
+                                         : what == CURL_POLL_OUT ? Direction::Write
+                                         : what == CURL_POLL_INOUT ? Direction::Read | Direction::Write
+                                                                  : SocketWatch::Directions();
+    // Switched once libcurl has returned (CURL_POLL_REMOVE lets go of it).
+    static_cast<CurlMulti*>(multi)->m_sockets.want(socket, wanted);
     return 0;
 }
 
@@ -90,49 +101,12 @@ int CurlMulti::timerChanged(CURLM*, long timeoutMs, void* self)
     return 0;
 }
 
-void CurlMulti::watch(curl_socket_t socket, int what)
-{
-    if (what == CURL_POLL_REMOVE && !m_sockets.contains(socket))
-        return;
-    SocketWatch& watch = m_sockets[socket];
-    if (!watch.read) {
-        watch.read = new QSocketNotifier(socket, QSocketNotifier::Read, this);
-        watch.write = new QSocketNotifier(socket, QSocketNotifier::Write, this);
-        watch.read->setEnabled(false);
-        watch.write->setEnabled(false);
-        connect(watch.read, &QSocketNotifier::activated, this, [this, socket] { act(socket, CURL_CSELECT_IN); });
-        connect(watch.write, &QSocketNotifier::activated, this, [this, socket] { act(socket, CURL_CSELECT_OUT); });
-    }
-    watch.wanted = what;
-}
-
-void CurlMulti::updateNotifiers()
-{
-    // Only now, once libcurl is done: it lets go of a kept connection after every
-    // transfer (CURL_POLL_REMOVE) and takes it up again for the next, mostly within
-    // the same call. Each notifier switched off and on again costs the event loop a
-    // wake-up of its own. A socket still let go of is watched no more; the notifiers
-    // may be the ones that called, so they go later.
-    for (auto watch = m_sockets.begin(); watch != m_sockets.end();) {
-        const int wanted = watch->wanted;
-        watch->read->setEnabled(wanted == CURL_POLL_IN || wanted == CURL_POLL_INOUT);
-        watch->write->setEnabled(wanted == CURL_POLL_OUT || wanted == CURL_POLL_INOUT);
-        if (wanted != CURL_POLL_REMOVE) {
-            ++watch;
-            continue;
-        }
-        watch->read->deleteLater();
-        watch->write->deleteLater();
-        watch = m_sockets.erase(watch);
-    }
-}
-
 void CurlMulti::act(curl_socket_t socket, int events)
 {
     int running = 0;
     curl_multi_socket_action(m_multi, socket, events, &running);
     finishDone();
-    updateNotifiers();
+    m_sockets.apply();
 }
 
 void CurlMulti::finishDone()
@@ -151,19 +125,4 @@ void CurlMulti::finishDone()
         // this one too: libcurl forgets the end of one that leaves before it is read.
         reinterpret_cast<CurlTransfer*>(transfer)->complete(code);
     }
-}
-
-void CurlMulti::finishDoneLater()
-{
-    if (m_finishQueued)
-        return;
-    m_finishQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_finishQueued = false;
-            finishDone();
-            updateNotifiers();
-        },
-        Qt::QueuedConnection);
 }

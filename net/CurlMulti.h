@@ -1,14 +1,13 @@
 #pragma once
 
 #include "core/Result.h"
+#include "net/QueuedCall.h"
+#include "net/SocketWatch.h"
 
-#include <QHash>
 #include <QObject>
 #include <QTimer>
 
 #include <curl/curl.h>
-
-class QSocketNotifier;
 
 // libcurl's multi interface, driven by the event loop of the thread that owns it:
 // socket notifiers watch libcurl's sockets and one timer keeps its timeouts, so
@@ -27,13 +26,6 @@ public:
 private:
     friend class CurlTransfer;
 
-    struct SocketWatch
-    {
-        QSocketNotifier* read = nullptr;
-        QSocketNotifier* write = nullptr;
-        int wanted = CURL_POLL_NONE; // as libcurl last asked
-    };
-
     // A CurlTransfer's easy handle, whose CURLOPT_PRIVATE names the transfer. The
     // request goes out at once; the transfer hears of its end from the event loop.
     Result<void> add(CURL* easy);
@@ -42,15 +34,13 @@ private:
 
     static int socketChanged(CURL* easy, curl_socket_t socket, int what, void* multi, void* socketData);
     static int timerChanged(CURLM* multi, long timeoutMs, void* self);
-    void watch(curl_socket_t socket, int what);
-    void updateNotifiers();
     void act(curl_socket_t socket, int events);
     void finishDone();
-    void finishDoneLater();
 
     CURLM* m_multi = nullptr;
     QTimer m_timer;
-    QHash<curl_socket_t, SocketWatch> m_sockets;
+    SocketWatch m_sockets;
+    // What libcurl finished within a call of ours, told from the event loop.
+    QueuedCall m_finishLater;
     int m_transfers = 0; // added and not yet removed
-    bool m_finishQueued = false;
 };

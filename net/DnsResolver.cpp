@@ -1,7 +1,6 @@
 #include "net/DnsResolver.h"
 #include "net/DnsMessage.h"
 
-#include <QSocketNotifier>
 #include <QUrl>
 
 #include <ares_nameser.h>
@@ -92,7 +91,15 @@ Result<std::unique_ptr<DnsResolver>> DnsResolver::create(const std::optional<Hos
 }
 
 DnsResolver::DnsResolver(const DnsLimits& limits)
-    : m_pacing(limits.maxInFlight, limits.perSecond)
+    : m_pacing(limits.maxInFlight, limits.perSecond),
+      m_sockets([this](qintptr socket, SocketWatch::Direction ready) {
+          const auto which = ares_socket_t(socket);
+          if (ready == SocketWatch::Direction::Read)
+              act(which, ARES_SOCKET_BAD);
+          else
+              act(ARES_SOCKET_BAD, which);
+      }, this),
+      m_deliverLater(this, [this] { deliver(); })
 {
     m_clock.start();
     m_timer.setSingleShot(true);
@@ -118,7 +125,7 @@ void DnsResolver::askDelegation(const QString& name, QObject* context, Done done
     question->done = std::move(done);
     if (question->name.isEmpty()) {
         m_replies.push_back({std::move(question), DnsDelegation::failed(QStringLiteral("ungültiger Name"))});
-        deliverLater();
+        m_deliverLater.ask();
         return;
     }
     m_waiting.push_back(std::move(question));
@@ -126,12 +133,16 @@ void DnsResolver::askDelegation(const QString& name, QObject* context, Done done
     settle();
     // c-ares may have failed a question at once, without a socket.
     if (!m_replies.empty())
-        deliverLater();
+        m_deliverLater.ask();
 }
 
 void DnsResolver::socketChanged(void* self, ares_socket_t socket, int readable, int writable)
 {
-    static_cast<DnsResolver*>(self)->watch(socket, readable != 0, writable != 0);
+    SocketWatch::Directions wanted;
+    wanted.setFlag(SocketWatch::Direction::Read, readable != 0);
+    wanted.setFlag(SocketWatch::Direction::Write, writable != 0);
+    // Neither: c-ares closes the socket next. Switched once c-ares has returned.
+    static_cast<DnsResolver*>(self)->m_sockets.want(socket, wanted);
 }
 
 void DnsResolver::replied(void* asked, int status, int, unsigned char* reply, int length)
@@ -144,31 +155,6 @@ void DnsResolver::replied(void* asked, int status, int, unsigned char* reply, in
     // Told once c-ares has returned: whoever is told may ask again, or delete things.
     DnsDelegation answer = delegation(question->name, status, reply, length);
     resolver.m_replies.push_back({std::move(question), std::move(answer)});
-}
-
-void DnsResolver::watch(ares_socket_t socket, bool readable, bool writable)
-{
-    if (!readable && !writable) {
-        const auto watch = m_sockets.constFind(socket);
-        if (watch == m_sockets.cend())
-            return;
-        // c-ares closes the socket next; a notifier may be the one that called.
-        for (QSocketNotifier* notifier : {watch->read, watch->write}) {
-            notifier->setEnabled(false);
-            notifier->deleteLater();
-        }
-        m_sockets.erase(watch);
-        return;
-    }
-    SocketWatch& watch = m_sockets[socket];
-    if (!watch.read) {
-        watch.read = new QSocketNotifier(socket, QSocketNotifier::Read, this);
-        watch.write = new QSocketNotifier(socket, QSocketNotifier::Write, this);
-        connect(watch.read, &QSocketNotifier::activated, this, [this, socket] { act(socket, ARES_SOCKET_BAD); });
-        connect(watch.write, &QSocketNotifier::activated, this, [this, socket] { act(ARES_SOCKET_BAD, socket); });
-    }
-    watch.read->setEnabled(readable);
-    watch.write->setEnabled(writable);
 }
 
 void DnsResolver::act(ares_socket_t readable, ares_socket_t writable)
@@ -187,6 +173,7 @@ void DnsResolver::proceed()
 
 void DnsResolver::settle()
 {
+    m_sockets.apply();
     timeval next = {};
     if (!ares_timeout(m_channel, nullptr, &next)) {
         m_timer.stop();
@@ -225,18 +212,4 @@ void DnsResolver::deliver()
         if (reply.question->context)
             reply.question->done(reply.delegation);
     }
-}
-
-void DnsResolver::deliverLater()
-{
-    if (m_deliveryQueued)
-        return;
-    m_deliveryQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_deliveryQueued = false;
-            deliver();
-        },
-        Qt::QueuedConnection);
 }

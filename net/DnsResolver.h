@@ -4,9 +4,10 @@
 #include "net/DnsDelegation.h"
 #include "net/DnsPacing.h"
 #include "net/DnsSetting.h"
+#include "net/QueuedCall.h"
+#include "net/SocketWatch.h"
 
 #include <QElapsedTimer>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -20,8 +21,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-class QSocketNotifier;
 
 // How a DnsResolver treats its resolver.
 struct DnsLimits
@@ -75,33 +74,26 @@ private:
         DnsDelegation delegation;
     };
 
-    struct SocketWatch
-    {
-        QSocketNotifier* read = nullptr;
-        QSocketNotifier* write = nullptr;
-    };
-
     explicit DnsResolver(const DnsLimits& limits);
 
     static void socketChanged(void* self, ares_socket_t socket, int readable, int writable);
     static void replied(void* question, int status, int timeouts, unsigned char* reply, int length);
-    void watch(ares_socket_t socket, bool readable, bool writable);
     void act(ares_socket_t readable, ares_socket_t writable);
     // From the event loop: what c-ares has done lets waiting questions go and is told.
     void proceed();
-    // After every call into c-ares: its next timeout, and the questions that may go now.
+    // After every call into c-ares: the sockets it wants watched, and its next timeout.
     void settle();
     void askWaiting();
     void deliver();
-    void deliverLater();
 
     ares_channel m_channel = nullptr;
     QTimer m_timer;      // c-ares' timeouts
     QTimer m_paceTimer;  // the next waiting question's turn
     QElapsedTimer m_clock;
     DnsPacing m_pacing;
-    QHash<ares_socket_t, SocketWatch> m_sockets;
+    SocketWatch m_sockets;
+    // Replies that came within a question's ask, or without c-ares, told from the event loop.
+    QueuedCall m_deliverLater;
     std::deque<std::unique_ptr<Question>> m_waiting;
     std::vector<Reply> m_replies; // not yet told
-    bool m_deliveryQueued = false;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/LocalTime.h"
+
 #include <QDateTime>
 
 // Where the run takes "now" from, so that tests can fix the time.
@@ -13,5 +15,5 @@ public:
 class SystemClock : public Clock
 {
 public:
-    QDateTime now() const override { return QDateTime::currentDateTime(); }
+    QDateTime now() const override { return LocalTime::now(); }
 };

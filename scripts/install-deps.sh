@@ -33,6 +33,7 @@ test_packages=(
     lintian desktop-file-utils appstream systemd   # the package test
     prometheus                                     # promtool checks the metrics' format
     man-db bash-completion                         # the package test: manual pages, completion
+    mmdebstrap                                     # scripts/fresh-root.sh: the set-up proven on a fresh Debian 12
 )
 # The packages (test tools or what they depend on) that bring a system service, and the
 # service: PACKAGE:SERVICE. The tests start their own.

@@ -6,6 +6,7 @@
 #   fuzz     each libFuzzer target for a minute (build-fuzz/)
 # Arguments go to every ctest run. Every stage runs even when one before it failed;
 # the script fails when any did, and ends with the normal build's ctest summary.
+# AVELIN_TEST_STAGES=default runs the first stage alone (as the fresh-root proof does).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -38,10 +39,12 @@ stage() {
         summary+=("$preset: FAILED"); failed=1
     fi
 }
-stage asan "$jobs" "$@"
-# A fuzz test runs for a fixed time, not a fixed amount of work: all of them at once,
-# however few the cores.
-stage fuzz "$((jobs > 3 ? jobs : 3))" "$@"
+if [ "${AVELIN_TEST_STAGES:-all}" != default ]; then
+    stage asan "$jobs" "$@"
+    # A fuzz test runs for a fixed time, not a fixed amount of work: all of them at once,
+    # however few the cores.
+    stage fuzz "$((jobs > 3 ? jobs : 3))" "$@"
+fi
 # How far each fuzz target got, from the closing statistics in ctest's log of this run.
 fuzz_log=build-fuzz/Testing/Temporary/LastTest.log
 if [ "$fuzz_log" -nt "$log" ]; then

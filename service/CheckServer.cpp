@@ -7,7 +7,7 @@
 #include "service/http/AccessLog.h"
 #include "service/registry/DomainName.h"
 #include "service/registry/OpenRegistry.h"
-#include "service/registry/PrometheusText.h"
+#include "service/monitoring/PrometheusText.h"
 
 #include <QElapsedTimer>
 #include <QUrlQuery>

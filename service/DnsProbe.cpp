@@ -1,5 +1,4 @@
 #include "service/DnsProbe.h"
-#include "service/lookup/RegistryTable.h"
 
 #include <QTextStream>
 #include <QTimer>
@@ -14,7 +13,7 @@ QString replyText(const DnsDelegation& delegation)
 } // namespace
 
 DnsProbe::DnsProbe(const RegistryConfig& config, QTextStream& out, QObject* parent)
-    : QObject(parent), m_setting(config.dns), m_out(out)
+    : QObject(parent), m_setting(config.dns), m_routes(config), m_out(out)
 {
     if (m_setting.off)
         return;
@@ -43,8 +42,8 @@ QString DnsProbe::finding(const Row& row)
 
 void DnsProbe::run()
 {
-    for (const RegistryEntry& entry : RegistryTable::entries())
-        m_rows.append({QString(entry.suffix), QString(entry.canary), {}});
+    for (const RegistryRoute& route : m_routes.all())
+        m_rows.append({route.suffix, route.canary, {}});
     if (!m_canary) {
         QTimer::singleShot(0, this, [this] {
             print();

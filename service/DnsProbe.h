@@ -3,6 +3,7 @@
 #include "net/DnsCanary.h"
 #include "net/DnsResolver.h"
 #include "service/registry/RegistryConfig.h"
+#include "service/registry/RegistryRoutes.h"
 
 #include <QList>
 #include <QObject>
@@ -41,6 +42,7 @@ private:
     void print();
 
     DnsSetting m_setting;
+    RegistryRoutes m_routes;
     QString m_failure; // why there is no resolver
     std::unique_ptr<DnsResolver> m_resolver;
     std::unique_ptr<DnsCanary> m_canary;

@@ -1,7 +1,5 @@
 #include "service/RegistryProbe.h"
-#include "service/registry/DomainName.h"
 #include "service/registry/RdapCanary.h"
-#include "service/lookup/RegistryTable.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -59,7 +57,7 @@ QString RegistryProbe::verdict(const Row& row)
 }
 
 RegistryProbe::RegistryProbe(const RegistryConfig& config, QTextStream& out, QObject* parent)
-    : QObject(parent), m_client(config), m_out(out)
+    : QObject(parent), m_routes(config), m_client(config), m_out(out)
 {
     connect(&m_client, &RegistryClient::hostSlowed, this,
             [this](const QString&, const QString& notice) { m_slowed.append(notice); });
@@ -67,28 +65,26 @@ RegistryProbe::RegistryProbe(const RegistryConfig& config, QTextStream& out, QOb
 
 void RegistryProbe::run()
 {
-    for (const RegistryEntry& entry : RegistryTable::entries()) {
-        const QString suffix(entry.suffix);
+    for (const RegistryRoute& route : m_routes.all()) {
         for (const auto protocol : {RegistryClient::Protocol::Rdap, RegistryClient::Protocol::Whois}) {
-            const QString server = m_client.serverName(protocol, suffix);
-            if (!server.isEmpty())
-                m_rows.append({suffix, protocol, server, QString(entry.canary), {}, {}});
+            if (route.server(protocol).exists())
+                m_rows.append({&route, protocol, {}, {}});
         }
     }
     // Counted in full first: an answer can come before its ask returns.
     m_open = 2 * m_rows.size();
     const QString label = unlikelyLabel();
     for (qsizetype row = 0; row < m_rows.size(); ++row) {
-        ask(row, m_rows[row].canary, &Row::known);
-        ask(row, label + u'.' + m_rows[row].suffix, &Row::unknown);
+        ask(row, m_rows[row].route->canary, &Row::known);
+        ask(row, label + u'.' + m_rows[row].route->suffix, &Row::unknown);
     }
 }
 
-void RegistryProbe::ask(qsizetype row, const QString& name, Reply Row::*reply)
+void RegistryProbe::ask(qsizetype row, const QString& ace, Reply Row::*reply)
 {
     QElapsedTimer clock;
     clock.start();
-    m_client.ask(m_rows[row].protocol, DomainName(name), QHostAddress(), LookupPriority::Check,
+    m_client.ask(m_rows[row].protocol, *m_rows[row].route, ace, QHostAddress(), LookupPriority::Check,
                  [this, row, reply, clock](Answer answer, const QString& reason) {
         m_rows[row].*reply = {answer, clock.elapsed(), reason};
         replied();
@@ -120,9 +116,10 @@ void RegistryProbe::print()
         const QString notFoundCounts = !isRdap                                ? QStringLiteral("-")
                                        : RdapCanary::passes(row.known.answer) ? QStringLiteral("ja")
                                                                               : QStringLiteral("nein");
-        m_out << row.suffix.leftJustified(8)
+        const RegistryRoute& route = *row.route;
+        m_out << route.suffix.leftJustified(8)
               << QString::fromLatin1(isRdap ? "RDAP" : "WHOIS").leftJustified(7)
-              << row.server.leftJustified(48) << row.canary.leftJustified(16) << cell(row.known)
+              << route.server(row.protocol).name.leftJustified(48) << route.canary.leftJustified(16) << cell(row.known)
               << cell(row.unknown) << notFoundCounts.leftJustified(10) << verdict(row) << '\n';
         // Each reason once: a dead server gives both names the same.
         QStringList reasons{row.known.reason, row.unknown.reason};

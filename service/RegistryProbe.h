@@ -2,6 +2,7 @@
 
 #include "contract/Answer.h"
 #include "service/registry/RegistryClient.h"
+#include "service/registry/RegistryRoutes.h"
 
 #include <QList>
 #include <QObject>
@@ -37,20 +38,20 @@ private:
     };
     struct Row
     {
-        QString suffix;
+        const RegistryRoute* route;
         RegistryClient::Protocol protocol;
-        QString server;
-        QString canary;
         Reply known;
         Reply unknown;
     };
 
     static bool answersRight(const Row& row);
     static QString verdict(const Row& row);
-    void ask(qsizetype row, const QString& name, Reply Row::*reply);
+    void ask(qsizetype row, const QString& ace, Reply Row::*reply);
     void replied();
     void print();
 
+    // Before the client and its lookups, which hold on to routes.
+    RegistryRoutes m_routes;
     RegistryClient m_client;
     QTextStream& m_out;
     QList<Row> m_rows;

@@ -10,7 +10,7 @@
 #include "service/DnsProbe.h"
 #include "service/RegistryProbe.h"
 #include "service/ServiceManager.h"
-#include "service/registry/LookupJournal.h"
+#include "service/monitoring/LookupJournal.h"
 #include "service/registry/RegistryOptions.h"
 #include "service/state/redis/RedisServiceState.h"
 #include "service/state/redis/SharedStateOptions.h"

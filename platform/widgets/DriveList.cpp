@@ -25,6 +25,10 @@ QStringList systemDrives()
         if (QFileInfo(volume.rootPath()).isDir())
             roots.append(volume.rootPath());
     }
+    // In a chroot or a container the root may be no mount point of its own, and so no
+    // volume; it still holds every folder, the current one too.
+    if (!roots.contains(QDir::rootPath()))
+        roots.append(QDir::rootPath());
     roots.sort(pathCase); // "/" first
 #endif
     return roots;

@@ -1,7 +1,6 @@
 #include "service/gate/HostGate.h"
+#include "core/LocalTime.h"
 #include "service/lookup/Lookup.h"
-
-#include <QDateTime>
 
 namespace {
 
@@ -12,7 +11,7 @@ constexpr qsizetype smallestForget = 64;
 QString pausedUntil(std::chrono::milliseconds pause)
 {
     return QStringLiteral("gebremst bis %1")
-        .arg(QDateTime::currentDateTime().addMSecs(pause.count()).toString(QStringLiteral("HH:mm:ss")));
+        .arg(LocalTime::now().addMSecs(pause.count()).toString(QStringLiteral("HH:mm:ss")));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "service/http/AccessLog.h"
+#include "core/LocalTime.h"
 #include "service/http/HttpRequest.h"
 #include "service/http/HttpResponse.h"
 
@@ -108,7 +109,7 @@ Result<void> AccessLog::reopen()
 void AccessLog::record(const HttpRequest& request, const HttpResponse& response, std::chrono::microseconds took,
                        const QByteArray& source)
 {
-    const QByteArray line = request.peer.toString().toLatin1() + " - - " + localTime(QDateTime::currentDateTime())
+    const QByteArray line = request.peer.toString().toLatin1() + " - - " + localTime(LocalTime::now())
         + " \"" + requestLine(request) + "\" "
         + QByteArray::number(response.status) + ' '
         + QByteArray::number(request.method == "HEAD" ? 0 : response.body.size()) + " \"" + field(request.referer)

@@ -1,48 +1,43 @@
 #include "service/http/HttpConnection.h"
 
 #include <QPointer>
-#include <QTcpSocket>
 
-#ifdef Q_OS_WIN
-#include <winsock2.h>
-#else
-#include <sys/socket.h>
-#endif
+#include <array>
 
 namespace {
 
-// What Qt reads ahead of the reader; beyond it the client's bytes wait in the kernel,
-// whose full window stops the client.
-constexpr qint64 readAhead = 16 * 1024;
+// What one read takes at most. Beyond it, and beyond what the reader takes, the
+// client's bytes wait in the kernel, whose full window stops the client.
+constexpr qsizetype readAhead = 16 * 1024;
+
+// Every connection of a thread reads through the same buffer: the reader keeps only
+// what it takes, and an idle connection holds nothing.
+char* readBuffer()
+{
+    thread_local std::array<char, readAhead> buffer;
+    return buffer.data();
+}
 
 } // namespace
 
-HttpConnection::HttpConnection(QTcpSocket* socket, const HttpLimits& limits, DeadlineQueue& idleDeadlines,
+HttpConnection::HttpConnection(qintptr descriptor, const HttpLimits& limits, DeadlineQueue& idleDeadlines,
                                DeadlineQueue& sendDeadlines, const Handler& handler, QObject* parent)
     : QObject(parent),
-      m_socket(socket),
+      m_socket(descriptor),
       m_limits(limits),
       m_idleDeadlines(idleDeadlines),
       m_sendDeadlines(sendDeadlines),
       m_handler(handler),
       m_reader(limits)
 {
-    m_socket->setParent(this);
-    m_socket->setReadBufferSize(readAhead);
-    // Answers are small and each one is awaited: no waiting to fill a packet.
-    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    // A client over IPv4 on a dual-stack socket is the same client as over IPv4 alone.
-    bool isIpv4 = false;
-    const quint32 ipv4 = m_socket->peerAddress().toIPv4Address(&isIpv4);
-    m_peer = isIpv4 ? QHostAddress(ipv4) : m_socket->peerAddress();
-    connect(m_socket, &QTcpSocket::readyRead, this, &HttpConnection::pump);
-    connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
+    connect(&m_socket, &ClientSocket::readable, this, &HttpConnection::pump);
+    connect(&m_socket, &ClientSocket::bytesWritten, this, [this] {
         // The client takes what it is sent: its time to take the rest starts anew.
         if (m_wait == Wait::Client)
             m_wait = Wait::Nothing;
         pump();
     });
-    connect(m_socket, &QTcpSocket::disconnected, this, &HttpConnection::close);
+    connect(&m_socket, &ClientSocket::gone, this, &HttpConnection::close);
 }
 
 void HttpConnection::start()
@@ -50,13 +45,12 @@ void HttpConnection::start()
     watch();
     // The request may have come with the connection. Read at once, it makes the
     // connection busy before the server, at its limit, looks for an idle one to close.
-    if (!m_socket->waitForReadyRead(0))
-        pump();
+    pump();
 }
 
 HttpConnection::~HttpConnection()
 {
-    m_socket->disconnect(this);
+    m_socket.disconnect(this);
 }
 
 void HttpConnection::close()
@@ -67,8 +61,8 @@ void HttpConnection::close()
     m_deadline.cancel();
     m_quiet.cancel();
     m_replies.clear();
-    m_socket->disconnect(this);
-    m_socket->abort();
+    m_socket.disconnect(this);
+    m_socket.close();
     emit closed();
     deleteLater();
 }
@@ -83,13 +77,10 @@ void HttpConnection::finish()
         m_replies.back().closes = true;
         return;
     }
-    if (m_socket->bytesToWrite() == 0) {
+    if (m_socket.bytesToWrite() == 0) {
         close();
         return;
     }
-    // Without the byte put back while reading is held, which startClosing would take
-    // for one the client sent.
-    holdReading(false);
     startClosing();
     pump();
 }
@@ -99,43 +90,36 @@ void HttpConnection::pump()
     if (m_closed || m_pumping)
         return;
     m_pumping = true;
-    holdReading(false);
     if (m_lingering) {
         drain();
     } else {
         bool progress = true;
-        while (progress && !m_closing) {
+        while (progress && !m_closing && !m_closed) {
             progress = writeReadyReplies();
-            if (!m_closing)
+            if (!m_closing && !m_closed)
                 progress = readRequest() || progress;
         }
+        // A client that sends nothing more gets what it is owed, then the end.
+        if (m_clientEnded && !m_closing && !m_closed && m_replies.empty())
+            startClosing();
+        if (m_closeWhenSent && !m_closed && m_socket.bytesToWrite() == 0)
+            close();
     }
     m_pumping = false;
+    if (m_closed)
+        return;
     watch();
-    holdReading(!m_closed && !m_lingering && (!m_replies.empty() || m_socket->bytesToWrite() > 0));
+    m_socket.setReading(wantsToRead());
 }
 
-// Qt reads ahead of the reader up to the end of the client's stream, takes that end
-// for the whole connection's and closes the socket, writes and all: a client that
-// half-closes after its request (`nc -N`) would never get the answer. So while an
-// answer is owed, Qt reads nothing more from the kernel: its buffer counts as full at
-// what it holds, and when it holds nothing, a byte is put back for the while. The
-// client's further requests wait in the kernel until the answers owed have gone.
-void HttpConnection::holdReading(bool hold)
+bool HttpConnection::wantsToRead() const
 {
-    if (hold == m_holding)
-        return;
-    m_holding = hold;
-    if (hold) {
-        m_filler = m_socket->bytesAvailable() == 0;
-        if (m_filler)
-            m_socket->ungetChar('\0');
-        m_socket->setReadBufferSize(m_socket->bytesAvailable());
-    } else {
-        if (std::exchange(m_filler, false))
-            m_socket->skip(1);
-        m_socket->setReadBufferSize(readAhead);
-    }
+    if (m_clientEnded)
+        return false;
+    if (m_lingering)
+        return true;
+    return !m_readAll && !m_closing && m_replies.size() < std::size_t(m_limits.pipelinedRequests)
+        && m_socket.bytesToWrite() < m_limits.unsentBytes && m_reader.room() > 0;
 }
 
 bool HttpConnection::writeReadyReplies()
@@ -145,18 +129,17 @@ bool HttpConnection::writeReadyReplies()
         const Reply reply = std::move(m_replies.front());
         m_replies.pop_front();
         ++m_sent;
-        m_socket->write(reply.bytes);
+        m_socket.write(reply.bytes);
         wrote = true;
         if (reply.closes) {
             startClosing();
             break;
         }
     }
-    // Sent now rather than on the socket's next write notification: that costs another
-    // pass through the event loop, and with the glib dispatcher two wake-ups, per
-    // answer, which made a keep-alive client three times slower.
+    // Every answer ready goes in one write, sent now rather than on the socket's next
+    // write notification: that costs another pass through the event loop per answer.
     if (wrote)
-        m_socket->flush();
+        m_socket.flush();
     return wrote;
 }
 
@@ -164,11 +147,11 @@ bool HttpConnection::writeReadyReplies()
 bool HttpConnection::readRequest()
 {
     if (m_readAll || m_replies.size() >= std::size_t(m_limits.pipelinedRequests)
-        || m_socket->bytesToWrite() >= m_limits.unsentBytes)
+        || m_socket.bytesToWrite() >= m_limits.unsentBytes)
         return false;
     for (;;) {
         if (std::optional<HttpRequest> request = m_reader.next()) {
-            request->peer = m_peer;
+            request->peer = m_socket.peerAddress();
             m_replies.push_back({.closes = !request->keepAlive,
                                  .isHttp10 = request->isHttp10,
                                  .withBody = request->method != "HEAD",
@@ -186,15 +169,37 @@ bool HttpConnection::readRequest()
             m_replies.push_back({.isReady = true, .closes = true, .bytes = refusal.toBytes(false, false, true)});
             m_readAll = true;
             HttpRequest request = m_reader.headSoFar();
-            request.peer = m_peer;
+            request.peer = m_socket.peerAddress();
             emit refused(request, refusal);
             return true;
         }
-        const qint64 take = std::min<qint64>(m_reader.room(), m_socket->bytesAvailable());
-        if (take <= 0)
+        if (!receive())
             return false;
-        m_reader.append(m_socket->read(take));
     }
+}
+
+bool HttpConnection::receive()
+{
+    const qsizetype room = std::min(m_reader.room(), readAhead);
+    if (room <= 0 || m_clientEnded || !m_socket.mayHaveMore())
+        return false;
+    qsizetype got = 0;
+    switch (m_socket.read(readBuffer(), room, got)) {
+    case ClientSocket::Read::Bytes:
+        m_reader.append(QByteArrayView(readBuffer(), got));
+        return true;
+    case ClientSocket::Read::Nothing:
+        return false;
+    case ClientSocket::Read::End:
+        // What was read whole is answered; a head begun is not.
+        m_clientEnded = true;
+        m_readAll = true;
+        return false;
+    case ClientSocket::Read::Gone:
+        close();
+        return false;
+    }
+    return false;
 }
 
 void HttpConnection::answer(quint64 sequence, const HttpResponse& response)
@@ -216,10 +221,13 @@ void HttpConnection::startClosing()
     // could lose the answer before reading it: the connection is shut for writing
     // instead, and the bytes are read and dropped while the client still sends, up to
     // the linger deadline. What the reader holds is read already, and resets nothing.
-    if (m_socket->bytesAvailable() == 0)
-        m_socket->disconnectFromHost();
-    else
+    qsizetype got = 0;
+    const ClientSocket::Read read = m_clientEnded ? ClientSocket::Read::End
+                                                  : m_socket.read(readBuffer(), readAhead, got);
+    if (read == ClientSocket::Read::Bytes)
         m_lingering = true;
+    else
+        m_closeWhenSent = true;
 }
 
 // What the client still sends after the last answer goes unread. Once it has sent
@@ -227,27 +235,32 @@ void HttpConnection::startClosing()
 // can no longer reset it before the answer is read.
 void HttpConnection::drain()
 {
-    if (!m_writesShutDown && m_socket->bytesToWrite() == 0)
+    if (!m_writesShutDown && m_socket.bytesToWrite() == 0)
         shutDownWrites();
-    const bool received = !m_socket->readAll().isEmpty();
-    if (m_socket->state() != QAbstractSocket::ConnectedState) {
-        close();
-        return;
+    bool received = false;
+    for (;;) {
+        qsizetype got = 0;
+        const ClientSocket::Read read = m_socket.read(readBuffer(), readAhead, got);
+        if (read == ClientSocket::Read::End || read == ClientSocket::Read::Gone) {
+            close();
+            return;
+        }
+        if (read == ClientSocket::Read::Nothing)
+            break;
+        received = true;
+        if (!m_socket.mayHaveMore())
+            break;
     }
     if (m_writesShutDown && (received || !m_quiet.isPending()))
         m_quiet = m_idleDeadlines.schedule(m_limits.lingerQuietTime, [this] { close(); });
 }
 
-// Qt has no half-close. The end of the stream tells the client that the answer is
-// all it gets, while its further bytes are still taken.
+// The end of the stream tells the client that the answer is all it gets, while its
+// further bytes are still taken.
 void HttpConnection::shutDownWrites()
 {
     m_writesShutDown = true;
-#ifdef Q_OS_WIN
-    ::shutdown(SOCKET(m_socket->socketDescriptor()), SD_SEND);
-#else
-    ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
-#endif
+    m_socket.shutDownWrites();
 }
 
 void HttpConnection::watch()
@@ -256,7 +269,7 @@ void HttpConnection::watch()
         return;
     Wait wait = Wait::Nothing;
     std::chrono::milliseconds after{};
-    if (m_socket->bytesToWrite() > 0) {
+    if (m_socket.bytesToWrite() > 0) {
         wait = Wait::Client;
         after = m_limits.sendTimeout;
     } else if (m_lingering) {
@@ -265,7 +278,7 @@ void HttpConnection::watch()
     } else if (m_closing || !m_replies.empty()) {
         // Every answer comes within the lookup's own deadline.
         wait = Wait::Nothing;
-    } else if (m_reader.isEmpty() && m_socket->bytesAvailable() == 0 && m_sent > 0) {
+    } else if (m_reader.isEmpty() && m_sent > 0) {
         wait = Wait::NextRequest;
         after = m_limits.keepAliveTimeout;
     } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/DeadlineQueue.h"
+#include "service/http/ClientSocket.h"
 #include "service/http/HttpLimits.h"
 #include "service/http/HttpRequest.h"
 #include "service/http/HttpRequestReader.h"
@@ -11,8 +12,6 @@
 
 #include <deque>
 #include <functional>
-
-class QTcpSocket;
 
 // One client's connection: its requests read in turn, answered in the order they
 // came (RFC 9112 9.3.2) however long each takes, and the connection closed when the
@@ -26,10 +25,10 @@ public:
     using Respond = std::function<void(HttpResponse)>;
     using Handler = std::function<void(const HttpRequest&, Respond)>;
 
-    // Takes the socket. The deadlines of waits for the client's next bytes go into
+    // Takes the connected descriptor. The deadlines of waits for the client's next bytes go into
     // idleDeadlines, those of waits for it to take an answer into sendDeadlines. The
     // handler and the queues must outlive the connection.
-    HttpConnection(QTcpSocket* socket, const HttpLimits& limits, DeadlineQueue& idleDeadlines,
+    HttpConnection(qintptr descriptor, const HttpLimits& limits, DeadlineQueue& idleDeadlines,
                    DeadlineQueue& sendDeadlines, const Handler& handler, QObject* parent = nullptr);
     ~HttpConnection() override;
 
@@ -68,20 +67,23 @@ private:
     void pump();
     bool writeReadyReplies();
     bool readRequest();
+    // More of the client's bytes into the reader, if it has sent any.
+    bool receive();
     void answer(quint64 sequence, const HttpResponse& response);
     void startClosing();
     void drain();
-    void holdReading(bool hold);
     void shutDownWrites();
     void watch();
+    // The client's bytes are read while a request may be taken, or while lingering;
+    // otherwise they wait in the kernel, whose full window stops the client.
+    bool wantsToRead() const;
 
-    QTcpSocket* m_socket;
+    ClientSocket m_socket;
     const HttpLimits& m_limits;
     DeadlineQueue& m_idleDeadlines;
     DeadlineQueue& m_sendDeadlines;
     const Handler& m_handler;
     HttpRequestReader m_reader;
-    QHostAddress m_peer;
     // One for each request read and not yet sent, in the order of the requests.
     std::deque<Reply> m_replies;
     // The sequence number of the request whose reply is first in m_replies.
@@ -93,9 +95,10 @@ private:
     bool m_lingering = false;
     bool m_writesShutDown = false;
     bool m_closed = false;
-    bool m_holding = false;
-    // The byte put back while reading is held.
-    bool m_filler = false;
+    // The connection ends once what is queued has gone.
+    bool m_closeWhenSent = false;
+    // The client sends nothing more; it may still read what it is owed.
+    bool m_clientEnded = false;
     Wait m_wait = Wait::Nothing;
     DeadlineQueue::Deadline m_deadline;
     // While lingering, besides the linger deadline: from the client's last bytes on.

@@ -1,6 +1,5 @@
 #include "service/http/HttpServer.h"
 
-#include <QTcpSocket>
 #include <QTimer>
 
 #include <climits>
@@ -16,6 +15,8 @@ namespace {
 // them: out of descriptors, Qt 6.4 takes the failed accept for a passing one and tries
 // again at once, in a loop that takes a whole core.
 constexpr int descriptorsKept = 256;
+
+constexpr int listenBacklog = 511;
 
 int descriptorLimit()
 {
@@ -53,6 +54,9 @@ HttpServer::~HttpServer()
 
 Result<void> HttpServer::listen(const QHostAddress& address, quint16 port)
 {
+    // nginx's backlog: Qt's 50 drops the SYNs of a burst of new clients, which then
+    // wait a second for their retry.
+    m_tcpServer.setListenBacklogSize(listenBacklog);
     if (!m_tcpServer.listen(address, port))
         return Failure{m_tcpServer.errorString()};
     return {};
@@ -60,7 +64,7 @@ Result<void> HttpServer::listen(const QHostAddress& address, quint16 port)
 
 void HttpServer::acceptConnections()
 {
-    while (m_tcpServer.hasPendingConnections()) {
+    while (m_tcpServer.hasDescriptors()) {
         if (m_held >= m_connectionLimit && !m_idleDeadlines.expireEarliest()) {
             // Every connection held is busy; the next ones wait in the listen queue
             // until one ends or is idle.
@@ -68,7 +72,7 @@ void HttpServer::acceptConnections()
             m_paused = true;
             return;
         }
-        auto* connection = new HttpConnection(m_tcpServer.nextPendingConnection(), m_limits, m_idleDeadlines,
+        auto* connection = new HttpConnection(m_tcpServer.takeDescriptor(), m_limits, m_idleDeadlines,
                                               m_sendDeadlines, m_handler, this);
         ++m_held;
         connect(connection, &HttpConnection::idle, this, &HttpServer::resumeAccepting);
@@ -87,7 +91,7 @@ void HttpServer::acceptConnections()
 void HttpServer::stop()
 {
     m_stopping = true;
-    m_tcpServer.close();
+    m_tcpServer.stop();
     for (HttpConnection* connection : findChildren<HttpConnection*>(Qt::FindDirectChildrenOnly))
         connection->finish();
     reportStopped();

@@ -4,10 +4,10 @@
 #include "core/DeadlineQueue.h"
 #include "service/http/HttpConnection.h"
 #include "service/http/HttpLimits.h"
+#include "service/http/TcpListener.h"
 
 #include <QHostAddress>
 #include <QObject>
-#include <QTcpServer>
 
 // The HTTP side of the check service, on QTcpServer: QHttpServer (Qt 6.4) reads
 // every request whole, whatever its size, answers pipelined requests in the order
@@ -47,7 +47,7 @@ private:
 
     HttpLimits m_limits;
     HttpConnection::Handler m_handler;
-    QTcpServer m_tcpServer;
+    TcpListener m_tcpServer;
     // The deadlines of the connections that wait for their client to send, and of
     // those that wait for it to take an answer.
     DeadlineQueue m_idleDeadlines;

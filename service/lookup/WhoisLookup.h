@@ -2,7 +2,7 @@
 
 #include "core/HostPort.h"
 #include "service/lookup/Lookup.h"
-#include "service/lookup/RegistryTable.h"
+#include "service/lookup/WhoisServer.h"
 
 #include <QByteArray>
 

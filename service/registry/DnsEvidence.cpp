@@ -1,7 +1,6 @@
 #include "service/registry/DnsEvidence.h"
 #include "core/ProgramNotice.h"
-#include "service/registry/DomainName.h"
-#include "service/lookup/RegistryTable.h"
+#include "service/registry/RegistryRoute.h"
 
 #include <QTimer>
 
@@ -22,16 +21,14 @@ DnsEvidence::DnsEvidence(const RegistryConfig& config)
 
 DnsEvidence::~DnsEvidence() = default;
 
-void DnsEvidence::ask(const DomainName& name, std::function<void(const Verdict&)> done)
+void DnsEvidence::ask(const QString& ace, const RegistryRoute& route, std::function<void(const Verdict&)> done)
 {
-    const QString suffix = name.suffix();
-    m_resolver->askDelegation(name.ace(), &m_context, [this, suffix, done = std::move(done)](const DnsDelegation& delegation) {
-        const RegistryEntry* entry = RegistryTable::find(suffix);
-        if (delegation.evidence != DnsDelegation::Evidence::Delegated || !entry) {
+    m_resolver->askDelegation(ace, &m_context, [this, &route, done = std::move(done)](const DnsDelegation& delegation) {
+        if (delegation.evidence != DnsDelegation::Evidence::Delegated || route.canary.isEmpty()) {
             done({});
             return;
         }
-        m_canary->trust(suffix, QString(entry->canary), [ttl = delegation.ttl, done](const DnsCanary::Verdict& canary) {
+        m_canary->trust(route.suffix, route.canary, [ttl = delegation.ttl, done](const DnsCanary::Verdict& canary) {
             done({canary.passed, ttl});
         });
     });

@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-class DomainName;
+struct RegistryRoute;
 
 // What DNS shows about the names the registries are asked about: a delegation is
 // evidence of registration, as long as the suffix's DNS canary passes. Counts the
@@ -33,8 +33,9 @@ public:
 
     // Without DNS, nothing is asked and ask must not be called.
     bool isOn() const { return m_resolver != nullptr; }
-    // done(verdict) once DNS has told, always from the event loop, never once this is gone.
-    void ask(const DomainName& name, std::function<void(const Verdict&)> done);
+    // done(verdict) about the ACE name once DNS has told, always from the event loop,
+    // never once this is gone. The route must outlive the question.
+    void ask(const QString& ace, const RegistryRoute& route, std::function<void(const Verdict&)> done);
     // done after the head start that DNS gets before a registry is asked anyway.
     void afterHeadStart(std::function<void()> done);
     std::chrono::milliseconds headStart() const { return m_headStart; }

@@ -2,25 +2,15 @@
 #include "core/ProgramNotice.h"
 #include "service/registry/DomainName.h"
 #include "service/lookup/Lookup.h"
-#include "service/lookup/RegistryTable.h"
 
 using Protocol = RegistryClient::Protocol;
 
-namespace {
-
-bool isCanary(const DomainName& name)
-{
-    const RegistryEntry* entry = RegistryTable::find(name.suffix());
-    return entry && name.ace() == entry->canary;
-}
-
-} // namespace
-
 LiveRegistry::LiveRegistry(const RegistryConfig& config)
-    : m_client(config),
+    : m_routes(config),
+      m_client(config),
       m_canary(m_client, config.limits.canaryTime),
       m_dns(config),
-      m_answers(config.state->answerStore(config.limits, m_client.fingerprint())),
+      m_answers(config.state->answerStore(config.limits, m_routes.fingerprint())),
       m_lookAhead(*this)
 {
     QObject::connect(&m_client, &RegistryClient::hostBackedOff, &m_client,
@@ -92,12 +82,13 @@ void LiveRegistry::withdraw(const QString& ace)
 
 QString LiveRegistry::firstHost(const DomainName& name) const
 {
-    const QString rdap = m_client.host(Protocol::Rdap, name);
-    return rdap.isEmpty() ? m_client.host(Protocol::Whois, name) : rdap;
+    const RegistryRoute& route = m_routes.of(name.suffix());
+    return route.rdap.exists() ? route.rdap.host : route.whois.host;
 }
 
 void LiveRegistry::open(const DomainName& name, Question question)
 {
+    question.route = &m_routes.of(name.suffix());
     question.serial = ++m_serial;
     m_questions.insert(name.ace(), std::move(question));
     m_answers->find(name.ace(), [this, name](std::optional<Answer> known) {
@@ -117,7 +108,8 @@ void LiveRegistry::askDns(const DomainName& name)
     Question& question = m_questions[name.ace()];
     question.dnsPending = true;
     const quint64 serial = question.serial;
-    m_dns.ask(name, [this, name, serial](const DnsEvidence::Verdict& verdict) { dnsTold(name, serial, verdict); });
+    m_dns.ask(name.ace(), *question.route,
+              [this, name, serial](const DnsEvidence::Verdict& verdict) { dnsTold(name, serial, verdict); });
     // Without a head start, both are asked at once.
     if (m_dns.headStart() <= std::chrono::milliseconds(0)) {
         askRdap(name);
@@ -154,20 +146,22 @@ void LiveRegistry::dnsTold(const DomainName& name, quint64 serial, const DnsEvid
 
 void LiveRegistry::askRdap(const DomainName& name)
 {
-    m_questions[name.ace()].registryAsked = true;
+    Question& question = m_questions[name.ace()];
+    question.registryAsked = true;
     if (!goesOn(name, Protocol::Rdap)) {
         deliver(name.ace(), Answer::Unknown, AnswerSource::None);
         return;
     }
-    const Lookup* const asked = askServer(Protocol::Rdap, name, [this, name](Answer answer, const QString& reason) {
+    const RegistryRoute& route = *question.route;
+    const Lookup* const asked = askServer(Protocol::Rdap, name, [this, name, &route](Answer answer, const QString& reason) {
         if (answer == Answer::Registered) {
             settle(name.ace(), answer, AnswerSource::Rdap);
-        } else if (answer == Answer::Free && isCanary(name)) {
+        } else if (answer == Answer::Free && name.ace() == route.canary) {
             // A server that does not know its own canary vouches for no 404.
-            m_canary.fail(name.suffix());
+            m_canary.fail(route);
             notFoundDoesNotCount(name);
         } else if (answer == Answer::Free) {
-            m_canary.trust(name.suffix(), [this, name](bool trusted) {
+            m_canary.trust(route, [this, name](bool trusted) {
                 if (trusted) {
                     settle(name.ace(), Answer::Free, AnswerSource::Rdap);
                     return;
@@ -185,8 +179,8 @@ void LiveRegistry::askRdap(const DomainName& name)
 
 void LiveRegistry::notFoundDoesNotCount(const DomainName& name)
 {
-    note(name.ace(), QStringLiteral("%1: 404 zählt nicht, %2")
-                         .arg(m_client.host(Protocol::Rdap, name), m_canary.failure(name.suffix())));
+    const RegistryRoute& route = *m_questions.constFind(name.ace())->route;
+    note(name.ace(), QStringLiteral("%1: 404 zählt nicht, %2").arg(route.rdap.host, m_canary.failure(route.suffix)));
     askWhois(name, AnswerSource::Rdap);
 }
 
@@ -211,7 +205,8 @@ void LiveRegistry::askWhois(const DomainName& name, AnswerSource askedBefore)
 bool LiveRegistry::goesOn(const DomainName& name, Protocol protocol) const
 {
     const auto question = m_questions.constFind(name.ace());
-    return !question->ahead || (!question->withdrawn && m_lookAhead.asksAt(m_client.host(protocol, name)));
+    return !question->ahead
+        || (!question->withdrawn && m_lookAhead.asksAt(question->route->server(protocol).host));
 }
 
 Lookup* LiveRegistry::askServer(Protocol protocol, const DomainName& name, RegistryClient::Done done)
@@ -220,7 +215,7 @@ Lookup* LiveRegistry::askServer(Protocol protocol, const DomainName& name, Regis
     const Question& question = *m_questions.constFind(name.ace());
     const QHostAddress client = question.client;
     const LookupPriority priority = question.ahead ? LookupPriority::LookAhead : LookupPriority::Check;
-    Lookup* const lookup = m_client.ask(protocol, name, client, priority, std::move(done));
+    Lookup* const lookup = m_client.ask(protocol, *question.route, name.ace(), client, priority, std::move(done));
     // One that has ended already may have ended the question as well.
     if (lookup && !lookup->isFinished())
         m_questions[name.ace()].lookup = lookup;
@@ -249,11 +244,9 @@ void LiveRegistry::settle(const QString& ace, Answer answer, AnswerSource source
         return;
     }
     if (question.delegatedFor && answer != Answer::Registered) {
-        if (answer == Answer::Free) {
-            const QString suffix = DomainName(ace).suffix();
-            m_dns.overrule(ace, m_client.serverName(source == AnswerSource::Whois ? Protocol::Whois : Protocol::Rdap,
-                                                    suffix));
-        }
+        if (answer == Answer::Free)
+            m_dns.overrule(
+                ace, question.route->server(source == AnswerSource::Whois ? Protocol::Whois : Protocol::Rdap).name);
         settleDelegated(ace, *question.delegatedFor);
         return;
     }

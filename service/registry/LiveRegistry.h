@@ -7,6 +7,7 @@
 #include "service/registry/RdapCanary.h"
 #include "service/registry/Registry.h"
 #include "service/registry/RegistryClient.h"
+#include "service/registry/RegistryRoutes.h"
 
 #include <QHash>
 #include <QList>
@@ -47,6 +48,8 @@ private:
     // One name being asked about, and everyone waiting for its answer.
     struct Question
     {
+        // Where it goes, worked out once for its suffix.
+        const RegistryRoute* route = nullptr;
         QList<Done> waiting;
         // Whose turn its lookups take at the hosts.
         QHostAddress client;
@@ -90,6 +93,8 @@ private:
     void settleDelegated(const QString& ace, std::chrono::seconds ttl);
     void deliver(const QString& ace, Answer answer, AnswerSource source);
 
+    // Before the client and its lookups, which hold on to routes.
+    RegistryRoutes m_routes;
     RegistryClient m_client;
     RdapCanary m_canary;
     DnsEvidence m_dns;

@@ -1,7 +1,13 @@
 #include "service/registry/RdapCanary.h"
-#include "service/registry/DomainName.h"
 #include "service/registry/RegistryClient.h"
-#include "service/lookup/RegistryTable.h"
+#include "service/registry/RegistryRoute.h"
+
+namespace {
+
+// No peer has this address.
+const QHostAddress ownTurn(QHostAddress::AnyIPv4);
+
+} // namespace
 
 RdapCanary::RdapCanary(RegistryClient& client, std::chrono::milliseconds vouchTime)
     : m_client(client), m_vouchTime(vouchTime.count())
@@ -9,9 +15,9 @@ RdapCanary::RdapCanary(RegistryClient& client, std::chrono::milliseconds vouchTi
     m_clock.start();
 }
 
-void RdapCanary::trust(const QString& suffix, std::function<void(bool)> done)
+void RdapCanary::trust(const RegistryRoute& route, std::function<void(bool)> done)
 {
-    State& state = m_states[suffix];
+    State& state = m_states[route.suffix];
     if (state.asking) {
         state.waiting.append(std::move(done));
         return;
@@ -28,34 +34,28 @@ void RdapCanary::trust(const QString& suffix, std::function<void(bool)> done)
     state.waiting.append(std::move(done));
     state.asking = true;
     state.askedAt = m_clock.elapsed();
-    const RegistryEntry* entry = RegistryTable::find(suffix);
-    // The service's own question, not any client's: it waits in a queue of its own.
-    const bool asked = entry
-        && m_client.ask(RegistryClient::Protocol::Rdap, DomainName(QString(entry->canary)), QHostAddress(),
-                        LookupPriority::Check,
-                        [this, suffix](Answer answer, const QString& reason) { answered(suffix, answer, reason); });
+    // The service's own question, not any client's: it takes its turns at the host as
+    // a client of its own, so that behind one client's long list (avelin-check, the
+    // window's own service) it waits for one of his lookups, not for all of them.
+    const bool asked
+        = m_client.ask(RegistryClient::Protocol::Rdap, route, route.canary, ownTurn, LookupPriority::Check,
+                       [this, &route](Answer answer, const QString& reason) { answered(route, answer, reason); });
     if (!asked)
-        answered(suffix, Answer::Unknown, QStringLiteral("kein RDAP-Server für .%1").arg(suffix));
+        answered(route, Answer::Unknown, QStringLiteral("kein RDAP-Server für .%1").arg(route.suffix));
 }
 
-QString RdapCanary::canaryOf(const QString& suffix)
+void RdapCanary::fail(const RegistryRoute& route)
 {
-    const RegistryEntry* entry = RegistryTable::find(suffix);
-    return entry ? QString(entry->canary) : suffix;
-}
-
-void RdapCanary::fail(const QString& suffix)
-{
-    State& state = m_states[suffix];
+    State& state = m_states[route.suffix];
     state.passed = false;
     state.answeredAt = m_clock.elapsed();
     state.failedWhileAsking = state.asking;
-    state.failure = QStringLiteral("der Server antwortet 404 für seinen Prüfnamen %1").arg(canaryOf(suffix));
+    state.failure = QStringLiteral("der Server antwortet 404 für seinen Prüfnamen %1").arg(route.canary);
 }
 
-void RdapCanary::answered(const QString& suffix, Answer answer, const QString& reason)
+void RdapCanary::answered(const RegistryRoute& route, Answer answer, const QString& reason)
 {
-    State& state = m_states[suffix];
+    State& state = m_states[route.suffix];
     state.asking = false;
     if (!std::exchange(state.failedWhileAsking, false)) {
         state.passed = passes(answer);
@@ -65,9 +65,9 @@ void RdapCanary::answered(const QString& suffix, Answer answer, const QString& r
         if (state.passed)
             state.failure.clear();
         else if (answer == Answer::Unknown)
-            state.failure = QStringLiteral("Prüfname %1 unbeantwortet (%2)").arg(canaryOf(suffix), reason);
+            state.failure = QStringLiteral("Prüfname %1 unbeantwortet (%2)").arg(route.canary, reason);
         else
-            state.failure = QStringLiteral("der Server hält den Prüfnamen %1 für frei").arg(canaryOf(suffix));
+            state.failure = QStringLiteral("der Server hält den Prüfnamen %1 für frei").arg(route.canary);
     }
     const bool passed = state.passed;
     // Taken out first: a caller told may ask again, and the table may grow.

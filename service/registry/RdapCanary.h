@@ -11,6 +11,7 @@
 #include <functional>
 
 class RegistryClient;
+struct RegistryRoute;
 
 // Whether a registry's RDAP 404s can be believed. A base URL that has moved, or a
 // server that answers 404 for whatever it does not host, would make every name
@@ -30,15 +31,15 @@ public:
     // that knows the registry's names.
     static bool passes(Answer answer) { return answer == Answer::Registered; }
 
-    // done(true) when the suffix's RDAP 404s can be believed now. Asks the canary
+    // done(true) when the route's RDAP 404s can be believed now. Asks the canary
     // first unless it answered within the vouch time; while it is being asked,
     // done waits for its answer. A canary that could not answer is not asked
     // again within the vouch time, and vouches for nothing meanwhile. done may be
     // called before trust returns.
-    void trust(const QString& suffix, std::function<void(bool)> done);
+    void trust(const RegistryRoute& route, std::function<void(bool)> done);
     // The server answered 404 for the canary itself: it fails at once, and its
     // answer still under way, whatever it is, cannot undo that.
-    void fail(const QString& suffix);
+    void fail(const RegistryRoute& route);
     // After done(false): why the 404s do not count, in German; empty otherwise.
     QString failure(const QString& suffix) const { return m_states.value(suffix).failure; }
 
@@ -54,9 +55,8 @@ private:
         QList<std::function<void(bool)>> waiting;
     };
 
-    void answered(const QString& suffix, Answer answer, const QString& reason);
+    void answered(const RegistryRoute& route, Answer answer, const QString& reason);
     bool isRecent(qint64 at) const;
-    static QString canaryOf(const QString& suffix);
 
     RegistryClient& m_client;
     qint64 m_vouchTime;

@@ -1,12 +1,8 @@
 #include "service/registry/RegistryClient.h"
 #include "contract/AnswerReason.h"
-#include "service/registry/DomainName.h"
 #include "service/gate/HostGate.h"
 #include "service/lookup/RdapLookup.h"
-#include "service/lookup/RegistryTable.h"
 #include "service/lookup/WhoisLookup.h"
-
-#include <QCryptographicHash>
 
 RegistryClient::RegistryClient(RegistryConfig config, QObject* parent)
     : QObject(parent), m_config(std::move(config))
@@ -19,26 +15,17 @@ RegistryClient::~RegistryClient()
     qDeleteAll(findChildren<Lookup*>(Qt::FindDirectChildrenOnly));
 }
 
-Lookup* RegistryClient::ask(Protocol protocol, const DomainName& name, const QHostAddress& client,
-                            LookupPriority priority, Done done)
+Lookup* RegistryClient::ask(Protocol protocol, const RegistryRoute& route, const QString& ace,
+                            const QHostAddress& client, LookupPriority priority, Done done)
 {
-    Lookup* lookup = nullptr;
-    QString host;
+    const RegistryRoute::Server& server = route.server(protocol);
+    if (!server.exists())
+        return nullptr;
     const std::chrono::milliseconds timeout = m_config.limits.lookupTimeout;
-    if (protocol == Protocol::Rdap) {
-        const QUrl base = rdapBase(name.suffix());
-        if (base.isEmpty())
-            return nullptr;
-        lookup = new RdapLookup(m_network, base, name.ace(), m_deadlines, timeout, this);
-        host = rdapHost(base);
-    } else {
-        const HostPort address = whoisAddress(name.suffix());
-        if (address.isNull())
-            return nullptr;
-        lookup = new WhoisLookup(address, *RegistryTable::find(name.suffix())->whois, name.ace(),
-                                 m_deadlines, timeout, this);
-        host = address.text();
-    }
+    Lookup* const lookup = protocol == Protocol::Rdap
+        ? static_cast<Lookup*>(new RdapLookup(m_network, route.rdapBase, ace, m_deadlines, timeout, this))
+        : new WhoisLookup(route.whoisAddress, *route.whoisReading, ace, m_deadlines, timeout, this);
+    const QString host = server.host;
     connect(lookup, &Lookup::finished, this, [this, lookup, host, done = std::move(done)](Answer answer) {
         lookup->deleteLater();
         const QString failure = lookup->failure();
@@ -51,7 +38,7 @@ Lookup* RegistryClient::ask(Protocol protocol, const DomainName& name, const QHo
         done(answer, reason);
     });
     m_config.metrics->watch(lookup, host, priority == LookupPriority::Check);
-    gate(host, ceiling(protocol, name.suffix()))->submit(lookup, client, priority);
+    gate(host, server.ceiling)->submit(lookup, client, priority);
     return lookup;
 }
 
@@ -63,73 +50,6 @@ void RegistryClient::promote(Lookup* lookup, const QHostAddress& client)
         if (hostGate->promote(lookup, client))
             return;
     }
-}
-
-QString RegistryClient::host(Protocol protocol, const DomainName& name) const
-{
-    if (protocol == Protocol::Rdap) {
-        const QUrl base = rdapBase(name.suffix());
-        return base.isEmpty() ? QString() : rdapHost(base);
-    }
-    const HostPort address = whoisAddress(name.suffix());
-    return address.isNull() ? QString() : address.text();
-}
-
-QString RegistryClient::serverName(Protocol protocol, const QString& suffix) const
-{
-    if (protocol == Protocol::Rdap)
-        return rdapBase(suffix).toDisplayString();
-    const HostPort address = whoisAddress(suffix);
-    return address.isNull() ? QString() : address.text();
-}
-
-QByteArray RegistryClient::fingerprint() const
-{
-    QCryptographicHash digest(QCryptographicHash::Sha256);
-    for (const RegistryEntry& entry : RegistryTable::entries()) {
-        const QString suffix(entry.suffix);
-        digest.addData(suffix.toUtf8() + ' ' + rdapBase(suffix).toEncoded() + ' ' + whoisAddress(suffix).text().toUtf8()
-                       + '\n');
-    }
-    return digest.result().toHex().first(16);
-}
-
-QUrl RegistryClient::rdapBase(const QString& suffix) const
-{
-    const auto overridden = m_config.rdapOverrides.constFind(suffix);
-    if (overridden != m_config.rdapOverrides.cend())
-        return *overridden;
-    const RegistryEntry* entry = RegistryTable::find(suffix);
-    return entry && !entry->rdapBase.isEmpty() ? QUrl(QString(entry->rdapBase)) : QUrl();
-}
-
-HostPort RegistryClient::whoisAddress(const QString& suffix) const
-{
-    const RegistryEntry* entry = RegistryTable::find(suffix);
-    if (!entry || !entry->whois)
-        return {};
-    const auto overridden = m_config.whoisOverrides.constFind(suffix);
-    if (overridden != m_config.whoisOverrides.cend())
-        return *overridden;
-    return {QString(entry->whois->host), RegistryTable::whoisPort};
-}
-
-QString RegistryClient::rdapHost(const QUrl& base)
-{
-    return HostPort::ofUrl(base).text();
-}
-
-HostLimit RegistryClient::ceiling(Protocol protocol, const QString& suffix) const
-{
-    const ServiceLimits& limits = m_config.limits;
-    const bool overridden = protocol == Protocol::Rdap ? m_config.rdapOverrides.contains(suffix)
-                                                     : m_config.whoisOverrides.contains(suffix);
-    // The table's figures are the registry's; a server named instead is not.
-    if (overridden)
-        return HostLimit::ceilingOf(limits);
-    const RegistryCeiling row = RegistryTable::ceiling(suffix);
-    return {std::min(limits.lookupsInFlightPerHost, row.inFlight),
-            double(std::min(limits.startsPerWindow, row.startsPerSecond))};
 }
 
 HostGate* RegistryClient::gate(const QString& host, const HostLimit& ceiling)

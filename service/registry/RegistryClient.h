@@ -3,24 +3,22 @@
 #include "contract/Answer.h"
 #include "net/CurlMulti.h"
 #include "core/DeadlineQueue.h"
-#include "core/HostPort.h"
 #include "service/gate/HostLimit.h"
 #include "service/gate/LookupPriority.h"
-#include "service/registry/LookupJournal.h"
+#include "service/monitoring/LookupJournal.h"
 #include "service/registry/RegistryConfig.h"
+#include "service/registry/RegistryRoute.h"
 
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
-#include <QUrl>
 
 #include <functional>
 
-class DomainName;
 class HostGate;
 class Lookup;
 
-// Asks the RDAP or the WHOIS server of a name's registry, politely: every host
+// Asks the RDAP or the WHOIS server on a name's route, politely: every host
 // has its own gate, and the client who asks waits there in turn with the others.
 // Each failed lookup goes to the journal.
 class RegistryClient : public QObject
@@ -28,7 +26,7 @@ class RegistryClient : public QObject
     Q_OBJECT
 
 public:
-    enum class Protocol { Rdap, Whois };
+    using Protocol = RegistryRoute::Protocol;
     // The answer, and when it is Unknown why: the host and what happened there
     // ("rdap.denic.de:443: Name nicht auflösbar (…)"), on one line; empty when
     // the lookup was only withdrawn.
@@ -37,22 +35,14 @@ public:
     explicit RegistryClient(RegistryConfig config, QObject* parent = nullptr);
     ~RegistryClient() override;
 
-    // The lookup, which ends by calling done; null, and done is never called, when
-    // the suffix has no server for the protocol. done may be called before ask
-    // returns, and the lookup is gone soon after.
-    Lookup* ask(Protocol protocol, const DomainName& name, const QHostAddress& client, LookupPriority priority,
-                Done done);
+    // The lookup about the ACE name, which ends by calling done; null, and done is
+    // never called, when the route has no server for the protocol. done may be called
+    // before ask returns, and the lookup is gone soon after.
+    Lookup* ask(Protocol protocol, const RegistryRoute& route, const QString& ace, const QHostAddress& client,
+                LookupPriority priority, Done done);
     // A check now waits for the look-ahead's lookup: if it has not started yet, it
     // takes the client's turn.
     void promote(Lookup* lookup, const QHostAddress& client);
-    // The server's host as "HOST:PORT", the same for every suffix it serves; empty
-    // when there is none.
-    QString host(Protocol protocol, const DomainName& name) const;
-    // What a user would recognise; empty when there is no server.
-    QString serverName(Protocol protocol, const QString& suffix) const;
-    // A short digest of the servers asked for every suffix: who asks other servers
-    // (a test instance, other --rdap options) gets other answers, never to be shared.
-    QByteArray fingerprint() const;
 
 signals:
     // The host ("HOST:PORT") asked to be left alone.
@@ -62,11 +52,6 @@ signals:
     void hostSlowed(const QString& host, const QString& notice, bool byHost);
 
 private:
-    QUrl rdapBase(const QString& suffix) const;
-    HostPort whoisAddress(const QString& suffix) const;
-    static QString rdapHost(const QUrl& base);
-    // The most the suffix's server gets.
-    HostLimit ceiling(Protocol protocol, const QString& suffix) const;
     HostGate* gate(const QString& host, const HostLimit& ceiling);
 
     RegistryConfig m_config;

@@ -5,7 +5,7 @@
 #include "net/DnsSetting.h"
 #include "service/state/LocalServiceState.h"
 #include "service/gate/ServiceLimits.h"
-#include "service/registry/ServiceMetrics.h"
+#include "service/monitoring/ServiceMetrics.h"
 
 #include <QHash>
 #include <QString>

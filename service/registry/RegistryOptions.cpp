@@ -1,6 +1,6 @@
 #include "service/registry/RegistryOptions.h"
 #include "contract/Suffixes.h"
-#include "service/lookup/RegistryTable.h"
+#include "service/registry/RegistryTable.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "platform/network/CurlBrowser.h"
 #include "run/CheckRun.h"
 #include "service/CheckServer.h"
-#include "service/lookup/RegistryTable.h"
+#include "service/registry/RegistryTable.h"
 #include "tests/mock/FixedClock.h"
 #include "tests/mock/MemoryRunView.h"
 #include "tests/mock/ScriptedMessageDialog.h"

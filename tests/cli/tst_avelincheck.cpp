@@ -1,5 +1,5 @@
 #include "service/CheckServer.h"
-#include "service/lookup/RegistryTable.h"
+#include "service/registry/RegistryTable.h"
 #include "tests/net/UnboundServer.h"
 #include "tests/service/FakeRdapServer.h"
 
@@ -140,8 +140,10 @@ QByteArray onTerminal(const QStringList& arguments, const QByteArray& term, cons
             if (throughPipe)
                 ::close(std::exchange(pipeEnds[1], -1));
         }
+        // Fake registries on this thread answer meanwhile.
+        QCoreApplication::processEvents();
         pollfd readable{terminal, POLLIN, 0};
-        if (::poll(&readable, 1, 50) <= 0)
+        if (::poll(&readable, 1, 10) <= 0)
             continue;
         char buffer[4096];
         const ssize_t got = ::read(terminal, buffer, sizeof buffer);
@@ -214,7 +216,10 @@ private slots:
     void delegatedNameIsAnsweredByDns();
     void refuses_data();
     void refuses();
+    void interruptWritesWhatIsKnown_data();
     void interruptWritesWhatIsKnown();
+    void answersAsItGoes_data();
+    void answersAsItGoes();
     void dashIsStandardInput();
     void helpIsGerman_data();
     void helpIsGerman();
@@ -223,6 +228,7 @@ private slots:
     void typedNamesGetNoProgressLine();
     void dumbTerminalGetsNoEscapes_data();
     void dumbTerminalGetsNoEscapes();
+    void progressMovesFromTheFirstAnswer();
     void asksSharedServer();
     void sharedServerSaysWhy();
     void unreachableServerCannotTell();
@@ -370,23 +376,119 @@ void TestAvelinCheck::refuses()
     QCOMPARE(outcome.out, QString());
 }
 
-// The first name waits for its registry; the one behind it is known already.
+// The first name waits for its registry; the one behind it is known already. Ctrl-C,
+// SIGTERM (a service manager, `timeout`) and SIGHUP (the terminal gone) alike: what is
+// known is written, to the output file too, and nothing more is claimed.
+void TestAvelinCheck::interruptWritesWhatIsKnown_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<bool>("toFile");
+    QTest::addColumn<QString>("told");
+
+    QTest::newRow("Ctrl-C") << SIGINT << false << u"Abgebrochen;"_s;
+    QTest::newRow("Ctrl-C, to a file") << SIGINT << true << u"Abgebrochen;"_s;
+    QTest::newRow("SIGTERM") << SIGTERM << false << u"Abgebrochen durch SIGTERM;"_s;
+    QTest::newRow("SIGTERM, to a file") << SIGTERM << true << u"Abgebrochen durch SIGTERM;"_s;
+    QTest::newRow("SIGHUP, to a file") << SIGHUP << true << u"Abgebrochen durch SIGHUP;"_s;
+}
+
 void TestAvelinCheck::interruptWritesWhatIsKnown()
 {
+    QFETCH(int, signal);
+    QFETCH(bool, toFile);
+    QFETCH(QString, told);
     Registries registries;
     registries.free.hold = true;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"ergebnis.txt"_s);
+    QStringList arguments = registries.arguments() + QStringList{u"warte.de"_s, u"kein name.de"_s};
+    if (toFile)
+        arguments << u"--output"_s << path;
     QProcess process;
     QSignalSpy finished(&process, &QProcess::finished);
-    process.start(QStringLiteral(AVELIN_CHECK), registries.arguments() + QStringList{u"warte.de"_s, u"kein name.de"_s});
+    process.start(QStringLiteral(AVELIN_CHECK), arguments);
     QTRY_COMPARE_WITH_TIMEOUT(registries.free.inFlight(), 1, 10000);
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
-    ::kill(pid_t(process.processId()), SIGINT);
+    ::kill(pid_t(process.processId()), signal);
     QVERIFY(finished.wait(10000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 130);
-    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()), u"kein name.de  Ungültiger Domainname.\n"_s);
+    QCOMPARE(process.exitCode(), 128 + signal);
+    QByteArray written = process.readAllStandardOutput();
+    if (toFile) {
+        QCOMPARE(written, QByteArray());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        written = file.readAll();
+    }
+    QCOMPARE(QString::fromUtf8(written), u"kein name.de  Ungültiger Domainname.\n"_s);
     QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
-             u"avelin-check: Abgebrochen; 1 gelesene Namen blieben ohne Antwort.\n"_s);
+             u"avelin-check: %1 1 gelesene Namen blieben ohne Antwort.\n"_s.arg(told));
+}
+
+// A list of .de names at one registry, slow, strict, broken or lying, with its canary
+// waiting and counting like any request there: every name gets the answer it would
+// get alone, no 429, and the answers are printed as they come: the first while
+// names are still to be asked, where there are some.
+void TestAvelinCheck::answersAsItGoes_data()
+{
+    QTest::addColumn<Rdap>("behaviour");
+    QTest::addColumn<Rdap>("canary");
+    QTest::addColumn<int>("delay");
+    QTest::addColumn<int>("strictInFlight");
+    QTest::addColumn<int>("names");
+    QTest::addColumn<QString>("answer");
+
+    QTest::newRow("0.1 s") << Rdap::NotFound << Rdap::Domain << 100 << 0 << 12 << u"free"_s;
+    QTest::newRow("registered, 0.1 s") << Rdap::Domain << Rdap::Domain << 100 << 0 << 12 << u"registered"_s;
+    QTest::newRow("slow, 6 s") << Rdap::NotFound << Rdap::Domain << 6000 << 0 << 2 << u"free"_s;
+    QTest::newRow("429 to a second in flight") << Rdap::NotFound << Rdap::Domain << 100 << 1 << 8 << u"free"_s;
+    QTest::newRow("broken, HTML 404") << Rdap::HtmlNotFound << Rdap::Domain << 100 << 0 << 8 << u"unknown"_s;
+    QTest::newRow("broken, reset") << Rdap::ResetMidBody << Rdap::Domain << 100 << 0 << 8 << u"unknown"_s;
+    QTest::newRow("lying, 404 for its canary") << Rdap::NotFound << Rdap::NotFound << 100 << 0 << 8 << u"unknown"_s;
+}
+
+void TestAvelinCheck::answersAsItGoes()
+{
+    QFETCH(Rdap, behaviour);
+    QFETCH(Rdap, canary);
+    QFETCH(int, delay);
+    QFETCH(int, strictInFlight);
+    QFETCH(int, names);
+    QFETCH(QString, answer);
+    Registries registries;
+    FakeRdapServer& registry = registries.free;
+    registry.behaviour = behaviour;
+    registry.canaryBehaviour = canary;
+    registry.canaryAtOnce = false;
+    registry.delay = std::chrono::milliseconds(delay);
+    registry.strictInFlight = strictInFlight;
+    QStringList arguments = registries.arguments() + QStringList{u"--format"_s, u"csv"_s};
+    for (int i = 0; i < names; ++i)
+        arguments.append(u"name%1.de"_s.arg(i));
+
+    QProcess process;
+    QSignalSpy finished(&process, &QProcess::finished);
+    QByteArray out;
+    qsizetype askedAtFirstAnswer = -1;
+    connect(&process, &QProcess::readyReadStandardOutput, this, [&] {
+        out += process.readAllStandardOutput();
+        if (askedAtFirstAnswer < 0 && out.count('\n') >= 2) // the header and one answer
+            askedAtFirstAnswer = registry.requests().size();
+    });
+    process.start(QStringLiteral(AVELIN_CHECK), arguments);
+    QVERIFY(finished.wait(60000));
+    const QByteArrayList lines = out.trimmed().split('\n');
+    QCOMPARE(lines.size(), names + 1);
+    for (int i = 0; i < names; ++i) {
+        const QByteArrayList fields = lines[i + 1].split(',');
+        QCOMPARE(fields[0], u"name%1.de"_s.arg(i).toUtf8());
+        QCOMPARE(QString::fromUtf8(fields[2]), answer);
+    }
+    QCOMPARE(process.exitCode(), answer == u"unknown" ? 1 : 0);
+    QCOMPARE(registry.refusedRequests(), QStringList());
+    QVERIFY(registry.canaryRequests().size() <= 1);
+    if (names > 2)
+        QVERIFY2(askedAtFirstAnswer < names, qPrintable(QString::number(askedAtFirstAnswer)));
 }
 
 void TestAvelinCheck::dashIsStandardInput()
@@ -474,6 +576,21 @@ void TestAvelinCheck::dumbTerminalGetsNoEscapes()
     QVERIFY2(screen.contains("0/0+ geprüft, 0 frei"), screen.constData());
     QVERIFY2(screen.contains("frei.de  Ist noch verfügbar!"), screen.constData());
     QCOMPARE(screen.contains('\x1b'), escapes);
+}
+
+// Free names at a registry that answers in 0.1 s: the line counts answers while the
+// others are still being asked.
+void TestAvelinCheck::progressMovesFromTheFirstAnswer()
+{
+    Registries registries;
+    registries.free.delay = std::chrono::milliseconds(100);
+    QStringList arguments = registries.arguments();
+    for (int i = 0; i < 12; ++i)
+        arguments.append(u"name%1.de"_s.arg(i));
+    const QByteArray screen = onTerminal(arguments, "dumb", {}, {}, false);
+    QVERIFY2(screen.contains("name11.de  Ist noch verfügbar!"), screen.constData());
+    QVERIFY2(QRegularExpression(uR"(\r([1-9]|1[01])/12 geprüft, \1 frei)"_s).match(QString::fromUtf8(screen)).hasMatch(),
+             screen.constData());
 }
 
 void TestAvelinCheck::asksSharedServer()

@@ -1,5 +1,7 @@
 #include "cli/ResultFormat.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -34,6 +36,8 @@ class TestResultFormat : public QObject
 private slots:
     void lines_data();
     void lines();
+    void jsonStringsAsQtWritesThem_data();
+    void jsonStringsAsQtWritesThem();
 };
 
 void TestResultFormat::lines_data()
@@ -94,6 +98,32 @@ void TestResultFormat::lines()
     for (const CheckResult& result : results)
         printed += format.line(result);
     QCOMPARE(QString::fromUtf8(printed), output);
+}
+
+void TestResultFormat::jsonStringsAsQtWritesThem_data()
+{
+    QTest::addColumn<QString>("entry");
+
+    QString controls;
+    for (char16_t c = 0; c < 0x20; ++c)
+        controls += QChar(c);
+    QTest::newRow("controls") << controls;
+    QTest::newRow("quote and backslash") << u"a\"b\\c/d"_s;
+    QTest::newRow("delete") << u"a\x7f"_s;
+    QTest::newRow("line separators") << u"a\u2028b\u2029c"_s;
+    QTest::newRow("umlauts") << u"Müller.de"_s;
+    QTest::newRow("beyond the BMP") << u"😀.de"_s;
+    QTest::newRow("lone surrogate") << QString(QChar(0xd800)) + u"x"_s;
+}
+
+// Any entry at all, as Qt's own writer would give it.
+void TestResultFormat::jsonStringsAsQtWritesThem()
+{
+    QFETCH(QString, entry);
+    const QByteArray line = ResultFormat(ResultFormat::Kind::Json).line({entry, QString(), Answer::Syntax, {}, {}, {}});
+    const QByteArray qt = QJsonDocument(QJsonArray{entry}).toJson(QJsonDocument::Compact);
+    QCOMPARE(line, "{\"name\":" + qt.sliced(1, qt.size() - 2)
+                       + ",\"ace\":null,\"answer\":\"invalid\",\"source\":null,\"ms\":0,\"reason\":null}\n");
 }
 
 QTEST_APPLESS_MAIN(TestResultFormat)

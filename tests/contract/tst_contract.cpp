@@ -6,7 +6,7 @@
 #include "platform/CheckAddress.h"
 #include "service/CheckServer.h"
 #include "service/registry/DomainName.h"
-#include "service/lookup/RegistryTable.h"
+#include "service/registry/RegistryTable.h"
 
 #include <QTest>
 #include <QUrl>

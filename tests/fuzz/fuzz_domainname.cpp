@@ -3,7 +3,7 @@
 #include "service/CheckServer.h"
 #include "service/registry/DomainName.h"
 #include "service/http/HttpRequest.h"
-#include "service/lookup/RegistryTable.h"
+#include "service/registry/RegistryTable.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 #include <QUrl>

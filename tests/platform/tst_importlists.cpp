@@ -150,7 +150,9 @@ void TestImportLists::startOnCurrentDirectory()
     const QString current = QDir::currentPath();
     QCOMPARE(dir1.Path(), native(current));
     QCOMPARE(file1.Path(), native(current));
-    QCOMPARE(drive1.Drive(), native(QStorageInfo(current).rootPath()));
+    // Where the root is no volume of its own (a chroot), Qt finds none for the folder.
+    const QString volume = QStorageInfo(current).rootPath();
+    QCOMPARE(drive1.Drive(), native(volume.isEmpty() ? QDir::rootPath() : volume));
 }
 
 void TestImportLists::fileListShowsVisibleFilesByName()

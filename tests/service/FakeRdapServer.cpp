@@ -1,5 +1,5 @@
 #include "tests/service/FakeRdapServer.h"
-#include "service/lookup/RegistryTable.h"
+#include "service/registry/RegistryTable.h"
 
 #include <QHttpServerRequest>
 #include <QTcpSocket>
@@ -105,11 +105,16 @@ bool FakeRdapServer::handleRequest(const QHttpServerRequest& request, QTcpSocket
     const QString name = path.sliced(domainPath.size());
     if (isCanary(name)) {
         m_canaryRequests.append(name);
+        m_canaryPositions.append(m_requests.size());
         auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
-        if (canaryBehaviour == Behaviour::Silent)
+        if (!canaryAtOnce) {
+            m_canaryArrivals.append(m_clock.elapsed());
+            answerInTime(canaryBehaviour, name, responder, socket);
+        } else if (canaryBehaviour == Behaviour::Silent) {
             m_unanswered.append(responder);
-        else
+        } else {
             answer(canaryBehaviour, name, *responder, socket);
+        }
         return true;
     }
     m_requests.append(name);
@@ -126,31 +131,48 @@ bool FakeRdapServer::handleRequest(const QHttpServerRequest& request, QTcpSocket
         return true;
     }
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
-    const auto arrivedWithinASecond = std::count_if(m_arrivals.cbegin(), m_arrivals.cend(),
-                                                    [this](qint64 at) { return m_clock.elapsed() - at < 1000; });
-    if ((strictInFlight > 0 && inFlight() >= strictInFlight)
-        || (strictPerSecond > 0 && arrivedWithinASecond > strictPerSecond)) {
-        m_refused.append(name);
-        answer(Behaviour::TooManyRequests, name, *responder, socket);
-        return true;
-    }
-    if (delay > std::chrono::milliseconds(0) && !hold) {
-        ++m_delayed;
-        m_mostInFlight = std::max(m_mostInFlight, inFlight());
-        QTimer::singleShot(delay, this, [this, name, responder, socket = QPointer<QTcpSocket>(socket)] {
-            --m_delayed;
-            if (socket)
-                answer(behaviour, name, *responder, socket);
-        });
-        return true;
-    }
-    if (hold || behaviour == Behaviour::Silent) {
+    if (hold || (behaviour == Behaviour::Silent && delay <= std::chrono::milliseconds(0))) {
+        if (refusesNow(name, *responder, socket))
+            return true;
         m_held.append({name, responder, socket});
         m_mostInFlight = std::max(m_mostInFlight, inFlight());
         return true;
     }
-    answer(behaviour, name, *responder, socket);
+    answerInTime(behaviour, name, responder, socket);
     return true;
+}
+
+bool FakeRdapServer::refusesNow(const QString& name, QHttpServerResponder& responder, QTcpSocket* socket)
+{
+    const auto withinASecond = [this](const QList<qint64>& arrivals) {
+        return std::count_if(arrivals.cbegin(), arrivals.cend(), [this](qint64 at) { return m_clock.elapsed() - at < 1000; });
+    };
+    const qsizetype arrivedWithinASecond = withinASecond(m_arrivals) + withinASecond(m_canaryArrivals);
+    if ((strictInFlight > 0 && inFlight() >= strictInFlight)
+        || (strictPerSecond > 0 && arrivedWithinASecond > strictPerSecond)) {
+        m_refused.append(name);
+        answer(Behaviour::TooManyRequests, name, responder, socket);
+        return true;
+    }
+    return false;
+}
+
+void FakeRdapServer::answerInTime(Behaviour how, const QString& name,
+                                  const std::shared_ptr<QHttpServerResponder>& responder, QTcpSocket* socket)
+{
+    if (refusesNow(name, *responder, socket))
+        return;
+    if (delay <= std::chrono::milliseconds(0)) {
+        answer(how, name, *responder, socket);
+        return;
+    }
+    ++m_delayed;
+    m_mostInFlight = std::max(m_mostInFlight, inFlight());
+    QTimer::singleShot(delay, this, [this, how, name, responder, socket = QPointer<QTcpSocket>(socket)] {
+        --m_delayed;
+        if (socket)
+            answer(how, name, *responder, socket);
+    });
 }
 
 // Not a 404: a lookup sent to a wrong path must not pass for a free name.

@@ -14,7 +14,8 @@
 
 // An RDAP server on 127.0.0.1 that answers every "/rdap/domain/NAME" the way a
 // test tells it to, and remembers what it was asked. A registry's canary gets
-// an answer of its own, at once, and is kept apart from the other requests.
+// an answer of its own, at once unless told otherwise, and is kept apart from the
+// other requests.
 class FakeRdapServer : public QAbstractHttpServer
 {
     Q_OBJECT
@@ -65,9 +66,14 @@ public:
     // this many within one second, gets a 429 with retryAfter at once. 0: no limit.
     int strictInFlight = 0;
     int strictPerSecond = 0;
+    // False: the canary waits for delay and counts against the strict limits like any
+    // other request, as at a real registry.
+    bool canaryAtOnce = true;
 
     QStringList requests() const { return m_requests; }
     QStringList canaryRequests() const { return m_canaryRequests; }
+    // For each canary request, how many of the others had come before it.
+    QList<qsizetype> canaryPositions() const { return m_canaryPositions; }
     // When each request came, in milliseconds on the fake's own monotonic clock.
     QList<qint64> arrivals() const { return m_arrivals; }
     // The most requests that came within any one second.
@@ -92,6 +98,11 @@ private:
         // Gone when the client gave up meanwhile: nobody is left to answer.
         QPointer<QTcpSocket> socket;
     };
+    // A 429 for a request beyond the strict limits; true when it was one.
+    bool refusesNow(const QString& name, QHttpServerResponder& responder, QTcpSocket* socket);
+    // After the delay, unless the strict limits refuse it.
+    void answerInTime(Behaviour how, const QString& name, const std::shared_ptr<QHttpServerResponder>& responder,
+                      QTcpSocket* socket);
     void answer(Behaviour how, const QString& name, QHttpServerResponder& responder,
                 QTcpSocket* socket);
     // Misbehaviours beyond what the responder would send.
@@ -101,6 +112,8 @@ private:
     quint16 m_otherPort = 0;
     QStringList m_requests;
     QStringList m_canaryRequests;
+    QList<qsizetype> m_canaryPositions;
+    QList<qint64> m_canaryArrivals;
     QElapsedTimer m_clock;
     QList<qint64> m_arrivals;
     QList<QByteArrayList> m_requestFields;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "contract/Answer.h"
-#include "service/lookup/RegistryTable.h"
+#include "service/registry/RegistryTable.h"
 #include "service/registry/RegistryConfig.h"
 #include "tests/service/FakeRdapServer.h"
 #include "tests/service/FakeWhoisServer.h"

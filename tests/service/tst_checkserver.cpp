@@ -1,7 +1,7 @@
 #include "contract/ResultPage.h"
 #include "service/http/AccessLog.h"
 #include "service/CheckServer.h"
-#include "service/lookup/RegistryTable.h"
+#include "service/registry/RegistryTable.h"
 #include "tests/service/FakeRdapServer.h"
 #include "tests/service/RawHttpConnection.h"
 #include "tests/service/ServiceClient.h"

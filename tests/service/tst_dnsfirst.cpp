@@ -1,7 +1,7 @@
 #include "service/CheckServer.h"
 #include "service/registry/DomainName.h"
 #include "service/registry/LiveRegistry.h"
-#include "service/lookup/RegistryTable.h"
+#include "service/registry/RegistryTable.h"
 #include "tests/net/UnboundServer.h"
 #include "tests/service/FakeRdapServer.h"
 #include "tests/service/RawHttpConnection.h"

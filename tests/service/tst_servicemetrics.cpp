@@ -1,6 +1,6 @@
 #include "service/CheckServer.h"
-#include "service/registry/PrometheusText.h"
-#include "service/lookup/RegistryTable.h"
+#include "service/monitoring/PrometheusText.h"
+#include "service/registry/RegistryTable.h"
 #include "tests/service/FakeRdapServer.h"
 #include "tests/service/RawHttpConnection.h"
 

@@ -11,53 +11,41 @@ RedisEventHooks* hooksOf(void* hooks)
 
 } // namespace
 
+template<SocketWatch::Direction direction, bool wanted>
+void RedisEventHooks::want(void* hooks)
+{
+    RedisEventHooks* self = hooksOf(hooks);
+    SocketWatch::Directions directions = self->m_watch.wanted(self->m_socket);
+    directions.setFlag(direction, wanted);
+    self->m_watch.want(self->m_socket, directions);
+    self->m_watch.apply();
+}
+
 void RedisEventHooks::attach(redisAsyncContext* context, QObject* parent)
 {
     auto* hooks = new RedisEventHooks(context, parent);
     context->ev.data = hooks;
-    context->ev.addRead = &RedisEventHooks::addRead;
-    context->ev.delRead = &RedisEventHooks::deleteRead;
-    context->ev.addWrite = &RedisEventHooks::addWrite;
-    context->ev.delWrite = &RedisEventHooks::deleteWrite;
+    using Direction = SocketWatch::Direction;
+    context->ev.addRead = &RedisEventHooks::want<Direction::Read, true>;
+    context->ev.delRead = &RedisEventHooks::want<Direction::Read, false>;
+    context->ev.addWrite = &RedisEventHooks::want<Direction::Write, true>;
+    context->ev.delWrite = &RedisEventHooks::want<Direction::Write, false>;
     context->ev.cleanup = &RedisEventHooks::cleanUp;
 }
 
 RedisEventHooks::RedisEventHooks(redisAsyncContext* context, QObject* parent)
     : QObject(parent),
       m_context(context),
-      m_read(context->c.fd, QSocketNotifier::Read),
-      m_write(context->c.fd, QSocketNotifier::Write)
+      m_socket(context->c.fd),
+      m_watch([this](qintptr, SocketWatch::Direction ready) {
+          if (!m_context)
+              return;
+          if (ready == SocketWatch::Direction::Read)
+              redisAsyncHandleRead(m_context);
+          else
+              redisAsyncHandleWrite(m_context);
+      }, this)
 {
-    m_read.setEnabled(false);
-    m_write.setEnabled(false);
-    connect(&m_read, &QSocketNotifier::activated, this, [this] {
-        if (m_context)
-            redisAsyncHandleRead(m_context);
-    });
-    connect(&m_write, &QSocketNotifier::activated, this, [this] {
-        if (m_context)
-            redisAsyncHandleWrite(m_context);
-    });
-}
-
-void RedisEventHooks::addRead(void* hooks)
-{
-    hooksOf(hooks)->m_read.setEnabled(true);
-}
-
-void RedisEventHooks::deleteRead(void* hooks)
-{
-    hooksOf(hooks)->m_read.setEnabled(false);
-}
-
-void RedisEventHooks::addWrite(void* hooks)
-{
-    hooksOf(hooks)->m_write.setEnabled(true);
-}
-
-void RedisEventHooks::deleteWrite(void* hooks)
-{
-    hooksOf(hooks)->m_write.setEnabled(false);
 }
 
 // hiredis's last call, often from within one of the notifiers' own signals: the
@@ -66,7 +54,7 @@ void RedisEventHooks::cleanUp(void* hooks)
 {
     RedisEventHooks* self = hooksOf(hooks);
     self->m_context = nullptr;
-    self->m_read.setEnabled(false);
-    self->m_write.setEnabled(false);
+    self->m_watch.want(self->m_socket, {});
+    self->m_watch.apply();
     self->deleteLater();
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "net/SocketWatch.h"
+
 #include <QObject>
-#include <QSocketNotifier>
 
 struct redisAsyncContext;
 
@@ -25,13 +26,13 @@ public:
 private:
     RedisEventHooks(redisAsyncContext* context, QObject* parent);
 
-    static void addRead(void* hooks);
-    static void deleteRead(void* hooks);
-    static void addWrite(void* hooks);
-    static void deleteWrite(void* hooks);
+    // hiredis's addRead, delRead, addWrite and delWrite.
+    template<SocketWatch::Direction direction, bool wanted>
+    static void want(void* hooks);
     static void cleanUp(void* hooks);
 
     redisAsyncContext* m_context;
-    QSocketNotifier m_read;
-    QSocketNotifier m_write;
+    // The connection's one socket.
+    qintptr m_socket;
+    SocketWatch m_watch;
 };

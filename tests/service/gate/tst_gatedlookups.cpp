@@ -1,6 +1,7 @@
 #include "service/registry/DomainName.h"
 #include "service/registry/LiveRegistry.h"
 #include "service/registry/RegistryClient.h"
+#include "service/registry/RegistryRoutes.h"
 #include "tests/service/FakeRegistries.h"
 
 #include <QDateTime>
@@ -120,10 +121,11 @@ void TestGatedLookups::slowedHostIsTold()
         host = u"127.0.0.1:%1"_s.arg(closed.serverPort());
         rig.config.rdapOverrides.insert(QStringLiteral("com"), QUrl(u"http://%1/rdap/"_s.arg(host)));
     }
+    const RegistryRoutes routes(rig.config);
     RegistryClient client(rig.config);
     QSignalSpy slowed(&client, &RegistryClient::hostSlowed);
     Answers answers;
-    client.ask(RegistryClient::Protocol::Rdap, DomainName(u"beispiel.com"), oneClient, LookupPriority::Check,
+    client.ask(RegistryClient::Protocol::Rdap, routes.of(u"com"_s), u"beispiel.com"_s, oneClient, LookupPriority::Check,
                [collect = answers.collect()](Answer answer, const QString&) { collect(answer); });
     QTRY_COMPARE(answers.list.size(), 1);
     QCOMPARE(slowed.size(), 1);

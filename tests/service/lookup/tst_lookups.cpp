@@ -2,7 +2,7 @@
 #include "service/registry/DomainName.h"
 #include "service/registry/LiveRegistry.h"
 #include "service/lookup/RdapLookup.h"
-#include "service/lookup/RegistryTable.h"
+#include "service/registry/RegistryTable.h"
 #include "tests/service/FakeRegistries.h"
 #include "tests/service/ServiceClient.h"
 

@@ -1,6 +1,6 @@
 #include "service/registry/DomainName.h"
 #include "service/registry/LiveRegistry.h"
-#include "service/lookup/RegistryTable.h"
+#include "service/registry/RegistryTable.h"
 #include "tests/service/FakeRdapServer.h"
 
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "service/CheckServer.h"
 #include "service/registry/DomainName.h"
 #include "service/registry/LiveRegistry.h"
-#include "service/lookup/RegistryTable.h"
+#include "service/registry/RegistryTable.h"
 #include "tests/service/FakeRegistries.h"
 #include "tests/service/ServiceClient.h"
 
@@ -27,6 +27,8 @@ private slots:
     void canaryIsAskedAgain();
     void canaryNotFoundFailsItAtOnce();
     void oneCanaryForManyNames();
+    void canaryGoesBesideTheFirstCheck_data();
+    void canaryGoesBesideTheFirstCheck();
 };
 
 // The RDAP server answers 404 for the name; its canary decides what that is worth.
@@ -173,6 +175,41 @@ void TestRdapCanary::oneCanaryForManyNames()
     rig.rdap.release();
     QTRY_COMPARE(answers.list, (QList{Answer::Free, Answer::Free}));
     QCOMPARE(rig.rdap.canaryRequests(), QStringList{QStringLiteral("verisign.com")});
+}
+
+// One client's long list of free names at a host that takes one lookup at a time: the
+// canary waits for the lookup under way, not behind the list, and the first answer
+// comes while most of the list is still waiting. The program's own checks come from
+// no address, as avelin-check and the window's own service ask.
+void TestRdapCanary::canaryGoesBesideTheFirstCheck_data()
+{
+    QTest::addColumn<QHostAddress>("asker");
+    QTest::newRow("the program's own checks") << QHostAddress();
+    QTest::newRow("a peer's") << oneClient;
+}
+
+void TestRdapCanary::canaryGoesBesideTheFirstCheck()
+{
+    QFETCH(QHostAddress, asker);
+    Rig rig;
+    rig.use(QStringLiteral("com"), Rdap::NotFound, Whois::Absent);
+    rig.config.limits.lookupTimeout = 10s;
+    rig.config.limits.lookupsInFlightPerHost = 1;
+    rig.config.limits.startsPerWindow = 100;
+    rig.rdap.delay = 50ms;
+    rig.rdap.strictInFlight = 1;
+    rig.rdap.canaryAtOnce = false;
+    LiveRegistry registry(rig.config);
+    Answers answers;
+    const QStringList asked = names(QStringLiteral("com"), 20);
+    for (const QString& name : asked)
+        registry.ask(DomainName(name), asker, answers.collect());
+    QTRY_COMPARE(answers.list.size(), 1);
+    QCOMPARE(answers.list, QList{Answer::Free});
+    QVERIFY2(rig.rdap.requests().size() < 5, qPrintable(rig.rdap.requests().join(u' ')));
+    QCOMPARE(rig.rdap.canaryPositions(), QList<qsizetype>{1});
+    QTRY_COMPARE_WITH_TIMEOUT(answers.count(Answer::Free), asked.size(), 10000);
+    QCOMPARE(rig.rdap.refusedRequests(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestRdapCanary)

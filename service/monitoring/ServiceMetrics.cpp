@@ -1,6 +1,6 @@
-#include "service/registry/ServiceMetrics.h"
+#include "service/monitoring/ServiceMetrics.h"
 #include "service/lookup/Lookup.h"
-#include "service/registry/PrometheusText.h"
+#include "service/monitoring/PrometheusText.h"
 
 #include <QElapsedTimer>
 

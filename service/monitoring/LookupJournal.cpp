@@ -1,4 +1,4 @@
-#include "service/registry/LookupJournal.h"
+#include "service/monitoring/LookupJournal.h"
 
 #include <QLoggingCategory>
 

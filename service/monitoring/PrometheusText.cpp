@@ -1,4 +1,4 @@
-#include "service/registry/PrometheusText.h"
+#include "service/monitoring/PrometheusText.h"
 
 #include <QLocale>
 

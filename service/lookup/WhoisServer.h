@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QLatin1StringView>
+#include <QList>
+#include <QString>
+
+// How one WHOIS server is asked and how its replies read. Registries change these
+// texts now and then; their rows in the registry table are the one place to follow them.
+struct WhoisServer
+{
+    enum class Reading { Free, Registered, Throttled, Unclear };
+
+    QLatin1StringView host;
+    QLatin1StringView query; // "%1" stands for the ACE name
+    // The fields in which the registry names the domain a reply is about.
+    QList<QLatin1StringView> nameFields;
+    // Whole lines of the reply, read as WhoisReply reads them; "%1" stands for
+    // the ACE name, and a text of several lines needs all of them.
+    QList<QLatin1StringView> free;
+    QList<QLatin1StringView> registered;
+    // Anywhere in the reply.
+    QList<QLatin1StringView> throttled;
+
+    QByteArray queryFor(const QString& name) const;
+    // Free only when a free text is there, and neither a registered one nor any
+    // field of a registration record: a reply that says both, or neither, is no
+    // evidence either way; nor is a reply whose name fields name another domain,
+    // whatever else it says.
+    Reading read(const QByteArray& reply, const QString& name) const;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "service/registry/RegistryRoute.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+
+struct RegistryConfig;
+
+// Every suffix's route, from the registry table and the --rdap and --whois options:
+// a server named in an option replaces the registry's, and gets the service's own
+// limits rather than the registry's figures.
+class RegistryRoutes
+{
+public:
+    explicit RegistryRoutes(const RegistryConfig& config);
+
+    // The suffix's route; one without servers for a suffix that has none here, so
+    // that its names are asked nowhere and end as "cannot tell".
+    const RegistryRoute& of(const QString& suffix) const;
+    // In the table's order.
+    const QList<RegistryRoute>& all() const { return m_routes; }
+    // A short digest of the servers asked for every suffix: who asks other servers
+    // (a test instance, other --rdap options) gets other answers, never to be shared.
+    QByteArray fingerprint() const { return m_fingerprint; }
+
+private:
+    QList<RegistryRoute> m_routes;
+    QHash<QString, qsizetype> m_bySuffix;
+    RegistryRoute m_none;
+    QByteArray m_fingerprint;
+};

@@ -1,0 +1,88 @@
+#include "service/registry/RegistryConfig.h"
+#include "service/registry/RegistryRoutes.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One server of a route in one line: "host | name | in flight/starts".
+QString summary(const RegistryRoute::Server& server)
+{
+    if (!server.exists())
+        return u"-"_s;
+    return u"%1 | %2 | %3/%4"_s.arg(server.host, server.name)
+        .arg(server.ceiling.inFlight)
+        .arg(server.ceiling.startsPerWindow);
+}
+
+} // namespace
+
+class TestRegistryRoutes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void routeIsWorkedOut_data();
+    void routeIsWorkedOut();
+    void fingerprintFollowsServers();
+};
+
+void TestRegistryRoutes::routeIsWorkedOut_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("rdapOverride"); // "-": none; empty: switched off
+    QTest::addColumn<QString>("whoisOverride");
+    QTest::addColumn<QString>("rdap");
+    QTest::addColumn<QString>("whois");
+
+    QTest::newRow("registry's own, its own figures")
+        << u"de"_s << u"-"_s << u"-"_s << u"rdap.denic.de:443 | https://rdap.denic.de/ | 1/1"_s
+        << u"whois.denic.de:43 | whois.denic.de:43 | 1/1"_s;
+    QTest::newRow("one host for two suffixes")
+        << u"net"_s << u"-"_s << u"-"_s
+        << u"rdap.verisign.com:443 | https://rdap.verisign.com/net/v1/ | 2/5"_s
+        << u"whois.verisign-grs.com:43 | whois.verisign-grs.com:43 | 2/5"_s;
+    QTest::newRow("servers named instead get the service's limits")
+        << u"de"_s << u"http://127.0.0.1:8443/rdap/"_s << u"127.0.0.1:4343"_s
+        << u"127.0.0.1:8443 | http://127.0.0.1:8443/rdap/ | 2/5"_s << u"127.0.0.1:4343 | 127.0.0.1:4343 | 2/5"_s;
+    QTest::newRow("switched off") << u"com"_s << QString() << QString() << u"-"_s << u"-"_s;
+    QTest::newRow("no WHOIS where the registry has none")
+        << u"info"_s << u"-"_s << u"127.0.0.1:4343"_s
+        << u"rdap.identitydigital.services:443 | https://rdap.identitydigital.services/rdap/ | 2/5"_s << u"-"_s;
+    QTest::newRow("no suffix of ours") << u"xyz"_s << u"-"_s << u"-"_s << u"-"_s << u"-"_s;
+}
+
+void TestRegistryRoutes::routeIsWorkedOut()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QString, rdapOverride);
+    QFETCH(QString, whoisOverride);
+    QFETCH(QString, rdap);
+    QFETCH(QString, whois);
+
+    RegistryConfig config;
+    if (rdapOverride != u"-")
+        config.rdapOverrides.insert(suffix, QUrl(rdapOverride));
+    if (whoisOverride != u"-")
+        config.whoisOverrides.insert(suffix, HostPort::parse(whoisOverride, 43).value_or(HostPort()));
+    const RegistryRoutes routes(config);
+    const RegistryRoute& route = routes.of(suffix);
+    QCOMPARE(summary(route.rdap), rdap);
+    QCOMPARE(summary(route.whois), whois);
+    QCOMPARE(route.whoisReading != nullptr, route.whois.exists());
+}
+
+void TestRegistryRoutes::fingerprintFollowsServers()
+{
+    const RegistryConfig asShipped;
+    RegistryConfig other;
+    other.rdapOverrides.insert(u"de"_s, QUrl(u"http://127.0.0.1:8443/rdap/"_s));
+    QCOMPARE(RegistryRoutes(asShipped).fingerprint(), RegistryRoutes(RegistryConfig()).fingerprint());
+    QVERIFY(RegistryRoutes(asShipped).fingerprint() != RegistryRoutes(other).fingerprint());
+    QCOMPARE(RegistryRoutes(asShipped).fingerprint().size(), 16);
+}
+
+QTEST_APPLESS_MAIN(TestRegistryRoutes)
+#include "tst_registryroutes.moc"
