@@ -7,7 +7,8 @@ inline constexpr int success = 0;
 // avelin-check: some names got no definite answer ("cannot tell"); avelin-server
 // --probe: some server did not answer as expected.
 inline constexpr int cannotTell = 1;
-// avelin-server --probe: some server did not answer as it should.
+// avelin-server --probe: some server did not answer as it should, or DNS counts for
+// no suffix.
 inline constexpr int probeFailed = 1;
 // The program cannot start as told: an option, or a file or address an option names,
 // cannot be used. The reason has gone to stderr (and, in the window, to a box).
