@@ -3,6 +3,7 @@
 #include "app/ProgramFiles.h"
 #include "app/ProgramIcon.h"
 #include "app/ServiceChoice.h"
+#include "core/CommandLine.h"
 #include "core/ExitCode.h"
 #include "core/ProgramNotice.h"
 #include "core/QtTranslation.h"
@@ -11,6 +12,7 @@
 #include "platform/widgets/WidgetMessageDialog.h"
 #include "run/Clock.h"
 #include "service/monitoring/LookupJournal.h"
+#include "service/registry/RegistryData.h"
 #include "service/registry/RegistryOptions.h"
 
 #include <QApplication>
@@ -41,38 +43,45 @@ struct Options
         QStringLiteral("Adresse eines Prüfdienstes (Host oder Host:Port) statt des eingebauten; "
                        "sonst AVELIN_SERVER."),
         QStringLiteral("ADRESSE")};
+    QCommandLineOption verbose = CommandLine::verboseOption(
+        QStringLiteral("Schreibt jede Abfrage des eingebauten Prüfdienstes bei einer Registrierungsstelle "
+                       "mit ihrer Dauer auf die Standardfehlerausgabe, nicht nur die fehlgeschlagenen."));
     RegistryOptions service;
 
     void addTo(QCommandLineParser& parser) const
     {
         parser.setApplicationDescription(QStringLiteral("Avelin: prüft, welche Domainnamen noch frei sind."));
-        parser.addHelpOption();
-        parser.addVersionOption();
+        CommandLine::addStandardOptions(parser);
         parser.addOption(server);
+        parser.addOption(verbose);
         service.addTo(parser);
     }
 };
 
 // --help and --version only print, so they are answered before the window system starts:
 // without a display (over ssh, in a script) they would abort with it. Anything else,
-// a wrong option too, is left to the window, which shows what it has to say.
+// a wrong option too, is left to the window: the window system takes its own options
+// (-platform, -display, ...) off the command line first.
 void answerHelpOrVersion(int argc, char* argv[], const Options& options)
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    QCommandLineParser parser;
-    options.addTo(parser);
-    if (!parser.parse(arguments))
-        return;
-    const bool printsOnly = parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))
-        || parser.isSet(QStringLiteral("version"));
-    if (!printsOnly)
-        return;
+    {
+        QCommandLineParser parser;
+        options.addTo(parser);
+        if (CommandLine::parse(parser, arguments, false) || !CommandLine::onlyPrints(parser))
+            return;
+    }
     QCoreApplication app(argc, argv);
     nameProgram();
     translateQt(app);
-    parser.process(app); // prints, then ends the program
+    // Made anew: Qt's help options take their German words when they are added.
+    QCommandLineParser parser;
+    options.addTo(parser);
+    CommandLine::parse(parser, arguments, false);
+    RegistryData::showInVersion(parser);
+    CommandLine::answerHelpOrVersion(parser); // prints, then ends the program
 }
 
 int refuse(const QString& message)
@@ -109,7 +118,9 @@ int main(int argc, char* argv[])
 
     QCommandLineParser parser;
     options.addTo(parser);
-    parser.process(app);
+    // Only on stderr: a call is typed, and a box would hold a script up.
+    if (const std::optional<QString> wrong = CommandLine::parse(parser, QCoreApplication::arguments(), false))
+        return ProgramNotice::refuse(*wrong);
 
     const Result<RegistryConfig> config = options.service.read(parser);
     if (!config)
@@ -120,7 +131,7 @@ int main(int argc, char* argv[])
         return refuse(choice.reason());
     // Why the built-in service's lookups fail, on stderr as avelin-server writes it; the
     // results log keeps its own lines.
-    LookupJournal::showOnStderr();
+    LookupJournal::showOnStderr(parser.isSet(options.verbose));
     Result<ChosenService> service = ChosenService::start(*choice, *config);
     if (!service)
         return refuse(service.reason());

@@ -8,7 +8,7 @@
 
 #include "service/registry/DomainName.h"
 #include "service/registry/LiveRegistry.h"
-#include "service/registry/RegistryTable.h"
+#include "tests/service/NoRegistry.h"
 #include "tests/service/FakeRdapServer.h"
 
 #include <QCoreApplication>
@@ -38,10 +38,7 @@ Figures run(std::chrono::milliseconds vouchTime)
 {
     FakeRdapServer rdap;
     RegistryConfig config;
-    for (const RegistryEntry& entry : RegistryTable::entries()) {
-        config.rdapOverrides.insert(QString(entry.suffix), QUrl());
-        config.whoisOverrides.insert(QString(entry.suffix), HostPort());
-    }
+    askNoRegistry(config);
     config.rdapOverrides.insert(QStringLiteral("com"), rdap.base());
     const ServiceLimits wire;
     config.limits.lookupTimeout = wire.lookupTimeout / scale;

@@ -6,8 +6,10 @@
 
 #include <cmath>
 
-CheckQueue::CheckQueue(NameInput& input, Checker& checker, ResultSink& sink, Limits limits, QObject* parent)
-    : QObject(parent), m_input(input), m_checker(checker), m_sink(sink), m_limits(limits)
+CheckQueue::CheckQueue(NameInput& input, Checker& checker, ResultSink& sink, Limits limits, SuffixChoice offered,
+                       QObject* parent)
+    : QObject(parent), m_input(input), m_checker(checker), m_sink(sink), m_limits(limits),
+      m_offered(std::move(offered))
 {
     m_clock.start();
     connect(&m_input, &NameInput::readable, this, &CheckQueue::pump);
@@ -60,9 +62,9 @@ void CheckQueue::fill()
         if (!entry)
             return;
         const qsizetype position = m_firstPosition + qsizetype(m_items.size());
-        Item item{*entry, DomainName(*entry), {}, std::nullopt, 0};
+        Item item{*entry, DomainName(*entry, m_offered), {}, std::nullopt, 0};
         if (!item.name.rejection())
-            item.registry = item.name.suffix();
+            item.registry = item.name.tld();
         m_sink.expect(item.entry);
         m_lanes[item.registry].waiting.push_back(position);
         m_items.push_back(std::move(item));
@@ -99,12 +101,14 @@ void CheckQueue::ask(qsizetype position)
     if (lane.firstAskedAt < 0)
         lane.firstAskedAt = item.askedAt;
     m_checker.check(item.entry, item.name,
-                    [this, position](Answer answer, AnswerSource source, const QString& reason) {
-                        answered(position, answer, source, reason);
+                    [this, position](Answer answer, AnswerSource source, const QString& reason,
+                                     const RegistrationDetails& details) {
+                        answered(position, answer, source, reason, details);
                     });
 }
 
-void CheckQueue::answered(qsizetype position, Answer answer, AnswerSource source, const QString& reason)
+void CheckQueue::answered(qsizetype position, Answer answer, AnswerSource source, const QString& reason,
+                          const RegistrationDetails& details)
 {
     if (m_ended)
         return;
@@ -117,7 +121,7 @@ void CheckQueue::answered(qsizetype position, Answer answer, AnswerSource source
     m_free += answer == Answer::Free;
     m_unknown += answer == Answer::Unknown;
     const std::chrono::milliseconds took(m_clock.elapsed() - item.askedAt);
-    item.result = CheckResult{item.entry, item.name.ace(), answer, source, took, reason};
+    item.result = CheckResult{item.entry, item.name.ace(), answer, source, took, reason, details};
     pump();
 }
 

@@ -3,6 +3,7 @@
 #include "cli/CheckProgress.h"
 #include "cli/CheckResult.h"
 #include "service/registry/DomainName.h"
+#include "service/registry/SuffixChoice.h"
 
 #include <QElapsedTimer>
 #include <QMap>
@@ -34,8 +35,9 @@ public:
         int perRegistry = std::numeric_limits<int>::max();
     };
 
+    // Names under other suffixes than offered ones are answered as unsupported.
     CheckQueue(NameInput& input, Checker& checker, ResultSink& sink, Limits limits,
-               QObject* parent = nullptr);
+               SuffixChoice offered = SuffixChoice::usual(), QObject* parent = nullptr);
 
     void start();
     // Asks nothing more, writes every result known so far in input order and
@@ -55,7 +57,7 @@ private:
     {
         QString entry;
         DomainName name;
-        QString registry; // the suffix; empty for an entry that is no name
+        QString registry; // the TLD; empty for an entry that is no name
         std::optional<CheckResult> result;
         qint64 askedAt = 0;
     };
@@ -72,7 +74,8 @@ private:
     void fill();
     void dispatch();
     void ask(qsizetype position);
-    void answered(qsizetype position, Answer answer, AnswerSource source, const QString& reason);
+    void answered(qsizetype position, Answer answer, AnswerSource source, const QString& reason,
+                  const RegistrationDetails& details);
     // True when it wrote or passed over any.
     bool writeKnown(bool skipUnanswered);
     Item& at(qsizetype position) { return m_items[std::size_t(position - m_firstPosition)]; }
@@ -82,10 +85,11 @@ private:
     Checker& m_checker;
     ResultSink& m_sink;
     Limits m_limits;
+    SuffixChoice m_offered;
     QElapsedTimer m_clock;
     std::deque<Item> m_items;
     qsizetype m_firstPosition = 0; // of m_items.front()
-    QMap<QString, Lane> m_lanes; // by suffix
+    QMap<QString, Lane> m_lanes; // by TLD
     int m_asking = 0;
     qsizetype m_done = 0;
     qsizetype m_free = 0;

@@ -2,6 +2,7 @@
 
 #include "contract/Answer.h"
 #include "contract/AnswerSource.h"
+#include "contract/RegistrationDetails.h"
 
 #include <QString>
 
@@ -16,4 +17,5 @@ struct CheckResult
     AnswerSource source = AnswerSource::None;
     std::chrono::milliseconds took{0};
     QString reason;      // why it is Unknown; empty otherwise
+    RegistrationDetails details; // what the registry's reply said of a registered name
 };

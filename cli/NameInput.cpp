@@ -13,15 +13,6 @@ namespace {
 // Enough for thousands of names, little enough to keep the window's memory flat.
 constexpr qsizetype pieceSize = 64 * 1024;
 
-QStringList expanded(const QString& entry)
-{
-    const QString name = Wildcard::namePart(entry).toString();
-    QStringList names{name + u'.' + Wildcard::firstSuffix()};
-    for (const QString& suffix : Wildcard::queuedSuffixes())
-        names.append(name + u'.' + suffix);
-    return names;
-}
-
 } // namespace
 
 Result<std::unique_ptr<NameInput>> NameInput::open(const QStringList& arguments, int standardInput)
@@ -93,7 +84,7 @@ void NameInput::take(const QStringList& entries)
         if (entry.isEmpty())
             continue;
         if (Wildcard::isExpandable(entry)) {
-            for (QString& name : expanded(entry))
+            for (QString& name : Wildcard::expanded(entry, m_wildcardSuffixes))
                 m_ready.push_back(std::move(name));
         } else {
             m_ready.push_back(entry);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/EntryStream.h"
+#include "contract/Suffixes.h"
 #include "core/Result.h"
 
 #include <QFile>
@@ -14,7 +15,8 @@
 
 // The names to check, in order: each argument is an entry, or several by the
 // field rules, or "@FILE" for a domain-list file; "-" and "@-", and no arguments
-// at all, stand for standard input. A wildcard entry ("name.*") stands for the ten names it expands to;
+// at all, stand for standard input. A wildcard entry ("name.*") stands for the name under each
+// wildcard suffix, the window's ten unless told otherwise;
 // empty entries are passed over. Files and standard input are read a piece at a
 // time, only when more names are wanted, and without blocking the event loop.
 class NameInput : public QObject
@@ -34,6 +36,8 @@ public:
     // Why reading stopped before the end, in German; empty when it did not.
     QString failure() const { return m_failure; }
     bool readsStandardInput() const { return m_readsStandardInput; }
+    // What name.* stands for from now on, in this order.
+    void expandWildcardsTo(QStringList suffixes) { m_wildcardSuffixes = std::move(suffixes); }
 
 signals:
     void readable();
@@ -58,6 +62,7 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
     EntryStream m_stream;
     std::deque<QString> m_ready;
+    QStringList m_wildcardSuffixes = Suffixes::all();
     QString m_failure;
     bool m_readsStandardInput = false;
 };

@@ -9,8 +9,9 @@
 
 // How a result is printed: "text" for people (the name and the answer in the
 // window's words, in columns), "csv" for spreadsheets and "json" for programs
-// (one object a line). csv and json use English keys and answer tokens that
-// stay the same from version to version.
+// (one object a line, as AnswerJson writes it). csv and json use English keys and
+// answer words that stay the same from version to version; csv has json's members,
+// the details' four among them, as its columns.
 class ResultFormat
 {
 public:
@@ -18,8 +19,6 @@ public:
 
     // "text", "csv" or "json".
     static std::optional<Kind> named(QStringView name);
-    // "free", "registered", "invalid", "unsupported", "unknown".
-    static QLatin1StringView token(Answer answer);
     // What the window logs for the answer.
     static QString windowText(Answer answer);
 

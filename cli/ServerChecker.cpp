@@ -24,12 +24,11 @@ ServerChecker::ServerChecker(const CheckAddress& service, int connections, QObje
         m_idle.append(new QNetworkAccessManager(this));
 }
 
-void ServerChecker::check(const QString& entry, const DomainName& name,
-                          std::function<void(Answer, AnswerSource, const QString&)> done)
+void ServerChecker::check(const QString& entry, const DomainName& name, Done done)
 {
     // Nothing a registry could be asked about: the service would only say the same.
     if (const std::optional<Answer> rejection = name.rejection()) {
-        done(*rejection, AnswerSource::None, QString());
+        done(*rejection, AnswerSource::None, QString(), {});
         return;
     }
     Q_ASSERT(!m_idle.isEmpty());
@@ -49,7 +48,8 @@ void ServerChecker::check(const QString& entry, const DomainName& name,
                                                 : QStringLiteral("Antwort %1 statt einer Weiterleitung").arg(status);
             report(failure);
             done(Answer::Unknown, AnswerSource::None,
-                 AnswerReasons::oneLine(QStringLiteral("Prüfdienst %1: %2").arg(m_service.serverAddress(), failure)));
+                 AnswerReasons::oneLine(QStringLiteral("Prüfdienst %1: %2").arg(m_service.serverAddress(), failure)),
+                 {});
             return;
         }
         const QByteArray location = reply->rawHeader(QByteArrayLiteral("Location"));
@@ -61,12 +61,14 @@ void ServerChecker::check(const QString& entry, const DomainName& name,
                                         .arg(QString::fromLatin1(location));
             report(failure);
             done(Answer::Unknown, AnswerSource::None,
-                 AnswerReasons::oneLine(QStringLiteral("Prüfdienst %1: %2").arg(m_service.serverAddress(), failure)));
+                 AnswerReasons::oneLine(QStringLiteral("Prüfdienst %1: %2").arg(m_service.serverAddress(), failure)),
+                 {});
             return;
         }
         done(*answer, AnswerSources::fromToken(reply->rawHeader(AnswerSources::header.latin1())),
              *answer == Answer::Unknown ? AnswerReasons::fromHeader(reply->rawHeader(AnswerReasons::header.latin1()))
-                                        : QString());
+                                        : QString(),
+             {});
     });
 }
 

@@ -20,8 +20,7 @@ public:
     ServerChecker(const CheckAddress& service, int connections, QObject* parent = nullptr);
 
     int capacity() const override { return m_connections; }
-    void check(const QString& entry, const DomainName& name,
-               std::function<void(Answer, AnswerSource, const QString&)> done) override;
+    void check(const QString& entry, const DomainName& name, Done done) override;
 
 signals:
     // Once, for the first check that the service did not answer, or answered

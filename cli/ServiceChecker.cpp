@@ -16,13 +16,12 @@ int ServiceChecker::capacity() const
     return std::numeric_limits<int>::max();
 }
 
-void ServiceChecker::check(const QString&, const DomainName& name,
-                           std::function<void(Answer, AnswerSource, const QString&)> done)
+void ServiceChecker::check(const QString&, const DomainName& name, Done done)
 {
     if (const std::optional<Answer> rejection = name.rejection()) {
-        done(*rejection, AnswerSource::None, QString());
+        done(*rejection, AnswerSource::None, QString(), {});
         return;
     }
     // The program is the service's only client.
-    m_registry->askWithSource(name, QHostAddress(), std::move(done));
+    m_registry->askWithDetails(name, QHostAddress(), std::move(done));
 }

@@ -16,8 +16,7 @@ public:
 
     // The registry's own gates hold back what a host is not to get yet.
     int capacity() const override;
-    void check(const QString& entry, const DomainName& name,
-               std::function<void(Answer, AnswerSource, const QString&)> done) override;
+    void check(const QString& entry, const DomainName& name, Done done) override;
 
 private:
     std::unique_ptr<Registry> m_registry;

@@ -6,12 +6,15 @@
 #include "cli/ResultOutput.h"
 #include "cli/ServerChecker.h"
 #include "cli/ServiceChecker.h"
+#include "cli/SuffixListing.h"
 #include "contract/Suffixes.h"
+#include "core/CommandLine.h"
 #include "core/ExitCode.h"
 #include "core/ProgramNotice.h"
 #include "core/QtTranslation.h"
 #include "platform/CheckAddress.h"
 #include "service/registry/OpenRegistry.h"
+#include "service/registry/RegistryData.h"
 #include "service/registry/RegistryOptions.h"
 
 #include <QCommandLineParser>
@@ -19,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTextStream>
 
 #include <csignal>
 #include <unistd.h>
@@ -27,17 +31,6 @@ namespace {
 
 using ProgramNotice::refuse;
 using ProgramNotice::tell;
-
-QString usageError(const QCommandLineParser& parser)
-{
-    const QStringList unknown = parser.unknownOptionNames();
-    if (!unknown.isEmpty()) {
-        const QString& name = unknown.first();
-        return QStringLiteral("Unbekannte Option „%1%2“. Hilfe: avelin-check --help")
-            .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name);
-    }
-    return QStringLiteral("Fehlerhafter Aufruf (%1). Hilfe: avelin-check --help").arg(parser.errorText());
-}
 
 // "avelin-check liste.txt" checks the name liste.txt; what was meant is likely @liste.txt.
 void hintAtFiles(const QStringList& arguments)
@@ -69,13 +62,12 @@ int main(int argc, char* argv[])
         "Avelin auf der Kommandozeile: sagt für jeden Namen, ob er noch frei ist.\n"
         "Die Namen kommen aus den Argumenten, aus @DATEI oder von der Standardeingabe (ohne "
         "Argumente, - oder @-); getrennt durch Kommas oder Zeilenenden, wie beim Import. name.* steht "
-        "für den Namen unter allen Endungen (%1).\n"
+        "für den Namen unter den Endungen von --suffixes, ohne Liste unter %1.\n"
         "Ende mit 0, wenn jeder Name eine eindeutige Antwort bekam, 1, wenn bei einigen keine "
         "Auskunft zu bekommen war, 2 bei falschem Aufruf oder unlesbarer Datei, 130 nach Strg+C, "
         "143 nach SIGTERM, 129 nach SIGHUP.")
                                           .arg(Suffixes::all().join(QStringLiteral(", "))));
-    const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption versionOption = parser.addVersionOption();
+    CommandLine::addStandardOptions(parser);
     const QCommandLineOption formatOption(
         QStringLiteral("format"),
         QStringLiteral("Ausgabe als text (Vorgabe: Name und Antwort), csv oder json (ein Objekt je "
@@ -99,26 +91,27 @@ int main(int argc, char* argv[])
         QStringLiteral("Schreibt die Ergebnisse in <datei> statt auf die Standardausgabe (-); erst "
                        "am Ende ersetzt sie eine frühere Datei dieses Namens."),
         QStringLiteral("datei"));
-    const QCommandLineOption verboseOption(
-        QStringLiteral("verbose"),
+    const QCommandLineOption verboseOption = CommandLine::verboseOption(
         QStringLiteral("Nennt für jeden Namen ohne eindeutige Antwort auf der Standardfehlerausgabe den "
                        "Grund: welcher Server was geantwortet hat."));
-    parser.addOptions({formatOption, onlyOption, outputOption, serverOption, jobsOption, verboseOption});
-    const RegistryOptions serviceOptions;
+    const QCommandLineOption listSuffixesOption(
+        QStringLiteral("list-suffixes"),
+        QStringLiteral("Nennt jede Endung, die avelin-check kennt (mit --suffixes die gewählten), je "
+                       "Zeile mit Tabulatoren: Endung, wie gefragt wird (rdap, whois, dns für die "
+                       "Delegation allein, none), Server, Prüfname; am Ende die Zahl je Art auf der "
+                       "Standardfehlerausgabe."));
+    parser.addOptions(
+        {formatOption, onlyOption, outputOption, serverOption, jobsOption, verboseOption, listSuffixesOption});
+    const RegistryOptions serviceOptions(RegistryOptions::Offered::All);
     serviceOptions.addTo(parser);
     parser.addPositionalArgument(QStringLiteral("namen"),
                                  QStringLiteral("Domainnamen, name.* oder @DATEI."),
                                  QStringLiteral("[NAME|@DATEI]…"));
 
-    if (!parser.parse(QCoreApplication::arguments()))
-        return refuse(usageError(parser));
-    if (parser.isSet(helpOption))
-        parser.showHelp(ExitCode::success);
-    // Qt shows its own options too, and ends.
-    if (parser.isSet(QStringLiteral("help-all")))
-        parser.process(app);
-    if (parser.isSet(versionOption))
-        parser.showVersion();
+    if (const std::optional<QString> wrong = CommandLine::parse(parser, QCoreApplication::arguments(), true))
+        return refuse(*wrong);
+    RegistryData::showInVersion(parser);
+    CommandLine::answerHelpOrVersion(parser);
 
     const std::optional<ResultFormat::Kind> format = ResultFormat::named(parser.value(formatOption));
     if (!format)
@@ -147,10 +140,17 @@ int main(int argc, char* argv[])
     if (useServer && parser.isSet(QStringLiteral("dns")))
         return refuse(QStringLiteral("--dns gilt nicht zusammen mit --server: der Prüfdienst fragt "
                                      "sein eigenes DNS."));
+    if (parser.isSet(listSuffixesOption)) {
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        listSuffixes(*config, out, err);
+        return ExitCode::success;
+    }
 
     Result<std::unique_ptr<NameInput>> input = NameInput::open(parser.positionalArguments());
     if (!input)
         return refuse(input.reason());
+    (*input)->expandWildcardsTo(config->suffixes.listed());
     hintAtFiles(parser.positionalArguments());
     // Whoever types the names sees them on the terminal, where a progress line would run
     // through them.
@@ -190,7 +190,10 @@ int main(int argc, char* argv[])
     CheckQueue::Limits limits;
     if (useServer)
         limits.perRegistry = config->limits.lookupsInFlightPerHost;
-    CheckQueue queue(**input, *checker, verbose ? static_cast<ResultSink&>(reasons) : output, limits);
+    // A service elsewhere knows which suffixes it answers for; unless told, each name goes to it.
+    const SuffixChoice offered
+        = useServer && !parser.isSet(QStringLiteral("suffixes")) ? SuffixChoice::all(config->data) : config->suffixes;
+    CheckQueue queue(**input, *checker, verbose ? static_cast<ResultSink&>(reasons) : output, limits, offered);
     QObject::connect(&queue, &CheckQueue::finished, &app, &QCoreApplication::quit);
 
     std::unique_ptr<ProgressLine> progress;

@@ -28,4 +28,19 @@ const QStringList& queuedSuffixes()
     return queued;
 }
 
+QStringList expanded(QStringView entry)
+{
+    return expanded(entry, Suffixes::all());
+}
+
+QStringList expanded(QStringView entry, const QStringList& suffixes)
+{
+    const QString name = namePart(entry).toString();
+    QStringList names;
+    names.reserve(suffixes.size());
+    for (const QString& suffix : suffixes)
+        names.append(name + u'.' + suffix);
+    return names;
+}
+
 } // namespace Wildcard

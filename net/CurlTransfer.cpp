@@ -1,6 +1,6 @@
 #include "net/CurlTransfer.h"
 #include "net/CurlMulti.h"
-#include "core/AsciiDigits.h"
+#include "core/HttpFields.h"
 
 #include <algorithm>
 
@@ -46,14 +46,15 @@ Result<Framing> framingOf(CURL* easy, const Response& response)
             return Failure{QStringLiteral("Die Antwort nennt eine Länge und kommt zugleich in Stücken "
                                           "(Content-Length neben Transfer-Encoding).")};
         // The last coding decides: chunks end by themselves, anything else with the connection.
-        const QByteArray last = codings.last().split(',').last().trimmed();
-        return last.compare("chunked", Qt::CaseInsensitive) == 0 ? Framing::Chunked : Framing::Close;
+        const QByteArrayList list = HttpFields::listOf(codings);
+        const bool chunked = !list.isEmpty() && list.last().compare("chunked", Qt::CaseInsensitive) == 0;
+        return chunked ? Framing::Chunked : Framing::Close;
     }
     if (lengths.isEmpty())
         return Framing::Close;
     // libcurl takes the last of several; "38, 5" is two as well.
     const bool clear = std::all_of(lengths.cbegin(), lengths.cend(), [&lengths](const QByteArray& length) {
-        return isAsciiDigits(length) && length == lengths.first();
+        return HttpFields::length(length) && length == lengths.first();
     });
     if (!clear)
         return Failure{QStringLiteral("Die Antwort nennt ihre Länge nicht eindeutig (Content-Length: %1).")

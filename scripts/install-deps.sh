@@ -14,6 +14,7 @@ build_packages=(
     libcurl4-openssl-dev                           # HTTP: RDAP lookups, the browser stand-in
     libhiredis-dev                                 # avelin-server's state shared on Redis
     libc-ares-dev                                  # DNS: delegations as evidence of registration
+    libpsl-dev publicsuffix                        # second-level registries (co.uk): the Public Suffix List
     libsystemd-dev                                 # avelin-server tells systemd it is ready (Type=notify)
     help2man                                       # the manual pages, made from --help
     qt6-qpa-plugins                                # the window on the desktop
@@ -34,6 +35,7 @@ test_packages=(
     prometheus                                     # promtool checks the metrics' format
     man-db bash-completion                         # the package test: manual pages, completion
     mmdebstrap                                     # scripts/fresh-root.sh: the set-up proven on a fresh Debian 12
+    chromium chromium-driver python3-selenium      # the check page's tests in a real browser, headless
 )
 # The packages (test tools or what they depend on) that bring a system service, and the
 # service: PACKAGE:SERVICE. The tests start their own.

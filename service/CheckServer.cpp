@@ -8,6 +8,7 @@
 #include "service/registry/DomainName.h"
 #include "service/registry/OpenRegistry.h"
 #include "service/monitoring/PrometheusText.h"
+#include "service/web/WebRoutes.h"
 
 #include <QElapsedTimer>
 #include <QUrlQuery>
@@ -90,11 +91,18 @@ Result<void> CheckServer::listen(const QHostAddress& address, quint16 port)
         if (!registry)
             return Failure{registry.reason()};
         m_registry = std::move(*registry);
+        m_web = std::make_unique<WebRoutes>(*m_registry, m_config.metrics, m_config.suffixes, PageFiles::folder(),
+                                            m_clientChecks);
     }
     if (const Result<void> listening = m_http.listen(address, port); !listening)
         return Failure{QStringLiteral("Der Prüfdienst kann nicht auf %1 hören: %2")
                            .arg(HostPort{address.toString(), port}.text(), listening.reason())};
     return {};
+}
+
+QString CheckServer::pageFailure() const
+{
+    return m_web ? m_web->pageFailure() : QString();
 }
 
 void CheckServer::setAccessLog(std::unique_ptr<AccessLog> log)
@@ -123,13 +131,13 @@ quint16 CheckServer::serverPort() const
     return m_http.serverPort();
 }
 
-DomainName CheckServer::requestedName(const QUrl& url)
+DomainName CheckServer::requestedName(const QUrl& url, const SuffixChoice& offered)
 {
     const QUrlQuery query(url);
     const QString key = CheckRequest::queryKey;
     if (query.queryItemValue(key, QUrl::FullyEncoded).size() > longestQueryValue)
         return DomainName(QStringView()); // empty, so no name
-    return DomainName(query.queryItemValue(key, QUrl::FullyDecoded));
+    return DomainName(query.queryItemValue(key, QUrl::FullyDecoded), offered);
 }
 
 void CheckServer::serve(const HttpRequest& request, HttpConnection::Respond respond)
@@ -146,12 +154,14 @@ void CheckServer::serve(const HttpRequest& request, HttpConnection::Respond resp
             respond(std::move(response));
         };
     }
+    const QUrl url = request.url();
+    if (m_web && m_web->serve(request, url, respond))
+        return;
     // HEAD is GET without the body, which the connection leaves out.
     if (request.method != "GET" && request.method != "HEAD") {
         respond(HttpResponse::plain(404));
         return;
     }
-    const QUrl url = request.url();
     if (url.path() == CheckRequest::path) {
         check(url, request.peer, std::move(respond));
         return;
@@ -172,7 +182,7 @@ void CheckServer::serve(const HttpRequest& request, HttpConnection::Respond resp
 
 void CheckServer::check(const QUrl& url, const QHostAddress& client, HttpConnection::Respond respond)
 {
-    const DomainName name = requestedName(url);
+    const DomainName name = requestedName(url, m_config.suffixes);
     if (const std::optional<Answer> rejection = name.rejection()) {
         m_config.metrics->countCheck(*rejection, AnswerSource::None);
         respond(redirect(*rejection));

@@ -21,9 +21,12 @@
 class AccessLog;
 class QUrl;
 class Registry;
+class WebRoutes;
 
 // The check service: "/cgi-bin/avelin/avelin.cgi?domain=NAME" redirects to the
-// result page for NAME under "/avelin/". Runs on the caller's event loop.
+// result page for NAME under "/avelin/"; beside it, on the same registry, the check
+// page for browsers and the JSON API for programs (WebRoutes). Runs on the caller's
+// event loop.
 class CheckServer : public QObject
 {
     Q_OBJECT
@@ -39,6 +42,12 @@ public:
     quint16 serverPort() const;
     // From now on every request is recorded there.
     void setAccessLog(std::unique_ptr<AccessLog> log);
+    // How many checks one client may have open at once through the page and the API;
+    // before listen.
+    void setClientChecks(int perClient) { m_clientChecks = perClient; }
+    static constexpr int defaultClientChecks = 16;
+    // Why the check page cannot be shown, once listening; empty when it can.
+    QString pageFailure() const;
     // For the window that this service is built into, once it listens: the entries its
     // run will check next (Registry::lookAhead), and that it will check none of them.
     void lookAhead(const QStringList& upcoming);
@@ -52,7 +61,7 @@ public:
     static constexpr qsizetype longestQueryValue = 1000;
     // The name a check request's URL asks about, its query value decoded; a value
     // too long for any name is rejected as Syntax without decoding it.
-    static DomainName requestedName(const QUrl& url);
+    static DomainName requestedName(const QUrl& url, const SuffixChoice& offered = SuffixChoice::usual());
 
 signals:
     void stopped();
@@ -66,6 +75,8 @@ private:
     // Each result page's answer, by its path.
     QHash<QString, HttpResponse> m_pages;
     std::unique_ptr<Registry> m_registry;
+    int m_clientChecks = defaultClientChecks;
+    std::unique_ptr<WebRoutes> m_web;
     std::unique_ptr<AccessLog> m_accessLog;
     ChecksUnderWay m_underWay;
     // From stop on: when the checks still under way are answered without their registry.

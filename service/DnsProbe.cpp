@@ -6,7 +6,7 @@
 #include <QTimer>
 
 DnsProbe::DnsProbe(const RegistryConfig& config, QTextStream& out, QObject* parent)
-    : QObject(parent), m_setting(config.dns), m_routes(config), m_out(out)
+    : QObject(parent), m_setting(config.dns), m_routes(config), m_suffixes(config.suffixes), m_out(out)
 {
     if (m_setting.off)
         return;
@@ -23,8 +23,8 @@ DnsProbe::~DnsProbe() = default;
 
 void DnsProbe::run()
 {
-    for (const RegistryRoute& route : m_routes.all())
-        m_rows.append({route.suffix, route.canary, {}});
+    for (const RegistryRoute* route : m_routes.offered(m_suffixes))
+        m_rows.append({route->suffix, route->canary, {}});
     if (!m_canary) {
         QTimer::singleShot(0, this, [this] {
             print();

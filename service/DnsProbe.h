@@ -44,6 +44,7 @@ private:
 
     DnsSetting m_setting;
     RegistryRoutes m_routes;
+    SuffixChoice m_suffixes;
     QString m_failure; // why there is no resolver
     std::unique_ptr<DnsResolver> m_resolver;
     std::unique_ptr<DnsCanary> m_canary;

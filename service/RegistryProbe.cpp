@@ -57,7 +57,8 @@ QString RegistryProbe::verdict(const Row& row)
 }
 
 RegistryProbe::RegistryProbe(const RegistryConfig& config, QTextStream& out, QObject* parent)
-    : QObject(parent), m_routes(config), m_client(config), m_out(out)
+    : QObject(parent), m_routes(config), m_suffixes(config.suffixes),
+      m_registryData(config.data->describeBootstrap()), m_client(config), m_out(out)
 {
     connect(&m_client, &RegistryClient::hostSlowed, this,
             [this](const QString&, const QString& notice) { m_slowed.append(notice); });
@@ -65,10 +66,10 @@ RegistryProbe::RegistryProbe(const RegistryConfig& config, QTextStream& out, QOb
 
 void RegistryProbe::run()
 {
-    for (const RegistryRoute& route : m_routes.all()) {
+    for (const RegistryRoute* route : m_routes.offered(m_suffixes)) {
         for (const auto protocol : {RegistryClient::Protocol::Rdap, RegistryClient::Protocol::Whois}) {
-            if (route.server(protocol).exists())
-                m_rows.append({&route, protocol, {}, {}});
+            if (route->server(protocol).exists())
+                m_rows.append({route, protocol, {}, {}});
         }
     }
     // Counted in full first: an answer can come before its ask returns.
@@ -85,7 +86,8 @@ void RegistryProbe::ask(qsizetype row, const QString& ace, Reply Row::*reply)
     QElapsedTimer clock;
     clock.start();
     m_client.ask(m_rows[row].protocol, *m_rows[row].route, ace, QHostAddress(), LookupPriority::Check,
-                 [this, row, reply, clock](Answer answer, const QString& reason) {
+                 [this, row, reply, clock](Answer answer, const QString& reason,
+                                               const RegistrationDetails&) {
         m_rows[row].*reply = {answer, clock.elapsed(), reason};
         replied();
     });
@@ -105,6 +107,7 @@ void RegistryProbe::print()
         return (answerText(reply.answer) + QStringLiteral(" %1 ms").arg(reply.milliseconds, 6))
             .leftJustified(20);
     };
+    m_out << QStringLiteral("Registrierungsdaten: ") << m_registryData << "\n\n";
     m_out << QStringLiteral("Endung").leftJustified(8) << QStringLiteral("Dienst").leftJustified(7)
           << QStringLiteral("Server").leftJustified(48) << QStringLiteral("Prüfname").leftJustified(16)
           << QStringLiteral("Prüfname-Antwort").leftJustified(20)

@@ -52,6 +52,9 @@ private:
 
     // Before the client and its lookups, which hold on to routes.
     RegistryRoutes m_routes;
+    SuffixChoice m_suffixes;
+    // Where the routes come from, for the probe's first line.
+    QString m_registryData;
     RegistryClient m_client;
     QTextStream& m_out;
     QList<Row> m_rows;

@@ -1,3 +1,4 @@
+#include "core/CommandLine.h"
 #include "core/ExitCode.h"
 #include "core/ProgramNotice.h"
 #include "core/QtTranslation.h"
@@ -7,10 +8,15 @@
 #ifdef Q_OS_UNIX
 #include "core/ProcessSignals.h"
 #endif
+#include "service/BootstrapUpdate.h"
 #include "service/DnsProbe.h"
+#include "service/RegistryDataOptions.h"
 #include "service/RegistryProbe.h"
 #include "service/ServiceManager.h"
 #include "service/monitoring/LookupJournal.h"
+#include "service/registry/BootstrapSchedule.h"
+#include "service/registry/RegistryDataFiles.h"
+#include "service/registry/RegistryData.h"
 #include "service/registry/RegistryOptions.h"
 #include "service/state/redis/RedisServiceState.h"
 #include "service/state/redis/SharedStateOptions.h"
@@ -113,8 +119,7 @@ int main(int argc, char* argv[])
         QStringLiteral("Avelin-Prüfdienst: beantwortet die Prüfadresse "
                        "/cgi-bin/avelin/avelin.cgi?domain=NAME mit einer Weiterleitung auf die "
                        "Ergebnisseite für NAME."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    CommandLine::addStandardOptions(parser);
     // Loopback unless told otherwise: exposed, it belongs behind a reverse proxy.
     const QCommandLineOption listenOption(
         QStringLiteral("listen"),
@@ -122,21 +127,49 @@ int main(int argc, char* argv[])
         QStringLiteral("host:port"), QStringLiteral("127.0.0.1:8080"));
     const QCommandLineOption probeOption(
         QStringLiteral("probe"),
-        QStringLiteral("Fragt jede Registrierungsstelle nach einem vergebenen und einem freien "
-                       "Namen, zeigt die Antworten, Zeiten und Gründe und ob DNS je Endung gilt, und "
-                       "endet: mit 0, wenn jeder Server richtig geantwortet hat und DNS für "
-                       "mindestens eine Endung gilt (oder --dns off), sonst mit 1."));
+        QStringLiteral("Fragt die Registrierungsstelle jeder Endung, die der Dienst beantwortet (oder "
+                       "jeder genannten), nach einem vergebenen und einem freien Namen, zeigt die "
+                       "Antworten, Zeiten und Gründe und ob DNS je Endung gilt, und endet: mit 0, wenn "
+                       "jeder Server richtig geantwortet hat und DNS für mindestens eine Endung gilt "
+                       "(oder --dns off), sonst mit 1."));
     const QCommandLineOption accessLogOption(
         QStringLiteral("access-log"),
         QStringLiteral("Hängt für jede Anfrage eine Zeile im Format „combined“ (wie nginx) mit Dauer und "
                        "Quelle an <datei> an; SIGHUP öffnet sie neu."),
         QStringLiteral("datei"));
-    parser.addOptions({listenOption, probeOption, accessLogOption});
+    const QCommandLineOption clientChecksOption(
+        QStringLiteral("client-checks"),
+        QStringLiteral("So viele Prüfungen darf ein Client (eine Adresse) über die Prüfseite und die API zugleich "
+                       "offen haben, Vorgabe %1; wer mehr fragt, bekommt 429 mit Retry-After.")
+            .arg(CheckServer::defaultClientChecks),
+        QStringLiteral("anzahl"), QString::number(CheckServer::defaultClientChecks));
+    const QCommandLineOption verboseOption = CommandLine::verboseOption(
+        QStringLiteral("Schreibt jede Abfrage bei einer Registrierungsstelle mit ihrer Dauer auf die "
+                       "Standardfehlerausgabe, nicht nur die fehlgeschlagenen."));
+    parser.addOptions({listenOption, probeOption, accessLogOption, clientChecksOption, verboseOption});
     const RegistryOptions serviceOptions;
     serviceOptions.addTo(parser);
     const SharedStateOptions sharedStateOptions;
     sharedStateOptions.addTo(parser);
-    parser.process(app);
+    const RegistryDataOptions registryDataOptions;
+    registryDataOptions.addTo(parser);
+    parser.addPositionalArgument(QStringLiteral("endungen"),
+                                 QStringLiteral("Mit --probe: nur die Server dieser Endungen (etwa eu ch co.uk)."),
+                                 QStringLiteral("[ENDUNG…]"));
+    // Only --probe takes arguments: the suffixes it probes.
+    const bool probing = QCoreApplication::arguments().contains(QStringLiteral("--probe"));
+    if (const std::optional<QString> wrong = CommandLine::parse(parser, QCoreApplication::arguments(), probing))
+        return refuse(*wrong);
+    const QStringList probed = parser.positionalArguments();
+    RegistryData::showInVersion(parser);
+    CommandLine::answerHelpOrVersion(parser);
+
+    const Result<RegistryDataOptions::Values> registryData = registryDataOptions.read(parser);
+    if (!registryData)
+        return refuse(registryData.reason());
+    QTextStream out(stdout);
+    if (registryData->updateNow)
+        return updateBootstrap(*registryData->source, out);
 
     Result<RegistryConfig> config = serviceOptions.read(parser);
     if (!config)
@@ -151,8 +184,13 @@ int main(int argc, char* argv[])
         config->state = shareState(*shared, config->metrics);
     }
 
-    QTextStream out(stdout);
     if (parser.isSet(probeOption)) {
+        if (!probed.isEmpty()) {
+            const Result<SuffixChoice> chosen = SuffixChoice::parse(probed.join(u','), config->data);
+            if (!chosen)
+                return refuse(chosen.reason());
+            config->suffixes = *chosen;
+        }
         RegistryProbe probe(*config, out);
         // Whether DNS is evidence, per suffix, once the registries have answered.
         DnsProbe dnsProbe(*config, out);
@@ -172,7 +210,7 @@ int main(int argc, char* argv[])
         return probe.allAnswered() && dnsProbe.countsForSomeSuffix() ? ExitCode::success : ExitCode::probeFailed;
     }
     // Each failed lookup goes to the journal; the probe shows its own.
-    LookupJournal::showOnStderr();
+    LookupJournal::showOnStderr(parser.isSet(verboseOption));
 
     const std::optional<HostPort> listen = HostPort::parse(parser.value(listenOption), std::nullopt);
     const QHostAddress address(listen ? listen->host : QString());
@@ -180,7 +218,13 @@ int main(int argc, char* argv[])
         return refuse(QStringLiteral("--listen erwartet eine IP-Adresse (oder localhost) und einen Port, "
                                    "etwa 127.0.0.1:8080, nicht „%1“.")
                         .arg(parser.value(listenOption)));
+    bool isNumber = false;
+    const int clientChecks = parser.value(clientChecksOption).toInt(&isNumber);
+    if (!isNumber || clientChecks < 1 || clientChecks > 10000)
+        return refuse(QStringLiteral("--client-checks erwartet eine Zahl von 1 bis 10000, nicht „%1“.")
+                          .arg(parser.value(clientChecksOption)));
     CheckServer server(*config);
+    server.setClientChecks(clientChecks);
     AccessLog* log = nullptr;
     if (parser.isSet(accessLogOption)) {
         Result<std::unique_ptr<AccessLog>> accessLog = AccessLog::open(parser.value(accessLogOption));
@@ -192,6 +236,15 @@ int main(int argc, char* argv[])
     if (const Result<void> listening = server.listen(address, listen->port); !listening)
         return refuse(listening.reason());
 
+    // An offline registry asks no RDAP server, and needs no bootstrap.
+    std::unique_ptr<BootstrapSchedule> refresh;
+    if (registryData->source && config->registryFile.isEmpty()) {
+        refresh = std::make_unique<BootstrapSchedule>(*registryData->source, RegistryDataFiles::refreshedBootstrap());
+        QObject::connect(refresh.get(), &BootstrapSchedule::refreshed, [](const BootstrapRefresh::Outcome& outcome) {
+            tell(outcome.text);
+        });
+    }
+
     ServiceManager manager;
 #ifdef Q_OS_UNIX
     const std::unique_ptr<ProcessSignals> processSignals = handleSignals(server, log, config->limits, HttpLimits{}, manager);
@@ -199,6 +252,12 @@ int main(int argc, char* argv[])
     const QString ready = QStringLiteral("Avelin-Prüfdienst bereit: http://%1/cgi-bin/avelin/avelin.cgi?domain=")
                               .arg(HostPort{address.toString(), server.serverPort()}.text());
     out << ready << Qt::endl;
+    if (const QString missing = server.pageFailure(); !missing.isEmpty())
+        tell(missing);
+    else
+        out << QStringLiteral("Prüfseite: http://%1/ und JSON-API: http://%1/api/")
+                   .arg(HostPort{address.toString(), server.serverPort()}.text())
+            << Qt::endl;
     manager.ready(ready);
     return app.exec();
 }

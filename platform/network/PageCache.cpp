@@ -1,78 +1,18 @@
 #include "platform/network/PageCache.h"
-#include "core/AsciiDigits.h"
+#include "core/HttpFields.h"
 
 #include <QList>
 
+#include <algorithm>
+
 namespace {
 
-struct Directive
-{
-    QByteArray name; // lower case
-    bool hasArgument = false;
-    QByteArray argument;
-};
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-// Cache-Control's list of directives, each a token with an optional argument in
-// token or quoted-string form (RFC 9111 5.2); every field line is one more part
-// of the same list. Names compare without case.
-QList<Directive> directivesOf(const QByteArrayList& lines)
-{
-    const QByteArray text = lines.join(',');
-    QList<Directive> directives;
-    qsizetype i = 0;
-    const qsizetype end = text.size();
-    while (i < end) {
-        while (i < end && (isBlank(text[i]) || text[i] == ','))
-            ++i;
-        const qsizetype nameStart = i;
-        while (i < end && text[i] != '=' && text[i] != ',' && !isBlank(text[i]))
-            ++i;
-        if (i == nameStart)
-            continue;
-        Directive directive;
-        directive.name = text.sliced(nameStart, i - nameStart).toLower();
-        if (i < end && text[i] == '=') {
-            directive.hasArgument = true;
-            ++i;
-            if (i < end && text[i] == '"') {
-                for (++i; i < end && text[i] != '"'; ++i) {
-                    if (text[i] == '\\' && i + 1 < end)
-                        ++i;
-                    directive.argument += text[i];
-                }
-            } else {
-                const qsizetype argumentStart = i;
-                while (i < end && text[i] != ',' && !isBlank(text[i]))
-                    ++i;
-                directive.argument = text.sliced(argumentStart, i - argumentStart);
-            }
-        }
-        // Whatever follows up to the next comma is not part of the grammar.
-        while (i < end && text[i] != ',')
-            ++i;
-        directives.append(directive);
-    }
-    return directives;
-}
-
-// delta-seconds (RFC 9111 1.2.2): digits only, and anything larger counts as 2^31.
-std::optional<qint64> deltaSeconds(const QByteArray& text)
+// A cache counts any delta-seconds beyond 2^31 as 2^31 (RFC 9111 1.2.2).
+std::optional<qint64> deltaSeconds(QByteArrayView text)
 {
     constexpr qint64 largest = qint64(1) << 31;
-    if (!isAsciiDigits(text))
-        return std::nullopt;
-    qint64 value = 0;
-    for (const char c : text) {
-        value = value * 10 + (c - '0');
-        if (value >= largest)
-            return largest;
-    }
-    return value;
+    const std::optional<qint64> value = HttpFields::deltaSeconds(text);
+    return value ? std::optional(std::min(*value, largest)) : std::nullopt;
 }
 
 } // namespace
@@ -81,7 +21,7 @@ std::optional<std::chrono::seconds> PageCache::freshFor(const QByteArrayList& ca
 {
     std::optional<qint64> maxAge;
     int maxAges = 0;
-    for (const Directive& directive : directivesOf(cacheControl)) {
+    for (const HttpFields::Directive& directive : HttpFields::directivesOf(cacheControl)) {
         if (directive.name == "no-store")
             return std::nullopt;
         // No-cache asks for a check with the server before each reuse, which costs
@@ -98,7 +38,7 @@ std::optional<std::chrono::seconds> PageCache::freshFor(const QByteArrayList& ca
     if (maxAges != 1 || !maxAge)
         return std::nullopt;
     // A list in Age counts by its first member; an Age that cannot be read is ignored.
-    const qint64 aged = deltaSeconds(age.split(',').first().trimmed()).value_or(0);
+    const qint64 aged = deltaSeconds(HttpFields::listOf({age}).value(0)).value_or(0);
     if (aged >= *maxAge)
         return std::nullopt;
     return std::chrono::seconds(*maxAge - aged);

@@ -12,6 +12,9 @@ struct HttpLimits
     qsizetype longestRequestLine = 8 * 1024;
     qsizetype longestHeaderLine = 8 * 1024;
     qsizetype longestHeaders = 32 * 1024;
+    // A POST's body, framed by Content-Length, within the header timeout: a form's list
+    // of names. No other request has one; a longer body is answered 413.
+    qsizetype longestBody = 64 * 1024;
     // Until a request's head is complete, counted from its first byte, or from the
     // connection's start for its first request.
     std::chrono::milliseconds headerTimeout{std::chrono::seconds(10)};

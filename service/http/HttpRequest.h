@@ -4,7 +4,7 @@
 #include <QHostAddress>
 #include <QUrl>
 
-// One request's head as the client sent it: the service takes no bodies.
+// One request as the client sent it: its head, and the body of a POST.
 struct HttpRequest
 {
     QByteArray method; // "GET"
@@ -13,6 +13,11 @@ struct HttpRequest
     // For the access log alone; empty when the client sent none.
     QByteArray referer;
     QByteArray userAgent;
+    // For a POST's body: its type, as sent, and whether a browser sent it from a page of
+    // another site (Sec-Fetch-Site: cross-site); a client that is no browser says nothing.
+    QByteArray contentType;
+    bool crossSite = false;
+    QByteArray body;
     // HTTP/1.0, where the connection closes after the answer unless asked otherwise.
     bool isHttp10 = false;
     bool keepAlive = true;

@@ -1,5 +1,6 @@
 #include "service/http/HttpRequestReader.h"
 #include "core/AsciiDigits.h"
+#include "core/HttpFields.h"
 
 #include <algorithm>
 
@@ -9,16 +10,6 @@ constexpr int badRequest = 400;
 constexpr int contentTooLarge = 413;
 constexpr int uriTooLong = 414;
 constexpr int versionNotSupported = 505;
-
-// tchar (RFC 9110 5.6.2): what a method or a header name is made of.
-bool isToken(QByteArrayView text)
-{
-    static constexpr QByteArrayView punctuation("!#$%&'*+-.^_`|~");
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-            || punctuation.contains(c);
-    });
-}
 
 bool is(QByteArrayView text, QByteArrayView lowerCase)
 {
@@ -41,6 +32,8 @@ qsizetype HttpRequestReader::room() const
 {
     if (m_refusal != 0)
         return 0;
+    if (m_awaitingBody)
+        return std::max<qsizetype>(0, m_bodyLength - m_buffer.size());
     return std::max<qsizetype>(0, m_limits.longestRequestLine + m_limits.longestHeaders - m_buffer.size());
 }
 
@@ -51,6 +44,8 @@ void HttpRequestReader::append(QByteArrayView bytes)
 
 std::optional<HttpRequest> HttpRequestReader::next()
 {
+    if (m_awaitingBody)
+        return takeBody();
     while (m_refusal == 0) {
         const qsizetype newline = m_buffer.indexOf('\n', m_searched);
         // A CR of its own is a line end to some readers and not to others: a request
@@ -135,7 +130,7 @@ bool HttpRequestReader::readRequestLine(QByteArrayView line)
     const QByteArrayView version = line.sliced(second + 1);
     const bool isVersion = version.size() == 8 && version.startsWith("HTTP/") && isAsciiDigits(version.sliced(5, 1))
         && version[6] == '.' && isAsciiDigits(version.sliced(7));
-    if (!isToken(method) || !isTarget(target) || !isVersion) {
+    if (!HttpFields::isToken(method) || !isTarget(target) || !isVersion) {
         m_refusal = badRequest;
         return false;
     }
@@ -158,7 +153,7 @@ bool HttpRequestReader::readHeader(QByteArrayView line)
     const qsizetype colon = line.indexOf(':');
     // A line folded onto the one before, or blanks before the colon, which
     // readers take apart differently (RFC 9112 5.1, 5.2).
-    if (colon < 0 || !isToken(line.first(colon))) {
+    if (colon < 0 || !HttpFields::isToken(line.first(colon))) {
         m_refusal = badRequest;
         return false;
     }
@@ -168,20 +163,24 @@ bool HttpRequestReader::readHeader(QByteArrayView line)
         ++m_head.hosts;
     } else if (is(name, "content-length")) {
         ++m_head.contentLengths;
-        // Eighteen digits still fit a qint64.
-        m_head.contentLengthValid = m_head.contentLengthValid && isAsciiDigits(value) && value.size() <= 18;
+        const std::optional<qint64> length = HttpFields::length(value);
+        m_head.contentLengthValid = m_head.contentLengthValid && length;
         if (m_head.contentLengthValid)
-            m_head.contentLength = value.toLongLong();
+            m_head.contentLength = *length;
     } else if (is(name, "transfer-encoding")) {
         m_head.transferEncoding = true;
     } else if (is(name, "referer")) {
         m_head.request.referer = value.toByteArray();
     } else if (is(name, "user-agent")) {
         m_head.request.userAgent = value.toByteArray();
+    } else if (is(name, "content-type")) {
+        m_head.request.contentType = value.toByteArray();
+    } else if (is(name, "sec-fetch-site")) {
+        m_head.request.crossSite = is(value, "cross-site");
     } else if (is(name, "connection")) {
-        for (const QByteArrayView option : value.toByteArray().split(',')) {
-            m_head.close = m_head.close || is(option.trimmed(), "close");
-            m_head.keepAlive = m_head.keepAlive || is(option.trimmed(), "keep-alive");
+        for (const QByteArray& option : HttpFields::listOf({value.toByteArray()})) {
+            m_head.close = m_head.close || is(option, "close");
+            m_head.keepAlive = m_head.keepAlive || is(option, "keep-alive");
         }
     }
     return true;
@@ -198,17 +197,32 @@ std::optional<HttpRequest> HttpRequestReader::finishHead()
         m_refusal = badRequest;
         return std::nullopt;
     }
-    if (head.transferEncoding || head.contentLength > 0) {
+    const bool mayHaveBody = head.request.method == "POST";
+    if (head.transferEncoding || (head.contentLength > 0 && !mayHaveBody)
+        || head.contentLength > m_limits.longestBody) {
         m_refusal = contentTooLarge;
         return std::nullopt;
     }
     HttpRequest request = std::move(m_head.request);
     request.keepAlive = request.isHttp10 ? head.keepAlive && !head.close : !head.close;
+    m_bodyLength = head.contentLength;
     m_head = {};
     m_buffer.remove(0, m_lineStart);
+    m_lineStart = m_searched = 0;
+    m_awaitingBody = std::move(request);
+    return takeBody();
+}
+
+std::optional<HttpRequest> HttpRequestReader::takeBody()
+{
+    if (m_buffer.size() < m_bodyLength)
+        return std::nullopt;
+    HttpRequest request = std::move(*m_awaitingBody);
+    m_awaitingBody.reset();
+    request.body = m_buffer.first(m_bodyLength);
+    m_buffer.remove(0, m_bodyLength);
     // An idle connection keeps no buffer.
     if (m_buffer.isEmpty())
         m_buffer = QByteArray();
-    m_lineStart = m_searched = 0;
     return request;
 }

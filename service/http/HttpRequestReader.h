@@ -8,10 +8,10 @@
 #include <optional>
 
 // Reads the requests that one connection sends, one head at a time and never more
-// than one head ahead: whatever a client sends, the reader holds no more than the
-// limits allow before it either has a request or refuses the bytes. A request with
-// a body is refused as well, since no request of the service carries one, and with
-// it every way of framing one that a proxy in front might read otherwise (RFC 9112).
+// than one request ahead: whatever a client sends, the reader holds no more than the
+// limits allow before it either has a request or refuses the bytes. Only a POST may
+// have a body, framed by Content-Length alone; any other body is refused, and with it
+// every way of framing one that a proxy in front might read otherwise (RFC 9112).
 class HttpRequestReader
 {
 public:
@@ -21,7 +21,7 @@ public:
     qsizetype room() const;
     void append(QByteArrayView bytes);
     // Nothing of a next request has arrived yet.
-    bool isEmpty() const { return m_buffer.isEmpty(); }
+    bool isEmpty() const { return m_buffer.isEmpty() && !m_awaitingBody; }
 
     // The next request whose head is complete, or nothing while more is needed or
     // once the bytes have been refused.
@@ -55,6 +55,7 @@ private:
     qsizetype firstBareCr(qsizetype end) const;
     void checkPartialLine();
     std::optional<HttpRequest> finishHead();
+    std::optional<HttpRequest> takeBody();
 
     HttpLimits m_limits;
     // From the start of the current head on.
@@ -63,5 +64,9 @@ private:
     qsizetype m_lineStart = 0;
     qsizetype m_searched = 0;
     Head m_head;
+    // A POST whose head is read, while its body is still coming: the buffer holds only
+    // the body then.
+    std::optional<HttpRequest> m_awaitingBody;
+    qsizetype m_bodyLength = 0;
     int m_refusal = 0;
 };

@@ -14,12 +14,18 @@ QByteArrayView reason(int status)
         return "Found";
     case 400:
         return "Bad Request";
+    case 403:
+        return "Forbidden";
     case 404:
         return "Not Found";
+    case 405:
+        return "Method Not Allowed";
     case 413:
         return "Content Too Large";
     case 414:
         return "URI Too Long";
+    case 429:
+        return "Too Many Requests";
     case 505:
         return "HTTP Version Not Supported";
     }
@@ -31,8 +37,12 @@ QByteArrayView plainText(int status)
     switch (status) {
     case 404:
         return "Diese Seite gibt es nicht.";
+    case 403:
+        return "Von einer Seite einer anderen Website nimmt der Prüfdienst nichts an.";
+    case 405:
+        return "Diese Adresse nimmt nur GET und HEAD an.";
     case 413:
-        return "Anfragen an den Prüfdienst haben keinen Inhalt.";
+        return "Nur das Formular der Prüfseite schickt Inhalt mit, höchstens 64 KiB.";
     case 414:
         return "Die Adresse ist zu lang.";
     case 505:

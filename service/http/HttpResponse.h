@@ -20,6 +20,6 @@ struct HttpResponse
 
     QByteArray toBytes(bool isHttp10, bool keepAlive, bool withBody) const;
 
-    // A short German text for a status of the service's own: 400, 404, 413 or 414.
+    // A short German text for a status of the service's own: 400, 403, 404, 405, 413 or 414.
     static HttpResponse plain(int status);
 };

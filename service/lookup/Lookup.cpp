@@ -45,6 +45,14 @@ void Lookup::abandon(const QString& failure)
     finish(Answer::Unknown, failure);
 }
 
+void Lookup::finishRegistered(RegistrationDetails details)
+{
+    if (m_finished)
+        return;
+    m_details = std::move(details);
+    finish(Answer::Registered);
+}
+
 void Lookup::finish(Answer answer, const QString& failure)
 {
     if (m_finished)

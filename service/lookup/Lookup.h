@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contract/Answer.h"
+#include "contract/RegistrationDetails.h"
 #include "core/DeadlineQueue.h"
 
 #include <QObject>
@@ -35,6 +36,9 @@ public:
     // lookup never got to it, without its host; empty while the lookup is open, after
     // an answer, and when it was only withdrawn.
     QString failure() const { return m_failure; }
+    // What the server's reply said of the registration, once it answered Registered;
+    // empty otherwise, and when the reply said nothing more.
+    const RegistrationDetails& details() const { return m_details; }
 
 signals:
     // Its turn has come: the question goes to the server now.
@@ -51,12 +55,14 @@ protected:
     // Drops the question without a word; the caller ends the lookup.
     virtual void stop() = 0;
     void finish(Answer answer, const QString& failure = QString());
+    void finishRegistered(RegistrationDetails details);
 
 private:
     QString m_name;
     DeadlineQueue& m_deadlines;
     std::chrono::milliseconds m_timeout;
     QString m_failure;
+    RegistrationDetails m_details;
     // For the wait until the start, then for the answer.
     DeadlineQueue::Deadline m_deadline;
     bool m_started = false;

@@ -1,7 +1,8 @@
 #include "service/lookup/RdapLookup.h"
-#include "core/AsciiDigits.h"
 #include "core/HostPort.h"
 #include "core/HttpDate.h"
+#include "core/HttpFields.h"
+#include "service/lookup/RdapDetails.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -22,9 +23,10 @@ bool isOwnServer(const QUrl& url, const QUrl& asked)
     return url.scheme() == asked.scheme() && HostPort::ofUrl(url) == HostPort::ofUrl(asked);
 }
 
-// Whether each field line names that one coding, and nothing beside it.
-bool onlyCoding(const QByteArrayList& codings, QByteArrayView coding)
+// Whether the field's codings are that one coding, and nothing beside it.
+bool onlyCoding(const QByteArrayList& lines, QByteArrayView coding)
 {
+    const QByteArrayList codings = HttpFields::listOf(lines);
     return std::all_of(codings.cbegin(), codings.cend(),
                        [coding](const QByteArray& value) { return value.compare(coding, Qt::CaseInsensitive) == 0; });
 }
@@ -98,13 +100,9 @@ std::optional<std::chrono::seconds> RdapLookup::retryAfter(const QByteArray& val
                                                            const QDateTime& now)
 {
     const QByteArray text = value.trimmed();
-    bool isNumber = false;
-    const qint64 seconds = text.toLongLong(&isNumber);
-    if (isNumber)
-        return seconds < 0 ? std::nullopt : std::optional(std::chrono::seconds(seconds));
-    // More digits than a number holds: longer than any pause we would keep anyway.
-    if (isAsciiDigits(text))
-        return std::chrono::seconds::max();
+    // More digits than a number holds are the longest pause: longer than any we keep anyway.
+    if (const std::optional<qint64> seconds = HttpFields::deltaSeconds(text))
+        return std::chrono::seconds(*seconds);
     const QDateTime at = HttpDate::read(text);
     if (!at.isValid())
         return std::nullopt;
@@ -164,6 +162,10 @@ void RdapLookup::replied(const Result<CurlTransfer::Response>& response)
     }
     const bool whole = arrivedWhole(*response);
     const Answer answer = whole ? judge(*response, name()) : Answer::Unknown;
+    if (answer == Answer::Registered) {
+        finishRegistered(RdapDetails::read(QJsonDocument::fromJson(response->body).object()));
+        return;
+    }
     finish(answer, answer == Answer::Unknown ? failureOf(*response, whole) : QString());
 }
 

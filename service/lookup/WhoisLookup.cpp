@@ -1,4 +1,5 @@
 #include "service/lookup/WhoisLookup.h"
+#include "service/lookup/WhoisDetails.h"
 
 #include <QTcpSocket>
 
@@ -69,7 +70,7 @@ void WhoisLookup::replyEnded()
         finish(Answer::Free);
         break;
     case WhoisServer::Reading::Registered:
-        finish(Answer::Registered);
+        finishRegistered(WhoisDetails::read(m_reply));
         break;
     case WhoisServer::Reading::Throttled:
         emit throttled(std::nullopt);

@@ -75,13 +75,21 @@ bool WhoisReply::contains(QLatin1StringView text) const
     return m_text.contains(text, Qt::CaseInsensitive);
 }
 
+QStringList WhoisReply::values(const QList<QLatin1StringView>& fieldNames) const
+{
+    QStringList values;
+    for (const QString& line : m_lines) {
+        QString value = valueOf(line, fieldNames);
+        if (!value.isEmpty())
+            values.append(std::move(value));
+    }
+    return values;
+}
+
 QStringList WhoisReply::namesIn(const QList<QLatin1StringView>& fieldNames) const
 {
     QStringList names;
-    for (const QString& line : m_lines) {
-        const QString value = valueOf(line, fieldNames);
-        if (value.isEmpty())
-            continue;
+    for (const QString& value : values(fieldNames)) {
         QString named = value.section(u' ', 0, 0);
         if (named.endsWith(u'.'))
             named.chop(1);

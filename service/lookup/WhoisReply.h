@@ -22,6 +22,8 @@ public:
     // The names (ACE, lower case) that the fields called fieldName give as what
     // the reply is about; "Domain Name: example.org NOT FOUND" gives example.org.
     QStringList namesIn(const QList<QLatin1StringView>& fieldNames) const;
+    // The values of the fields called one of fieldNames, in the reply's order.
+    QStringList values(const QList<QLatin1StringView>& fieldNames) const;
     // Whether a field called one of fieldNames has a value on a line that is none
     // of patterns' lines (as hasLines reads them).
     bool hasFieldBesides(const QList<QLatin1StringView>& fieldNames, const QList<QLatin1StringView>& patterns,

@@ -18,7 +18,32 @@ const QList<L> recordFields{
     L("Name Server"), L("Nameserver"), L("Nserver"), L("Domain Status"), L("Status"),
 };
 
+// Beside a name, what only a registration record holds; a status, which a not-found
+// reply may carry as well ("Status: free"), is none of them.
+const QList<L> registrationFields{
+    L("Registry Domain ID"), L("Domain ID"), L("ROID"),
+    L("Registrar"), L("Sponsoring Registrar"), L("Registrar IANA ID"),
+    L("Creation Date"), L("Created On"), L("Created"), L("Registration Date"), L("Registered"),
+    L("Registry Expiry Date"), L("Expiration Date"), L("Expiry Date"), L("Expires On"), L("Expires"),
+    L("Name Server"), L("Nameserver"), L("Nserver"),
+};
+
+// What servers say, in English, when they hold no record of a name.
+const QList<L> denials{
+    L("not found"), L("no match"), L("available"), L("is free"), L("no entries"), L("not registered"),
+    L("no data"), L("no object"), L("does not exist"), L("nothing found"),
+};
+
 } // namespace
+
+const WhoisServer& WhoisServer::unrecordedReading()
+{
+    static const WhoisServer reading{
+        L(), L("%1\r\n"), {L("Domain Name"), L("Domain")}, {}, {L("Domain Name: %1"), L("Domain: %1")},
+        {L("limit exceeded"), L("too many requests"), L("rate limit"), L("quota exceeded"), L("try again later")},
+        {}, true};
+    return reading;
+}
 
 QByteArray WhoisServer::queryFor(const QString& name) const
 {
@@ -28,7 +53,12 @@ QByteArray WhoisServer::queryFor(const QString& name) const
 WhoisServer::Reading WhoisServer::read(const QByteArray& reply, const QString& name) const
 {
     const WhoisReply text(reply);
-    if (std::any_of(throttled.cbegin(), throttled.cend(), [&text](L t) { return text.contains(t); }))
+    const auto containsAny = [&text](const QList<L>& texts) {
+        return std::any_of(texts.cbegin(), texts.cend(), [&text](L t) { return text.contains(t); });
+    };
+    if (containsAny(overDailyLimit))
+        return Reading::OverDailyLimit;
+    if (containsAny(throttled))
         return Reading::Throttled;
     const QStringList about = text.namesIn(nameFields);
     if (std::any_of(about.cbegin(), about.cend(), [&name](const QString& named) {
@@ -39,8 +69,12 @@ WhoisServer::Reading WhoisServer::read(const QByteArray& reply, const QString& n
         return std::any_of(patterns.cbegin(), patterns.cend(),
                            [&text, &name](L pattern) { return text.hasLines(pattern, name); });
     };
-    const bool saysFree = says(free);
     const bool saysRegistered = says(registered);
+    if (unrecorded)
+        return saysRegistered && !containsAny(denials) && text.hasFieldBesides(registrationFields, registered, name)
+            ? Reading::Registered
+            : Reading::Unclear;
+    const bool saysFree = says(free);
     // Whatever its name fields say: a "not found" beside a record is no evidence.
     if (saysFree && text.hasFieldBesides(recordFields, free, name))
         return Reading::Unclear;

@@ -6,10 +6,10 @@
 #include <QString>
 
 // How one WHOIS server is asked and how its replies read. Registries change these
-// texts now and then; their rows in the registry table are the one place to follow them.
+// texts now and then; their rows in the WHOIS table are the one place to follow them.
 struct WhoisServer
 {
-    enum class Reading { Free, Registered, Throttled, Unclear };
+    enum class Reading { Free, Registered, Throttled, OverDailyLimit, Unclear };
 
     QLatin1StringView host;
     QLatin1StringView query; // "%1" stands for the ACE name
@@ -21,6 +21,12 @@ struct WhoisServer
     QList<QLatin1StringView> registered;
     // Anywhere in the reply.
     QList<QLatin1StringView> throttled;
+    // Anywhere in the reply: the server takes no more questions from us today.
+    QList<QLatin1StringView> overDailyLimit = {};
+    // A server whose replies were never recorded: its registered lines count only
+    // beside a field of a registration record and without anything that reads like
+    // "not found"; it is never taken at its word that a name is free.
+    bool unrecorded = false;
 
     QByteArray queryFor(const QString& name) const;
     // Free only when a free text is there, and neither a registered one nor any
@@ -28,4 +34,7 @@ struct WhoisServer
     // evidence either way; nor is a reply whose name fields name another domain,
     // whatever else it says.
     Reading read(const QByteArray& reply, const QString& name) const;
+
+    // How the WHOIS server of a TLD without a recorded reading is asked and read.
+    static const WhoisServer& unrecordedReading();
 };

@@ -45,7 +45,21 @@ void LookupJournal::record(const QString& host, const QString& reason)
         qCInfo(lookupLog).noquote() << *line;
 }
 
-void LookupJournal::showOnStderr()
+void LookupJournal::recordAnswer(const QString& host, const QString& ace, Answer answer,
+                                 std::chrono::milliseconds took)
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("avelin.lookup.info=true"));
+    if (!lookupLog().isDebugEnabled())
+        return;
+    // What the server said; whether a "not found" counts is the canary's to decide.
+    qCDebug(lookupLog).noquote() << QStringLiteral("%1: %2 %3 (%4 ms)")
+                                        .arg(host, ace,
+                                             answer == Answer::Registered ? QStringLiteral("gefunden")
+                                                                          : QStringLiteral("nicht gefunden"))
+                                        .arg(took.count());
+}
+
+void LookupJournal::showOnStderr(bool everyLookup)
+{
+    QLoggingCategory::setFilterRules(everyLookup ? QStringLiteral("avelin.lookup.info=true\navelin.lookup.debug=true")
+                                                 : QStringLiteral("avelin.lookup.info=true"));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "contract/Answer.h"
+
 #include <QElapsedTimer>
 #include <QHash>
 #include <QString>
@@ -9,7 +11,8 @@
 #include <optional>
 
 // The failed lookups, one line each, for the journal: on stderr under the logging
-// category "avelin.lookup" (info), which the programs that serve switch on. A dead
+// category "avelin.lookup" (info), which the programs that serve switch on; with
+// --verbose every answered one as well (debug). A dead
 // registry fails every lookup sent to it, so each host gets at most one line an
 // interval, and its next line says how many it left out meanwhile.
 class LookupJournal
@@ -31,8 +34,13 @@ public:
     // Writes the line, if one is due.
     void record(const QString& host, const QString& reason);
 
-    // From now on the lines reach stderr; QT_LOGGING_RULES still has the last word.
-    static void showOnStderr();
+    // A lookup the server answered, for --verbose: "HOST: NAME gefunden (120 ms)", at
+    // debug level, every one.
+    void recordAnswer(const QString& host, const QString& ace, Answer answer, std::chrono::milliseconds took);
+
+    // From now on the lines reach stderr, with everyLookup the answered ones too;
+    // QT_LOGGING_RULES still has the last word.
+    static void showOnStderr(bool everyLookup = false);
 
 private:
     struct Host

@@ -1,5 +1,8 @@
 #include "service/registry/DomainName.h"
-#include "contract/Suffixes.h"
+#include "service/registry/PublicSuffixList.h"
+#include "service/registry/SuffixChoice.h"
+
+#include <algorithm>
 
 #include <QUrl>
 
@@ -39,20 +42,33 @@ bool isLabel(QStringView label)
 
 } // namespace
 
-DomainName::DomainName(QStringView entry)
+DomainName::DomainName(QStringView entry, const SuffixChoice& offered)
 {
     // toAce maps an internationalised name to its ACE form and refuses what no
     // host name can hold (blanks, "*", empty labels); it gives an empty text then.
     const QString ace = QString::fromLatin1(QUrl::toAce(entry.toString().toLower()));
     const QList<QStringView> labels = QStringView(ace).split(u'.');
-    if (labels.size() != 2 || !isLabel(labels[0]) || !isLabel(labels[1])) {
+    if (labels.size() < 2 || ace.size() > longestName || !std::all_of(labels.cbegin(), labels.cend(), isLabel)) {
         m_rejection = Answer::Syntax;
         return;
     }
-    if (!Suffixes::isSupported(labels[1])) {
+    // One label under a public suffix: not a suffix itself (co.uk), which nobody can
+    // register, nor a name below a registered one (www.beispiel.de), which its holder
+    // hands out, not a registry.
+    const QString suffix = ace.sliced(labels[0].size() + 1);
+    const PublicSuffixList& list = PublicSuffixList::system();
+    if (!list.isPublicSuffix(suffix) || list.isPublicSuffix(ace)) {
+        m_rejection = Answer::Syntax;
+        return;
+    }
+    const QString tld = labels.last().toString();
+    if (!offered.offers(suffix, tld)) {
         m_rejection = Answer::UnsupportedSuffix;
         return;
     }
     m_ace = ace;
-    m_suffix = labels[1].toString();
+    m_suffix = suffix;
+    m_tld = tld;
 }
+
+DomainName::DomainName(QStringView entry) : DomainName(entry, SuffixChoice::usual()) {}

@@ -6,23 +6,31 @@
 
 #include <optional>
 
+class SuffixChoice;
+
 // An entry read as a name the registries can be asked about: one label, a dot
-// and a supported suffix, in ACE form.
+// and a public suffix on offer, in ACE form.
 class DomainName
 {
 public:
-    // The entry as the user typed it, percent-decoding already undone.
+    // The entry as the user typed it, percent-decoding already undone; on offer are
+    // the window's ten suffixes unless told otherwise.
     explicit DomainName(QStringView entry);
+    DomainName(QStringView entry, const SuffixChoice& offered);
 
     // Syntax or UnsupportedSuffix when the entry is nothing to ask a registry.
     std::optional<Answer> rejection() const { return m_rejection; }
     QString ace() const { return m_ace; }       // "xn--mller-kva.de"
-    QString suffix() const { return m_suffix; } // "de"
+    QString suffix() const { return m_suffix; } // "de", "co.uk"
+    // The TLD whose registry holds the name: "de", "uk".
+    QString tld() const { return m_tld; }
 
     static constexpr int longestLabel = 63;
+    static constexpr int longestName = 253;
 
 private:
     std::optional<Answer> m_rejection;
     QString m_ace;
     QString m_suffix;
+    QString m_tld;
 };

@@ -11,7 +11,7 @@ LiveRegistry::LiveRegistry(const RegistryConfig& config)
       m_canary(m_client, config.limits.canaryTime),
       m_dns(config),
       m_answers(config.state->answerStore(config.limits, m_routes.fingerprint())),
-      m_lookAhead(*this)
+      m_lookAhead(*this, config.suffixes)
 {
     QObject::connect(&m_client, &RegistryClient::hostBackedOff, &m_client,
                      [this](const QString& host) { m_lookAhead.leaveAlone(host); });
@@ -25,8 +25,7 @@ LiveRegistry::LiveRegistry(const RegistryConfig& config)
     });
 }
 
-void LiveRegistry::askWithSource(const DomainName& name, const QHostAddress& client,
-                                 std::function<void(Answer, AnswerSource, const QString&)> done)
+void LiveRegistry::askWithDetails(const DomainName& name, const QHostAddress& client, Done done)
 {
     const auto asked = m_questions.find(name.ace());
     if (asked == m_questions.end()) {
@@ -65,7 +64,8 @@ void LiveRegistry::askAhead(const DomainName& name, std::function<void()> done)
         return;
     }
     Question question;
-    question.waiting.append([done = std::move(done)](Answer, AnswerSource, const QString&) { done(); });
+    question.waiting.append(
+        [done = std::move(done)](Answer, AnswerSource, const QString&, const RegistrationDetails&) { done(); });
     question.ahead = true;
     open(name, std::move(question));
 }
@@ -83,13 +83,13 @@ void LiveRegistry::withdraw(const QString& ace)
 
 QString LiveRegistry::firstHost(const DomainName& name) const
 {
-    const RegistryRoute& route = m_routes.of(name.suffix());
+    const RegistryRoute& route = m_routes.of(name.tld());
     return route.rdap.exists() ? route.rdap.host : route.whois.host;
 }
 
 void LiveRegistry::open(const DomainName& name, Question question)
 {
-    question.route = &m_routes.of(name.suffix());
+    question.route = &m_routes.of(name.tld());
     question.serial = ++m_serial;
     m_questions.insert(name.ace(), std::move(question));
     m_answers->find(name.ace(), [this, name](std::optional<Answer> known) {
@@ -153,8 +153,10 @@ void LiveRegistry::askRdap(const DomainName& name)
         return;
     }
     const RegistryRoute& route = *question.route;
-    const Lookup* const asked = askServer(Protocol::Rdap, name, [this, name, &route](Answer answer, const QString& reason) {
+    const Lookup* const asked = askServer(Protocol::Rdap, name, [this, name, &route](Answer answer, const QString& reason,
+                                                                                     const RegistrationDetails& details) {
         if (answer == Answer::Registered) {
+            keepDetails(name.ace(), details);
             settle(name.ace(), answer, AnswerSource::Rdap);
         } else if (answer == Answer::Free && name.ace() == route.canary) {
             // A server that does not know its own canary vouches for no 404.
@@ -191,13 +193,16 @@ void LiveRegistry::askWhois(const DomainName& name, AnswerSource askedBefore)
         settle(ace, Answer::Unknown, askedBefore);
         return;
     }
-    const auto answered = [this, ace](Answer answer, const QString& reason) {
+    const auto answered = [this, ace](Answer answer, const QString& reason, const RegistrationDetails& details) {
         note(ace, reason);
+        keepDetails(ace, details);
         settle(ace, answer, AnswerSource::Whois);
     };
     if (!askServer(Protocol::Whois, name, answered)) {
+        const RegistryRoute& route = *m_questions.constFind(ace)->route;
         if (askedBefore == AnswerSource::None)
-            note(ace, QStringLiteral("für .%1 ist kein Server eingerichtet").arg(name.suffix()));
+            note(ace, route.hasService ? QStringLiteral("für .%1 ist kein Server eingerichtet").arg(route.suffix)
+                                       : route.noService());
         settle(ace, Answer::Unknown, askedBefore);
     }
 }
@@ -227,6 +232,13 @@ void LiveRegistry::note(const QString& ace, const QString& reason)
     const auto question = m_questions.find(ace);
     if (!reason.isEmpty() && question != m_questions.end())
         question->reasons.append(reason);
+}
+
+void LiveRegistry::keepDetails(const QString& ace, const RegistrationDetails& details)
+{
+    const auto question = m_questions.find(ace);
+    if (question != m_questions.end())
+        question->details = details;
 }
 
 void LiveRegistry::settle(const QString& ace, Answer answer, AnswerSource source)
@@ -269,6 +281,10 @@ void LiveRegistry::deliver(const QString& ace, Answer answer, AnswerSource sourc
 {
     const Question question = m_questions.take(ace);
     const QString reason = answer == Answer::Unknown ? question.reasons.join(QStringLiteral("; ")) : QString();
+    // Only what the reply that gave this answer said: a delegation or a kept answer has none.
+    const bool fromReply = source == AnswerSource::Rdap || source == AnswerSource::Whois;
+    const RegistrationDetails details = fromReply && answer == Answer::Registered ? question.details
+                                                                                 : RegistrationDetails();
     for (const Done& done : question.waiting)
-        done(answer, source, reason);
+        done(answer, source, reason, details);
 }

@@ -32,8 +32,9 @@ class LiveRegistry : public Registry, private LookAheadRegistry
 public:
     explicit LiveRegistry(const RegistryConfig& config);
 
-    void askWithSource(const DomainName& name, const QHostAddress& client,
-                       std::function<void(Answer, AnswerSource, const QString&)> done) override;
+    void askWithDetails(const DomainName& name, const QHostAddress& client,
+                        std::function<void(Answer, AnswerSource, const QString&, const RegistrationDetails&)> done)
+        override;
     void lookAhead(const QStringList& upcoming) override;
     void dropLookAhead() override;
 
@@ -44,7 +45,7 @@ private:
     void withdraw(const QString& ace) override;
     QString firstHost(const DomainName& name) const override;
 
-    using Done = std::function<void(Answer, AnswerSource, const QString&)>;
+    using Done = std::function<void(Answer, AnswerSource, const QString&, const RegistrationDetails&)>;
     // One name being asked about, and everyone waiting for its answer.
     struct Question
     {
@@ -60,6 +61,8 @@ private:
         QPointer<Lookup> lookup;
         // Why each server asked so far could not tell, in the order asked.
         QStringList reasons;
+        // What the registry's reply said of the registration.
+        RegistrationDetails details;
         // Tells this question's DNS answer and head start from those of one before it.
         quint64 serial = 0;
         bool dnsPending = false;
@@ -89,6 +92,7 @@ private:
     Lookup* askServer(RegistryClient::Protocol protocol, const DomainName& name, RegistryClient::Done done);
     // Why a server asked about the question could not tell; nothing when reason is empty.
     void note(const QString& ace, const QString& reason);
+    void keepDetails(const QString& ace, const RegistrationDetails& details);
     // A registry's answer: kept, and given to everyone waiting for it, once DNS has
     // told; a delegation overrules anything but "registered".
     void settle(const QString& ace, Answer answer, AnswerSource source);

@@ -1,7 +1,8 @@
 #include "service/registry/LookAhead.h"
 #include "contract/Wildcard.h"
 
-LookAhead::LookAhead(LookAheadRegistry& registry) : m_registry(registry)
+LookAhead::LookAhead(LookAheadRegistry& registry, SuffixChoice offered)
+    : m_registry(registry), m_offered(std::move(offered))
 {
 }
 
@@ -50,7 +51,7 @@ void LookAhead::leaveAlone(const QString& key)
 // host is left alone.
 void LookAhead::add(const QString& entry, QSet<QString>& stillUpcoming)
 {
-    const DomainName name(entry);
+    const DomainName name(entry, m_offered);
     if (name.rejection())
         return;
     if (m_asked.contains(name.ace())) {

@@ -2,6 +2,7 @@
 
 #include "service/registry/DomainName.h"
 #include "service/registry/LookAheadRegistry.h"
+#include "service/registry/SuffixChoice.h"
 
 #include <QHash>
 #include <QSet>
@@ -20,7 +21,7 @@
 class LookAhead
 {
 public:
-    explicit LookAhead(LookAheadRegistry& registry);
+    LookAhead(LookAheadRegistry& registry, SuffixChoice offered);
 
     // The entries the run takes next, in order, as they stand in its work list
     // (wildcard entries not yet expanded). Names no longer among them are not asked.
@@ -54,6 +55,7 @@ private:
     QString hostOf(const DomainName& name);
 
     LookAheadRegistry& m_registry;
+    SuffixChoice m_offered;
     // A node's address stays put while others are added: a host being filled is
     // held by reference while its answers may fill others.
     std::unordered_map<QString, Host> m_hosts;

@@ -1,5 +1,7 @@
 #include "service/registry/OfflineRegistry.h"
 #include "service/registry/DomainName.h"
+#include "service/registry/RegistryData.h"
+#include "service/registry/SuffixChoice.h"
 
 #include <QFile>
 
@@ -15,6 +17,7 @@ Result<std::unique_ptr<OfflineRegistry>> OfflineRegistry::load(const QString& pa
     if (file.error() != QFileDevice::NoError)
         return Failure{QStringLiteral("Die Registerdatei „%1“ kann nicht gelesen werden: %2")
                            .arg(path, file.errorString())};
+    const SuffixChoice anySuffix = SuffixChoice::all(RegistryData::shipped());
     QSet<QString> registered;
     int lineNumber = 0;
     for (const QByteArray& bytes : content.split('\n')) {
@@ -22,8 +25,9 @@ Result<std::unique_ptr<OfflineRegistry>> OfflineRegistry::load(const QString& pa
         const QString line = QString::fromUtf8(bytes).trimmed();
         if (line.isEmpty())
             continue;
-        // Read like a checked entry, so "Müller.de" here matches "müller.de" there.
-        const DomainName name(line);
+        // Read like a checked entry, so "Müller.de" here matches "müller.de" there; a
+        // name under any suffix, whichever are answered for.
+        const DomainName name(line, anySuffix);
         if (name.rejection())
             return Failure{QStringLiteral("Die Registerdatei „%1“ enthält in Zeile %2 keinen "
                                           "gültigen Domainnamen.")
@@ -34,8 +38,9 @@ Result<std::unique_ptr<OfflineRegistry>> OfflineRegistry::load(const QString& pa
     return std::unique_ptr<OfflineRegistry>(new OfflineRegistry(std::move(registered)));
 }
 
-void OfflineRegistry::askWithSource(const DomainName& name, const QHostAddress&,
-                                    std::function<void(Answer, AnswerSource, const QString&)> done)
+void OfflineRegistry::askWithDetails(
+    const DomainName& name, const QHostAddress&,
+    std::function<void(Answer, AnswerSource, const QString&, const RegistrationDetails&)> done)
 {
-    done(m_registered.contains(name.ace()) ? Answer::Registered : Answer::Free, AnswerSource::File, QString());
+    done(m_registered.contains(name.ace()) ? Answer::Registered : Answer::Free, AnswerSource::File, QString(), {});
 }

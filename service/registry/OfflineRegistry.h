@@ -16,8 +16,9 @@ public:
     // Fails, in German, when the file cannot be read or a line holds no valid name.
     static Result<std::unique_ptr<OfflineRegistry>> load(const QString& path);
 
-    void askWithSource(const DomainName& name, const QHostAddress& client,
-                       std::function<void(Answer, AnswerSource, const QString&)> done) override;
+    void askWithDetails(const DomainName& name, const QHostAddress& client,
+                        std::function<void(Answer, AnswerSource, const QString&, const RegistrationDetails&)> done)
+        override;
 
 private:
     explicit OfflineRegistry(QSet<QString> registered) : m_registered(std::move(registered)) {}

@@ -39,7 +39,9 @@ void RdapCanary::trust(const RegistryRoute& route, std::function<void(bool)> don
     // window's own service) it waits for one of his lookups, not for all of them.
     const bool asked
         = m_client.ask(RegistryClient::Protocol::Rdap, route, route.canary, ownTurn, LookupPriority::Check,
-                       [this, &route](Answer answer, const QString& reason) { answered(route, answer, reason); });
+                       [this, &route](Answer answer, const QString& reason, const RegistrationDetails&) {
+                           answered(route, answer, reason);
+                       });
     if (!asked)
         answered(route, Answer::Unknown, QStringLiteral("kein RDAP-Server für .%1").arg(route.suffix));
 }

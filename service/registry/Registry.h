@@ -2,6 +2,7 @@
 
 #include "contract/Answer.h"
 #include "contract/AnswerSource.h"
+#include "contract/RegistrationDetails.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,8 +28,18 @@ public:
     // The same, which source gave the answer, and for Unknown why: each server asked
     // and what happened there, in German on one line ("rdap.denic.de:443: Name nicht
     // auflösbar (…); whois.denic.de:43: keine Antwort nach 10 s"). Empty otherwise.
-    virtual void askWithSource(const DomainName& name, const QHostAddress& client,
-                               std::function<void(Answer, AnswerSource, const QString& reason)> done) = 0;
+    void askWithSource(const DomainName& name, const QHostAddress& client,
+                       std::function<void(Answer, AnswerSource, const QString& reason)> done)
+    {
+        askWithDetails(name, client,
+                       [done = std::move(done)](Answer answer, AnswerSource source, const QString& reason,
+                                                const RegistrationDetails&) { done(answer, source, reason); });
+    }
+    // The same, and what the registry's reply said of a registered name; empty when the
+    // answer came from elsewhere (the cache, DNS, a file) or the reply said no more.
+    virtual void askWithDetails(const DomainName& name, const QHostAddress& client,
+                                std::function<void(Answer, AnswerSource, const QString& reason,
+                                                   const RegistrationDetails& details)> done) = 0;
 
     // The entries a run will check next, in order, as they stand in its work list:
     // a registry that has to wait for its answers may ask about them ahead. Each call

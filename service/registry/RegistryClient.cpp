@@ -4,6 +4,10 @@
 #include "service/lookup/RdapLookup.h"
 #include "service/lookup/WhoisLookup.h"
 
+#include <QElapsedTimer>
+
+#include <memory>
+
 RegistryClient::RegistryClient(RegistryConfig config, QObject* parent)
     : QObject(parent), m_config(std::move(config))
 {
@@ -26,7 +30,10 @@ Lookup* RegistryClient::ask(Protocol protocol, const RegistryRoute& route, const
         ? static_cast<Lookup*>(new RdapLookup(m_network, route.rdapBase, ace, m_deadlines, timeout, this))
         : new WhoisLookup(route.whoisAddress, *route.whoisReading, ace, m_deadlines, timeout, this);
     const QString host = server.host;
-    connect(lookup, &Lookup::finished, this, [this, lookup, host, done = std::move(done)](Answer answer) {
+    // From the send, as the server sees it.
+    auto sent = std::make_shared<QElapsedTimer>();
+    connect(lookup, &Lookup::started, this, [sent] { sent->start(); });
+    connect(lookup, &Lookup::finished, this, [this, lookup, host, ace, sent, done = std::move(done)](Answer answer) {
         lookup->deleteLater();
         const QString failure = lookup->failure();
         // One line, whatever a server put into the words it sent: the journal and
@@ -35,7 +42,9 @@ Lookup* RegistryClient::ask(Protocol protocol, const RegistryRoute& route, const
             = failure.isEmpty() ? QString() : AnswerReasons::oneLine(host + QStringLiteral(": ") + failure);
         if (!reason.isEmpty())
             m_journal.record(host, reason);
-        done(answer, reason);
+        else if (answer != Answer::Unknown)
+            m_journal.recordAnswer(host, ace, answer, std::chrono::milliseconds(sent->elapsed()));
+        done(answer, reason, lookup->details());
     });
     m_config.metrics->watch(lookup, host, priority == LookupPriority::Check);
     gate(host, server.ceiling)->submit(lookup, client, priority);

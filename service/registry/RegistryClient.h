@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contract/Answer.h"
+#include "contract/RegistrationDetails.h"
 #include "net/CurlMulti.h"
 #include "core/DeadlineQueue.h"
 #include "service/gate/HostLimit.h"
@@ -29,8 +30,9 @@ public:
     using Protocol = RegistryRoute::Protocol;
     // The answer, and when it is Unknown why: the host and what happened there
     // ("rdap.denic.de:443: Name nicht auflösbar (…)"), on one line; empty when
-    // the lookup was only withdrawn.
-    using Done = std::function<void(Answer answer, const QString& reason)>;
+    // the lookup was only withdrawn. For Registered, what the reply said of the
+    // registration.
+    using Done = std::function<void(Answer answer, const QString& reason, const RegistrationDetails& details)>;
 
     explicit RegistryClient(RegistryConfig config, QObject* parent = nullptr);
     ~RegistryClient() override;

@@ -6,6 +6,8 @@
 #include "service/state/LocalServiceState.h"
 #include "service/gate/ServiceLimits.h"
 #include "service/monitoring/ServiceMetrics.h"
+#include "service/registry/RegistryData.h"
+#include "service/registry/SuffixChoice.h"
 
 #include <QHash>
 #include <QString>
@@ -20,7 +22,7 @@ struct RegistryConfig
 {
     // A file of registered names, one a line, instead of the live registries.
     QString registryFile;
-    // By suffix; an empty URL or host switches that service off for the suffix.
+    // By TLD; an empty URL or host switches that service off for the TLD.
     QHash<QString, QUrl> rdapOverrides;
     QHash<QString, HostPort> whoisOverrides;
     ServiceLimits limits;
@@ -37,4 +39,8 @@ struct RegistryConfig
     // How long a registry question waits for DNS before it goes anyway: a slow
     // resolver must not hold up the names it cannot tell about.
     std::chrono::milliseconds dnsHeadStart{500};
+    // Every TLD's registry servers, as shipped or refreshed.
+    std::shared_ptr<const RegistryData> data = RegistryData::shipped();
+    // Names under these suffixes are answered; the window's ten unless told otherwise.
+    SuffixChoice suffixes = SuffixChoice::usual();
 };

@@ -1,19 +1,22 @@
 #include "service/registry/RegistryOptions.h"
 #include "contract/Suffixes.h"
-#include "service/registry/RegistryTable.h"
+#include "service/registry/WhoisTable.h"
 
 namespace {
 
-// "SUFFIX=VALUE" for one of the supported suffixes.
-std::optional<std::pair<QString, QString>> splitOverride(const QString& text)
+// "TLD=VALUE" for a TLD of the registry data.
+std::optional<std::pair<const TldRecord*, QString>> splitOverride(const QString& text, const RegistryData& data)
 {
     const qsizetype equals = text.indexOf(u'=');
     if (equals < 0)
         return std::nullopt;
-    const QString suffix = text.first(equals).toLower();
-    if (!RegistryTable::find(suffix))
+    QString tld = text.first(equals).toLower();
+    if (tld.startsWith(u'.'))
+        tld.remove(0, 1);
+    const TldRecord* record = data.find(QString::fromLatin1(QUrl::toAce(tld)));
+    if (!record || record->takesNoNames())
         return std::nullopt;
-    return std::pair{suffix, text.sliced(equals + 1)};
+    return std::pair{record, text.sliced(equals + 1)};
 }
 
 std::optional<QUrl> rdapBase(const QString& text)
@@ -35,12 +38,12 @@ std::optional<HostPort> whoisServer(const QString& text)
 {
     if (text.isEmpty())
         return HostPort();
-    return HostPort::parse(text, RegistryTable::whoisPort);
+    return HostPort::parse(text, WhoisTable::whoisPort);
 }
 
 } // namespace
 
-RegistryOptions::RegistryOptions()
+RegistryOptions::RegistryOptions(Offered offered)
     : m_registry(QStringLiteral("registry"),
                  QStringLiteral("Fragt keine Registrierungsstelle, sondern liest die vergebenen "
                                 "Namen aus <datei> (einer je Zeile); jeder andere gültige Name "
@@ -58,38 +61,56 @@ RegistryOptions::RegistryOptions()
             QStringLiteral("Fragt den DNS-Server <ip[:port]> (IPv6 als [ip]:port), ob ein Name "
                            "delegiert ist, ehe eine Registrierungsstelle gefragt wird; „off“ fragt "
                            "kein DNS. Vorgabe: die DNS-Server des Systems."),
-            QStringLiteral("ip[:port]|off"))
+            QStringLiteral("ip[:port]|off")),
+      m_suffixes(QStringLiteral("suffixes"),
+                 QStringLiteral("Beantwortet Namen unter allen Endungen, für die es eine Auskunftsstelle "
+                                "kennt („all“), oder unter den genannten, durch Kommas getrennt (etwa "
+                                "de,eu,co.uk), die auch name.* meint. Vorgabe: %1.")
+                     .arg(offered == Offered::All ? QStringLiteral("all")
+                                                  : Suffixes::all().join(QStringLiteral(","))),
+                 QStringLiteral("all|endungen")),
+      m_offered(offered)
 {
 }
 
 void RegistryOptions::addTo(QCommandLineParser& parser) const
 {
-    parser.addOptions({m_registry, m_rdap, m_whois, m_dns});
+    parser.addOptions({m_registry, m_rdap, m_whois, m_dns, m_suffixes});
 }
 
 Result<RegistryConfig> RegistryOptions::read(const QCommandLineParser& parser) const
 {
     RegistryConfig config;
     config.registryFile = parser.value(m_registry);
+    if (parser.isSet(m_suffixes) || m_offered == Offered::All) {
+        const Result<SuffixChoice> suffixes
+            = SuffixChoice::parse(parser.isSet(m_suffixes) ? parser.value(m_suffixes) : QStringLiteral("all"),
+                                  config.data);
+        if (!suffixes)
+            return Failure{suffixes.reason()};
+        config.suffixes = *suffixes;
+    }
     for (const QString& value : parser.values(m_rdap)) {
-        const auto pair = splitOverride(value);
+        const auto pair = splitOverride(value, *config.data);
         const auto url = pair ? rdapBase(pair->second) : std::nullopt;
         if (!url)
-            return Failure{QStringLiteral("--rdap erwartet <endung>=<url> mit einer der Endungen %1 "
-                                          "und einer http- oder https-Adresse, nicht „%2“.")
-                               .arg(Suffixes::all().join(QStringLiteral(", ")), value)};
-        config.rdapOverrides.insert(pair->first, *url);
+            return Failure{QStringLiteral("--rdap erwartet <endung>=<url> mit einer Endung, unter der Namen "
+                                          "vergeben werden (etwa de), und einer http- oder https-Adresse, "
+                                          "nicht „%1“.")
+                               .arg(value)};
+        config.rdapOverrides.insert(pair->first->tld, *url);
     }
     for (const QString& value : parser.values(m_whois)) {
-        const auto pair = splitOverride(value);
-        // Only a server that speaks like the registry's own can be read.
-        const bool hasWhois = pair && RegistryTable::find(pair->first)->whois;
+        const auto pair = splitOverride(value, *config.data);
+        // Only a server that speaks like the registry's own can be read: one whose
+        // replies were recorded, or a TLD's WHOIS server that IANA names.
+        const bool hasWhois = pair && (WhoisTable::find(pair->first->tld) || !pair->first->whoisHost.isEmpty());
         const auto server = hasWhois ? whoisServer(pair->second) : std::nullopt;
         if (!server)
             return Failure{QStringLiteral("--whois erwartet <endung>=<host:port> mit einer Endung, "
                                           "deren Registrierungsstelle WHOIS anbietet, nicht „%1“.")
                                .arg(value)};
-        config.whoisOverrides.insert(pair->first, *server);
+        config.whoisOverrides.insert(pair->first->tld, *server);
     }
     config.dns = DnsSetting();
     if (parser.isSet(m_dns)) {

@@ -6,12 +6,18 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
-// The options that configure a check server, shared by avelin-server and the
-// window, which starts one inside itself.
+// The options that configure a check server, shared by avelin-server, avelin-check
+// and the window, which starts one inside itself.
 class RegistryOptions
 {
 public:
-    RegistryOptions();
+    // What each program answers for without --suffixes.
+    enum class Offered {
+        Usual, // the window's ten, which its message names
+        All,
+    };
+
+    explicit RegistryOptions(Offered offered = Offered::Usual);
 
     void addTo(QCommandLineParser& parser) const;
     // Fails, in German, when a value cannot be used.
@@ -22,4 +28,6 @@ private:
     QCommandLineOption m_rdap;
     QCommandLineOption m_whois;
     QCommandLineOption m_dns;
+    QCommandLineOption m_suffixes;
+    Offered m_offered;
 };

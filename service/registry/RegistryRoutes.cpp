@@ -1,6 +1,9 @@
 #include "service/registry/RegistryRoutes.h"
 #include "service/registry/RegistryConfig.h"
-#include "service/registry/RegistryTable.h"
+#include "service/registry/RegistryData.h"
+#include "service/registry/RegistryOperator.h"
+#include "service/registry/SuffixChoice.h"
+#include "service/registry/WhoisTable.h"
 
 #include <QCryptographicHash>
 
@@ -8,42 +11,65 @@
 
 namespace {
 
-// The table's figures are the registry's; a server named instead is not.
-HostLimit ceilingOf(const QString& suffix, bool overridden, const ServiceLimits& limits)
+// The operator's figures where it has any, the service's own limits elsewhere; a
+// server named in an option is the operator's of nobody.
+RegistryRoute::Server serverAt(const HostPort& address, QString name, const RegistryOperator* op,
+                               const ServiceLimits& limits)
 {
-    if (overridden)
-        return HostLimit::ceilingOf(limits);
-    const RegistryCeiling row = RegistryTable::ceiling(suffix);
-    return {std::min(limits.lookupsInFlightPerHost, row.inFlight),
-            double(std::min(limits.startsPerWindow, row.startsPerSecond))};
+    RegistryRoute::Server server{address.text(), std::move(name), HostLimit::ceilingOf(limits), address.text()};
+    if (!op)
+        return server;
+    server.ceiling = {std::min(limits.lookupsInFlightPerHost, op->inFlight),
+                      std::min(double(limits.startsPerWindow), op->startsPerSecond)};
+    if (op->together)
+        server.budget = QString(op->name);
+    server.dailyCap = op->dailyCap;
+    server.backOff = op->backOff;
+    return server;
 }
 
-RegistryRoute routeOf(const RegistryEntry& entry, const RegistryConfig& config)
+RegistryRoute routeOf(const TldRecord& tld, const RegistryConfig& config)
 {
     RegistryRoute route;
-    route.suffix = QString(entry.suffix);
-    route.canary = QString(entry.canary);
+    route.suffix = tld.tld;
+    route.canary = tld.canary;
+    route.takesNames = !tld.takesNoNames();
+    if (!route.takesNames)
+        return route;
 
     const auto rdapOverride = config.rdapOverrides.constFind(route.suffix);
     const bool rdapOverridden = rdapOverride != config.rdapOverrides.cend();
-    route.rdapBase = rdapOverridden ? *rdapOverride : QUrl(QString(entry.rdapBase));
-    if (!route.rdapBase.isEmpty())
-        route.rdap = {HostPort::ofUrl(route.rdapBase).text(), route.rdapBase.toDisplayString(),
-                      ceilingOf(route.suffix, rdapOverridden, config.limits)};
+    route.rdapBase = rdapOverridden ? *rdapOverride : tld.rdapBase;
+    const RegistryOperator* rdapOperator = nullptr;
+    if (!route.rdapBase.isEmpty()) {
+        const HostPort address = HostPort::ofUrl(route.rdapBase);
+        rdapOperator = rdapOverridden ? nullptr : RegistryOperator::ofHost(address.host);
+        route.rdap = serverAt(address, route.rdapBase.toDisplayString(), rdapOperator, config.limits);
+    }
 
-    // Only a server that speaks like the registry's own can be read: none where the
-    // registry has none.
-    if (!entry.whois)
-        return route;
+    // A recorded server is read as recorded; any other only for a TLD without RDAP,
+    // where it is all there is besides DNS, or when an option names it.
+    const WhoisServer* recorded = WhoisTable::find(route.suffix);
+    route.hasService = !tld.rdapBase.isEmpty() || recorded || !tld.whoisHost.isEmpty();
     const auto whoisOverride = config.whoisOverrides.constFind(route.suffix);
     const bool whoisOverridden = whoisOverride != config.whoisOverrides.cend();
-    route.whoisAddress
-        = whoisOverridden ? *whoisOverride : HostPort{QString(entry.whois->host), RegistryTable::whoisPort};
-    if (!route.whoisAddress.isNull()) {
-        route.whoisReading = &*entry.whois;
-        route.whois = {route.whoisAddress.text(), route.whoisAddress.text(),
-                       ceilingOf(route.suffix, whoisOverridden, config.limits)};
-    }
+    // Only a server that speaks like the registry's own can be read: none where the
+    // registry has none.
+    if (whoisOverridden && (recorded || !tld.whoisHost.isEmpty()))
+        route.whoisAddress = *whoisOverride;
+    else if (recorded)
+        route.whoisAddress = {QString(recorded->host), WhoisTable::whoisPort};
+    else if (route.rdapBase.isEmpty() && !tld.whoisHost.isEmpty())
+        route.whoisAddress = {tld.whoisHost, WhoisTable::whoisPort};
+    if (route.whoisAddress.isNull())
+        return route;
+    route.whoisReading = recorded ? recorded : &WhoisServer::unrecordedReading();
+    // The WHOIS of a TLD whose RDAP an operator answers counts with it where the
+    // operator counts them together.
+    const RegistryOperator* whoisOperator = whoisOverridden ? nullptr
+        : rdapOperator && rdapOperator->together               ? rdapOperator
+                                                               : RegistryOperator::ofHost(route.whoisAddress.host);
+    route.whois = serverAt(route.whoisAddress, route.whoisAddress.text(), whoisOperator, config.limits);
     return route;
 }
 
@@ -52,8 +78,9 @@ RegistryRoute routeOf(const RegistryEntry& entry, const RegistryConfig& config)
 RegistryRoutes::RegistryRoutes(const RegistryConfig& config)
 {
     QCryptographicHash digest(QCryptographicHash::Sha256);
-    for (const RegistryEntry& entry : RegistryTable::entries()) {
-        const RegistryRoute& route = m_routes.emplaceBack(routeOf(entry, config));
+    m_routes.reserve(config.data->tlds().size());
+    for (const TldRecord& tld : config.data->tlds()) {
+        const RegistryRoute& route = m_routes.emplaceBack(routeOf(tld, config));
         m_bySuffix.insert(route.suffix, m_routes.size() - 1);
         digest.addData(route.suffix.toUtf8() + ' ' + route.rdapBase.toEncoded() + ' '
                        + route.whoisAddress.text().toUtf8() + '\n');
@@ -65,4 +92,22 @@ const RegistryRoute& RegistryRoutes::of(const QString& suffix) const
 {
     const auto index = m_bySuffix.constFind(suffix);
     return index == m_bySuffix.cend() ? m_none : m_routes[*index];
+}
+
+QList<const RegistryRoute*> RegistryRoutes::offered(const SuffixChoice& suffixes) const
+{
+    QList<const RegistryRoute*> routes;
+    if (suffixes.isAll()) {
+        for (const RegistryRoute& route : m_routes) {
+            if (route.takesNames)
+                routes.append(&route);
+        }
+        return routes;
+    }
+    for (const QString& suffix : suffixes.listed()) {
+        const RegistryRoute* route = &of(suffix.section(u'.', -1));
+        if (!routes.contains(route))
+            routes.append(route);
+    }
+    return routes;
 }

@@ -4,7 +4,7 @@
 #include "platform/network/CurlBrowser.h"
 #include "run/CheckRun.h"
 #include "service/CheckServer.h"
-#include "service/registry/RegistryTable.h"
+#include "tests/service/NoRegistry.h"
 #include "tests/mock/FixedClock.h"
 #include "tests/mock/MemoryRunView.h"
 #include "tests/mock/ScriptedMessageDialog.h"
@@ -31,10 +31,7 @@ RegistryConfig fakeRegistry(const FakeRdapServer& rdap, const ServiceLimits& lim
 {
     RegistryConfig config;
     config.limits = limits;
-    for (const RegistryEntry& entry : RegistryTable::entries()) {
-        config.rdapOverrides.insert(QString(entry.suffix), QUrl());
-        config.whoisOverrides.insert(QString(entry.suffix), HostPort());
-    }
+    askNoRegistry(config);
     config.rdapOverrides.insert(u"de"_s, rdap.base());
     return config;
 }

@@ -3,6 +3,7 @@
 #include "cli/NameInput.h"
 #include "cli/ResultFormat.h"
 #include "cli/ResultSink.h"
+#include "contract/AnswerJson.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -17,25 +18,24 @@ namespace {
 struct ScriptedChecker : Checker
 {
     int capacity() const override { return limit; }
-    void check(const QString& entry, const DomainName&,
-               std::function<void(Answer, AnswerSource, const QString&)> done) override
+    void check(const QString& entry, const DomainName&, Done done) override
     {
         asked.append(entry);
         if (instant)
-            done(Answer::Free, AnswerSource::File, QString());
+            done(Answer::Free, AnswerSource::File, QString(), {});
         else
             waiting.insert(entry, std::move(done));
     }
     void answer(const QString& entry, Answer answer = Answer::Free)
     {
         QVERIFY2(waiting.contains(entry), qPrintable(entry));
-        waiting.take(entry)(answer, AnswerSource::Rdap, QString());
+        waiting.take(entry)(answer, AnswerSource::Rdap, QString(), {});
     }
 
     int limit = std::numeric_limits<int>::max();
     bool instant = false;
     QStringList asked;
-    QHash<QString, std::function<void(Answer, AnswerSource, const QString&)>> waiting;
+    QHash<QString, Done> waiting;
 };
 
 struct RecordingSink : ResultSink
@@ -43,7 +43,7 @@ struct RecordingSink : ResultSink
     void expect(const QString&) override {}
     void write(const CheckResult& result) override
     {
-        written.append(result.entry + u'=' + ResultFormat::token(result.answer));
+        written.append(result.entry + u'=' + AnswerJson::word(result.answer));
     }
     void flush() override {}
 

@@ -6,7 +6,8 @@
 #include "platform/CheckAddress.h"
 #include "service/CheckServer.h"
 #include "service/registry/DomainName.h"
-#include "service/registry/RegistryTable.h"
+#include "service/registry/RegistryData.h"
+#include "service/registry/WhoisTable.h"
 
 #include <QTest>
 #include <QUrl>
@@ -42,14 +43,15 @@ void TestContract::eachPageIsItsOwnAnswer()
 
 void TestContract::everySupportedSuffixHasItsRegistry()
 {
-    QStringList tableSuffixes;
-    for (const RegistryEntry& entry : RegistryTable::entries())
-        tableSuffixes.append(QString(entry.suffix));
-    QStringList supported = Suffixes::all();
+    const QStringList& supported = Suffixes::all();
     QCOMPARE(supported.size(), 10);
-    supported.sort();
-    tableSuffixes.sort();
-    QCOMPARE(tableSuffixes, supported);
+    // Each with an RDAP server and a canary, and a recorded WHOIS reading but for .info,
+    // whose registry has retired its WHOIS.
+    for (const QString& suffix : supported) {
+        const TldRecord* tld = RegistryData::shipped()->find(suffix);
+        QVERIFY2(tld && !tld->rdapBase.isEmpty() && !tld->canary.isEmpty(), qPrintable(suffix));
+        QCOMPARE(WhoisTable::find(suffix) != nullptr, suffix != u"info");
+    }
 }
 
 void TestContract::serviceReadsTheEntryTheWindowSends_data()

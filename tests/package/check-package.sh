@@ -140,9 +140,9 @@ rating=$(systemd-analyze security --offline=yes "$scratch/system/avelin-server.s
     | awk '/Overall exposure level/ {print $(NF-2), $(NF-1)}')
 case "${rating#* }" in OK|SAFE|PERFECT) ;; *) fail "systemd-analyze security rates the system unit ${rating:-not at all}" ;; esac
 
-[ "$("$root/usr/bin/avelin-server" --version)" = "avelin-server $version" ] || fail "avelin-server --version"
+[ "$("$root/usr/bin/avelin-server" --version | head -n 1)" = "avelin-server $version" ] || fail "avelin-server --version"
 "$root/usr/bin/avelin-server" --help | grep -q -- '--listen' || fail "avelin-server --help"
-[ "$("$root/usr/bin/avelin-check" --version)" = "avelin-check $version" ] || fail "avelin-check --version"
+[ "$("$root/usr/bin/avelin-check" --version | head -n 1)" = "avelin-check $version" ] || fail "avelin-check --version"
 echo vergeben.de > "$scratch/vergeben.txt"
 checked=$("$root/usr/bin/avelin-check" --registry "$scratch/vergeben.txt" --format csv vergeben.de frei.de) \
     || fail "avelin-check ended with $?"

@@ -53,7 +53,7 @@ installed() { grep '^apt-get install' "$log" | tr ' ' '\n'; }
 disabled() { grep '^systemctl' "$log" || true; }
 # The fake servers of the tests are QHttpServer, which needs Qt WebSockets to be found at all.
 test_tools=(nginx-light wrk redis-server unbound clang llvm xvfb xdotool imagemagick lintian
-            qt6-httpserver-dev qt6-websockets-dev)
+            qt6-httpserver-dev qt6-websockets-dev chromium chromium-driver python3-selenium)
 
 : > "$state"
 install-deps --build

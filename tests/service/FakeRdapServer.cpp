@@ -1,5 +1,5 @@
 #include "tests/service/FakeRdapServer.h"
-#include "service/registry/RegistryTable.h"
+#include "service/registry/RegistryData.h"
 
 #include <QHttpServerRequest>
 #include <QTcpSocket>
@@ -17,9 +17,17 @@ const QString herePath = QStringLiteral("/rdap/here/");
 
 QByteArray domainObject(const QString& name)
 {
-    // Registries write the name as they like; RFC 9083 lets them use upper case.
+    // Registries write the name as they like; RFC 9083 lets them use upper case. What a
+    // gTLD registry tells of the registration besides.
     return QByteArrayLiteral(R"({"objectClassName":"domain","ldhName":")") + name.toUpper().toLatin1()
-        + QByteArrayLiteral(R"(","status":["active"],"rdapConformance":["rdap_level_0"]})");
+        + QByteArrayLiteral(R"(","status":["client transfer prohibited","active"],)"
+                            R"("entities":[{"objectClassName":"entity","handle":"292","roles":["registrar"],)"
+                            R"("vcardArray":["vcard",[["version",{},"text","4.0"],)"
+                            R"(["fn",{},"text","Beispiel Registrar GmbH"]]]}],)"
+                            R"("events":[{"eventAction":"registration","eventDate":"1997-09-15T04:00:00Z"},)"
+                            R"({"eventAction":"expiration","eventDate":"2028-09-14T04:00:00.000+02:00"},)"
+                            R"({"eventAction":"last changed","eventDate":"2026-08-14T07:01:44Z"}],)"
+                            R"("rdapConformance":["rdap_level_0"]})");
 }
 
 const QByteArray rdapJson("application/rdap+json");
@@ -47,11 +55,11 @@ QByteArray gzipBomb()
     return QByteArray::fromHex("1f8b0800000000000003") + deflate + QByteArray(8, '\0');
 }
 
+// Its TLD's canary, or nic.<tld> of a TLD that only a test's bootstrap knows.
 bool isCanary(const QString& name)
 {
-    const QList<RegistryEntry>& entries = RegistryTable::entries();
-    return std::any_of(entries.cbegin(), entries.cend(),
-                       [&name](const RegistryEntry& entry) { return entry.canary == name; });
+    const TldRecord* tld = RegistryData::shipped()->find(name.section(u'.', -1));
+    return tld ? tld->canary == name : name.startsWith(u"nic.") && name.count(u'.') == 1;
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "contract/Answer.h"
-#include "service/registry/RegistryTable.h"
 #include "service/registry/RegistryConfig.h"
+#include "tests/service/NoRegistry.h"
 #include "tests/service/FakeRdapServer.h"
 #include "tests/service/FakeWhoisServer.h"
 
@@ -25,10 +25,7 @@ struct Rig
 
     Rig()
     {
-        for (const RegistryEntry& entry : RegistryTable::entries()) {
-            config.rdapOverrides.insert(QString(entry.suffix), QUrl());
-            config.whoisOverrides.insert(QString(entry.suffix), HostPort());
-        }
+        askNoRegistry(config);
         config.limits.lookupTimeout = std::chrono::milliseconds(250);
         // Each host at its limits from the start, unless a test looks at how they adapt.
         config.limits.answersForAnotherLookup = 0;

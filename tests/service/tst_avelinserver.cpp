@@ -1,5 +1,7 @@
 #include "core/ExitCode.h"
-#include "service/registry/RegistryTable.h"
+#include "contract/Suffixes.h"
+#include "service/registry/RegistryData.h"
+#include "service/registry/WhoisTable.h"
 #include "tests/net/UnboundServer.h"
 #include "tests/service/FakeRdapServer.h"
 #include "tests/service/RawHttpConnection.h"
@@ -24,10 +26,10 @@ namespace {
 QStringList probeArguments(const FakeRdapServer& rdap, const QString& dns)
 {
     QStringList arguments{u"--probe"_s, u"--dns"_s, dns};
-    for (const RegistryEntry& entry : RegistryTable::entries()) {
-        arguments << u"--rdap"_s << QString(entry.suffix) + u'=' + rdap.base().toString();
-        if (entry.whois)
-            arguments << u"--whois"_s << QString(entry.suffix) + u'=';
+    for (const QString& suffix : Suffixes::all()) {
+        arguments << u"--rdap"_s << suffix + u'=' + rdap.base().toString();
+        if (WhoisTable::find(suffix))
+            arguments << u"--whois"_s << suffix + u'=';
     }
     return arguments;
 }
@@ -134,7 +136,7 @@ void TestAvelinServer::refusesBadArguments_data()
     QTest::newRow("listen, no port") << QStringList{u"--listen"_s, u"127.0.0.1"_s} << "--listen erwartet";
     QTest::newRow("listen, host name") << QStringList{u"--listen"_s, u"checks.example:8080"_s} << "--listen erwartet";
     QTest::newRow("listen, port too big") << QStringList{u"--listen"_s, u"127.0.0.1:70000"_s} << "--listen erwartet";
-    QTest::newRow("RDAP, other suffix") << QStringList{u"--rdap"_s, u"xyz=https://a.example/"_s} << "--rdap erwartet";
+    QTest::newRow("RDAP, no TLD") << QStringList{u"--rdap"_s, u"avelinxyz=https://a.example/"_s} << "--rdap erwartet";
     QTest::newRow("missing registry file") << QStringList{u"--registry"_s, u"/nonexistent/vergeben.txt"_s,
                                                           u"--listen"_s, u"127.0.0.1:0"_s}
                                            << "Die Registerdatei „/nonexistent/vergeben.txt“ kann nicht";
@@ -165,11 +167,18 @@ void TestAvelinServer::refusesBadArguments()
 
 void TestAvelinServer::printsVersion()
 {
+    // With the RDAP bootstrap it has: without a refreshed one, its own.
+    const QTemporaryDir cache;
     QProcess server;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_CACHE_HOME"_s, cache.path());
+    environment.remove(u"STATE_DIRECTORY"_s);
+    server.setProcessEnvironment(environment);
     server.start(QStringLiteral(AVELIN_SERVER), {QStringLiteral("--version")});
     QVERIFY(server.waitForFinished());
     QCOMPARE(server.exitCode(), 0);
-    QCOMPARE(server.readAllStandardOutput(), QByteArray("avelin-server " AVELIN_VERSION "\n"));
+    QCOMPARE(server.readAllStandardOutput(),
+             QByteArray("avelin-server " AVELIN_VERSION "\nIANA-RDAP-Verzeichnis vom 23.07.2026 (eingebaut)\n"));
 }
 
 void TestAvelinServer::servesChecks_data()
@@ -342,17 +351,19 @@ void TestAvelinServer::probeShowsCanaries()
     QTRY_COMPARE_WITH_TIMEOUT(probe.state(), QProcess::NotRunning, 60000);
     QCOMPARE(probe.exitCode(), exitCode);
     const QStringList tables = QString::fromUtf8(probe.readAllStandardOutput()).split(u"\n\n"_s);
-    QCOMPARE(tables.size(), 2);
-    const QStringList lines = tables[0].split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 1 + RegistryTable::entries().size());
+    QCOMPARE(tables.size(), 3);
+    // Which registry data the probe's servers come from, first.
+    QVERIFY2(tables[0].startsWith(u"Registrierungsdaten: IANA-RDAP-Verzeichnis vom "_s), qPrintable(tables[0]));
+    const QStringList lines = tables[1].split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1 + Suffixes::all().size());
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        const RegistryEntry& entry = RegistryTable::entries()[i - 1];
+        const QString& suffix = Suffixes::all()[i - 1];
         const QStringList cells = lines[i].split(u' ', Qt::SkipEmptyParts);
-        QVERIFY2(cells.size() > 3 && cells[0] == entry.suffix && cells[1] == u"RDAP"
-                     && cells[3] == entry.canary, qPrintable(lines[i]));
+        QVERIFY2(cells.size() > 3 && cells[0] == suffix && cells[1] == u"RDAP"
+                     && cells[3] == RegistryData::shipped()->find(suffix)->canary, qPrintable(lines[i]));
         QVERIFY2(cells.contains(notFoundCounts), qPrintable(lines[i]));
     }
-    for (const QString& line : tables[1].split(u'\n', Qt::SkipEmptyParts).sliced(1))
+    for (const QString& line : tables[2].split(u'\n', Qt::SkipEmptyParts).sliced(1))
         QVERIFY2(line.contains(u" DNS "_s) && line.contains(u" nein "_s) && line.endsWith(u"DNS aus (--dns off)"_s),
                  qPrintable(line));
 }
@@ -394,16 +405,16 @@ void TestAvelinServer::probeShowsDnsEvidence()
     if (m_dnsProbeOutput.isEmpty())
         runDnsProbe();
     const QStringList tables = m_dnsProbeOutput.split(u"\n\n"_s);
-    QCOMPARE(tables.size(), 2);
-    const QStringList lines = tables[1].split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 1 + RegistryTable::entries().size());
+    QCOMPARE(tables.size(), 3);
+    const QStringList lines = tables[2].split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1 + Suffixes::all().size());
     const auto row = std::find_if(lines.cbegin(), lines.cend(), [&suffix](const QString& line) {
         return line.startsWith(suffix + u' ');
     });
     QVERIFY(row != lines.cend());
     const QStringList cells = row->split(u' ', Qt::SkipEmptyParts);
     QVERIFY2(cells.size() > 6 && cells[1] == u"DNS" && cells[2].startsWith(u"127.0.0.1:"_s)
-                 && cells[3] == RegistryTable::find(suffix)->canary && cells[6] == counts,
+                 && cells[3] == RegistryData::shipped()->find(suffix)->canary && cells[6] == counts,
              qPrintable(*row));
     QVERIFY2(row->contains(finding), qPrintable(*row));
 }
@@ -426,9 +437,8 @@ void TestAvelinServer::probeFailsWhenDnsCountsForNoSuffix()
     QFETCH(QString, resolver);
     QFETCH(QString, finding);
     QByteArray zones;
-    for (const RegistryEntry& entry : RegistryTable::entries()) {
-        const QByteArray suffix = QByteArray(entry.suffix.data(), entry.suffix.size());
-        zones += "    local-zone: \"" + suffix + ".\" redirect\n    local-data: \"" + suffix
+    for (const QString& suffix : Suffixes::all()) {
+        zones += "    local-zone: \"" + suffix.toLatin1() + ".\" redirect\n    local-data: \"" + suffix.toLatin1()
             + ". IN NS ns1.example.net.\"\n";
     }
     UnboundServer dns(resolver == u"wildcard" ? zones : QByteArray());
@@ -445,9 +455,9 @@ void TestAvelinServer::probeFailsWhenDnsCountsForNoSuffix()
     QTRY_COMPARE_WITH_TIMEOUT(probe.state(), QProcess::NotRunning, 60000);
     QCOMPARE(probe.exitCode(), ExitCode::probeFailed);
     const QStringList tables = QString::fromUtf8(probe.readAllStandardOutput()).split(u"\n\n"_s);
-    QCOMPARE(tables.size(), 2);
-    QVERIFY2(!tables[0].contains(u" nein "_s), qPrintable(tables[0]));
-    for (const QString& line : tables[1].split(u'\n', Qt::SkipEmptyParts).sliced(1))
+    QCOMPARE(tables.size(), 3);
+    QVERIFY2(!tables[1].contains(u" nein "_s), qPrintable(tables[1]));
+    for (const QString& line : tables[2].split(u'\n', Qt::SkipEmptyParts).sliced(1))
         QVERIFY2(line.contains(u" nein "_s) && line.contains(finding), qPrintable(line));
     QVERIFY(probe.readAllStandardError().contains("DNS gilt für keine Endung"));
 }
@@ -464,8 +474,8 @@ void TestAvelinServer::probeSaysWhy()
     QCOMPARE(probe.exitCode(), ExitCode::probeFailed);
     // The registries' table; the DNS table after it says nothing of them.
     const QStringList lines
-        = QString::fromUtf8(probe.readAllStandardOutput()).split(u"\n\n"_s).constFirst().split(u'\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 1 + 2 * RegistryTable::entries().size());
+        = QString::fromUtf8(probe.readAllStandardOutput()).split(u"\n\n"_s).value(1).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1 + 2 * Suffixes::all().size());
     for (qsizetype i = 2; i < lines.size(); i += 2)
         QCOMPARE(lines[i], u"        Grund: %1: HTTP 500"_s.arg(rdap.base().authority()));
     // The probe's reasons are its table's; the journal stays for the service.
@@ -478,11 +488,11 @@ void TestAvelinServer::journalSaysWhyOncePerHost()
     FakeRdapServer rdap;
     rdap.behaviour = FakeRdapServer::Behaviour::ServerError;
     QStringList arguments{u"--listen"_s, u"127.0.0.1:0"_s, u"--dns"_s, u"off"_s};
-    for (const RegistryEntry& entry : RegistryTable::entries()) {
-        const QString server = entry.suffix == u"de" ? rdap.base().toString() : QString();
-        arguments << u"--rdap"_s << QString(entry.suffix) + u'=' + server;
-        if (entry.whois)
-            arguments << u"--whois"_s << QString(entry.suffix) + u'=';
+    for (const QString& suffix : Suffixes::all()) {
+        const QString server = suffix == u"de" ? rdap.base().toString() : QString();
+        arguments << u"--rdap"_s << suffix + u'=' + server;
+        if (WhoisTable::find(suffix))
+            arguments << u"--whois"_s << suffix + u'=';
     }
     QProcess server;
     server.start(QStringLiteral(AVELIN_SERVER), arguments);

@@ -1,7 +1,7 @@
 #include "contract/ResultPage.h"
 #include "service/http/AccessLog.h"
 #include "service/CheckServer.h"
-#include "service/registry/RegistryTable.h"
+#include "tests/service/NoRegistry.h"
 #include "tests/service/FakeRdapServer.h"
 #include "tests/service/RawHttpConnection.h"
 #include "tests/service/ServiceClient.h"
@@ -123,7 +123,13 @@ void TestCheckServer::entryLeadsToPage_data()
     QTest::newRow("leading hyphen") << QStringLiteral("-abc.de") << syntax;
     QTest::newRow("trailing hyphen") << QStringLiteral("abc-.de") << syntax;
     QTest::newRow("three labels") << QStringLiteral("www.example.de") << syntax;
-    QTest::newRow("second-level suffix") << QStringLiteral("example.co.uk") << syntax;
+    // A name, though under none of the ten.
+    QTest::newRow("second-level suffix") << QStringLiteral("example.co.uk") << typ;
+    QTest::newRow("second-level suffix under one of the ten") << QStringLiteral("example.com.ag") << typ;
+    // Nobody registers a public suffix itself.
+    QTest::newRow("public suffix") << QStringLiteral("co.uk") << syntax;
+    QTest::newRow("public suffix under one of the ten") << QStringLiteral("com.ag") << syntax;
+    QTest::newRow("four labels") << QStringLiteral("www.example.co.uk") << syntax;
     QTest::newRow("trailing dot") << QStringLiteral("example.de.") << syntax;
     QTest::newRow("no suffix") << QStringLiteral("example") << syntax;
     QTest::newRow("no label") << QStringLiteral(".de") << syntax;
@@ -219,7 +225,8 @@ void TestCheckServer::routes_data()
     QTest::newRow("other page") << get("/avelin/other.htm") << 404 << none << false;
     QTest::newRow("page name as pattern") << get("/avelin/freeXhtm") << 404 << none << false;
     QTest::newRow("below a page") << get("/avelin/free.htm/x") << 404 << none << false;
-    QTest::newRow("root") << get("/") << 404 << none << false;
+    // "/" is the check page (tst_webroutes); the folder of the result pages is none.
+    QTest::newRow("the pages' folder") << get("/avelin/") << 404 << none << false;
     QTest::newRow("CGI name as pattern") << get("/cgi-bin/avelin/avelinXcgi?domain=a.de") << 404 << none
                                          << false;
     QTest::newRow("below the CGI") << get("/cgi-bin/avelin/avelin.cgi/x?domain=a.de") << 404 << none << false;
@@ -230,9 +237,10 @@ void TestCheckServer::routes_data()
     // No request of the service has a body: any body is refused before it is read,
     // and so is every framing of one that two readers could take differently.
     QTest::newRow("body") << get(page, "Content-Length: 5\r\n") + "hello" << 413 << none << true;
+    // A POST's body is read, and the check address takes none.
     QTest::newRow("body to the CGI") << RawHttpConnection::request(check, "Content-Length: 5\r\n", "POST")
                                             + "hello"
-                                     << 413 << none << true;
+                                     << 404 << none << false;
     QTest::newRow("a gigabyte announced") << get(page, "Content-Length: 1073741824\r\n") + "some of it" << 413
                                           << none << true;
     QTest::newRow("chunked body") << get(page, "Transfer-Encoding: chunked\r\n") + "5\r\nhello\r\n0\r\n\r\n"
@@ -395,10 +403,7 @@ void TestCheckServer::halfClosedClientGetsItsAnswer()
     FakeRdapServer rdap;
     rdap.behaviour = FakeRdapServer::Behaviour::Domain;
     RegistryConfig config;
-    for (const RegistryEntry& entry : RegistryTable::entries()) {
-        config.rdapOverrides.insert(QString(entry.suffix), QUrl());
-        config.whoisOverrides.insert(QString(entry.suffix), HostPort());
-    }
+    askNoRegistry(config);
     config.rdapOverrides.insert(QStringLiteral("de"), rdap.base());
     CheckServer server(config);
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
@@ -555,8 +560,9 @@ void TestCheckServer::registryFileErrors_data()
     QTest::newRow("missing file") << QByteArray() << QStringLiteral("kann nicht gelesen werden");
     QTest::newRow("no name in line 2") << QByteArray("frei.de\nkein name.de\n")
                                        << QStringLiteral("in Zeile 2 keinen gültigen Domainnamen");
-    QTest::newRow("unsupported suffix") << QByteArray("example.xyz\n")
-                                        << QStringLiteral("in Zeile 1 keinen gültigen Domainnamen");
+    // A name under any TLD may be listed, one that no TLD holds may not.
+    QTest::newRow("no TLD") << QByteArray("example.xyz\nexample.zz\n")
+                            << QStringLiteral("in Zeile 2 keinen gültigen Domainnamen");
 }
 
 void TestCheckServer::registryFileErrors()

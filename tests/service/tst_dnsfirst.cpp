@@ -1,8 +1,8 @@
 #include "service/CheckServer.h"
 #include "service/registry/DomainName.h"
 #include "service/registry/LiveRegistry.h"
-#include "service/registry/RegistryTable.h"
 #include "tests/net/ScriptedDnsServer.h"
+#include "tests/service/NoRegistry.h"
 #include "tests/net/UnboundServer.h"
 #include "tests/service/FakeRdapServer.h"
 #include "tests/service/RawHttpConnection.h"
@@ -118,10 +118,7 @@ void TestDnsFirst::initTestCase()
 RegistryConfig TestDnsFirst::config(Dns dns) const
 {
     RegistryConfig config;
-    for (const RegistryEntry& entry : RegistryTable::entries()) {
-        config.rdapOverrides.insert(QString(entry.suffix), QUrl());
-        config.whoisOverrides.insert(QString(entry.suffix), HostPort());
-    }
+    askNoRegistry(config);
     config.rdapOverrides.insert(u"de"_s, m_rdap.base());
     config.rdapOverrides.insert(u"ws"_s, m_rdap.base());
     config.limits.lookupTimeout = 2s;

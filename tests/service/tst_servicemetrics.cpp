@@ -1,6 +1,6 @@
 #include "service/CheckServer.h"
 #include "service/monitoring/PrometheusText.h"
-#include "service/registry/RegistryTable.h"
+#include "tests/service/NoRegistry.h"
 #include "tests/service/FakeRdapServer.h"
 #include "tests/service/RawHttpConnection.h"
 
@@ -41,10 +41,7 @@ struct Rig
 {
     Rig()
     {
-        for (const RegistryEntry& entry : RegistryTable::entries()) {
-            config.rdapOverrides.insert(QString(entry.suffix), QUrl());
-            config.whoisOverrides.insert(QString(entry.suffix), HostPort());
-        }
+        askNoRegistry(config);
         config.rdapOverrides.insert(QStringLiteral("de"), de.base());
         config.rdapOverrides.insert(QStringLiteral("com"), com.base());
         config.limits.lookupTimeout = 2s;

@@ -126,7 +126,9 @@ void TestGatedLookups::slowedHostIsTold()
     QSignalSpy slowed(&client, &RegistryClient::hostSlowed);
     Answers answers;
     client.ask(RegistryClient::Protocol::Rdap, routes.of(u"com"_s), u"beispiel.com"_s, oneClient, LookupPriority::Check,
-               [collect = answers.collect()](Answer answer, const QString&) { collect(answer); });
+               [collect = answers.collect()](Answer answer, const QString&, const RegistrationDetails&) {
+                   collect(answer);
+               });
     QTRY_COMPARE(answers.list.size(), 1);
     QCOMPARE(slowed.size(), 1);
     QCOMPARE(slowed[0][0].toString(), host);

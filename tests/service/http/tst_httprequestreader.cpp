@@ -12,9 +12,16 @@ QStringList readAll(const QByteArray& bytes, qsizetype pieceSize)
     qsizetype offset = 0;
     for (;;) {
         while (const std::optional<HttpRequest> request = reader.next()) {
-            read.append(QStringLiteral("%1 %2 %3")
-                            .arg(QString::fromLatin1(request->method), QString::fromLatin1(request->target),
-                                 QLatin1StringView(request->keepAlive ? "kept" : "closed")));
+            QString line = QStringLiteral("%1 %2 %3")
+                               .arg(QString::fromLatin1(request->method), QString::fromLatin1(request->target),
+                                    QLatin1StringView(request->keepAlive ? "kept" : "closed"));
+            if (!request->contentType.isEmpty())
+                line += u' ' + QString::fromLatin1(request->contentType);
+            if (request->crossSite)
+                line += QStringLiteral(" cross-site");
+            if (!request->body.isEmpty())
+                line += QStringLiteral(" [%1]").arg(QString::fromLatin1(request->body.toPercentEncoding()));
+            read.append(line);
         }
         const qsizetype piece = std::min({pieceSize, reader.room(), bytes.size() - offset});
         if (reader.refusal() != 0 || piece == 0)
@@ -60,10 +67,28 @@ void TestHttpRequestReader::readsRequests_data()
                                           << QStringList{QStringLiteral("GET /a kept")};
     QTest::newRow("absolute target, as sent") << QByteArray("GET http://h/a?b HTTP/1.1\r\nHost: h\r\n\r\n")
                                               << QStringList{QStringLiteral("GET http://h/a?b kept")};
-    // The body is not read, and nothing after it.
-    QTest::newRow("body after a request")
-        << get + "POST /b HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\n\r\nabc" + get
-        << QStringList{QStringLiteral("GET /a kept"), QStringLiteral("413")};
+    // A POST's body is read whole, whatever bytes it holds, and the next request after it.
+    QTest::newRow("a POST's body")
+        << get + "POST /b HTTP/1.1\r\nHost: h\r\nContent-Type: text/plain\r\nContent-Length: 7\r\n\r\n"
+               + QByteArray("a\rb\0\r\nc", 7) + get
+        << QStringList{QStringLiteral("GET /a kept"), QStringLiteral("POST /b kept text/plain [a%0Db%00%0D%0Ac]"),
+                       QStringLiteral("GET /a kept")};
+    QTest::newRow("a POST without a body") << QByteArray("POST /b HTTP/1.1\r\nHost: h\r\n\r\n") + get
+                                           << QStringList{QStringLiteral("POST /b kept"), QStringLiteral("GET /a kept")};
+    QTest::newRow("from another site") << QByteArray("POST /b HTTP/1.1\r\nHost: h\r\nSec-Fetch-Site: cross-site\r\n"
+                                                     "Content-Length: 1\r\n\r\nx")
+                                       << QStringList{QStringLiteral("POST /b kept cross-site [x]")};
+    QTest::newRow("a body still coming")
+        << QByteArray("POST /b HTTP/1.1\r\nHost: h\r\nContent-Length: 10\r\n\r\nabc") << QStringList();
+    // Any other body is not read, and nothing after it.
+    QTest::newRow("a GET's body") << get + "GET /b HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\n\r\nabc" + get
+                                  << QStringList{QStringLiteral("GET /a kept"), QStringLiteral("413")};
+    QTest::newRow("a POST's body too long")
+        << "POST /b HTTP/1.1\r\nHost: h\r\nContent-Length: 65537\r\n\r\n" + QByteArray(65537, 'a')
+        << QStringList{QStringLiteral("413")};
+    QTest::newRow("a POST in chunks")
+        << QByteArray("POST /b HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n1\r\na\r\n0\r\n\r\n")
+        << QStringList{QStringLiteral("413")};
     QTest::newRow("a request cut off by a bad one") << get + "GET /b HTTP/1.1\r\nHost: h\r\nX : y\r\n\r\n" + get
                                                     << QStringList{QStringLiteral("GET /a kept"), QStringLiteral("400")};
     // CR alone ends a line for some readers: refused as soon as a byte follows it that

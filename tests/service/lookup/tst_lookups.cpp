@@ -2,7 +2,7 @@
 #include "service/registry/DomainName.h"
 #include "service/registry/LiveRegistry.h"
 #include "service/lookup/RdapLookup.h"
-#include "service/registry/RegistryTable.h"
+#include "service/registry/WhoisTable.h"
 #include "tests/service/FakeRegistries.h"
 #include "tests/service/ServiceClient.h"
 
@@ -350,7 +350,7 @@ void TestLookups::whoisReplyNamesTheDomain()
     QFETCH(QByteArray, reply);
     QFETCH(bool, registered);
     const DomainName name(entry);
-    const WhoisServer& denic = *RegistryTable::find(name.suffix())->whois;
+    const WhoisServer& denic = *WhoisTable::find(name.tld());
     QCOMPARE(denic.read(reply, name.ace()) == WhoisServer::Reading::Registered, registered);
 }
 
@@ -411,6 +411,8 @@ void TestLookups::retryAfterIsRead_data()
     QTest::newRow("more digits than a number holds") << QByteArray("99999999999999999999")
                                                      << std::optional(std::chrono::seconds::max());
     QTest::newRow("negative") << QByteArray("-5") << none;
+    // delay-seconds is digits only, as max-age's delta-seconds are.
+    QTest::newRow("plus sign") << QByteArray("+5") << none;
     QTest::newRow("words") << QByteArray("soon") << none;
     QTest::newRow("missing") << QByteArray() << none;
 }

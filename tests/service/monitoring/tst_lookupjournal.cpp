@@ -33,6 +33,7 @@ private slots:
     void linesPerHost_data();
     void linesPerHost();
     void linesGoUnderTheCategoryOnceShown();
+    void answersOnlyWhenVerbose();
 };
 
 // With a 30 s interval; each failure's reason is "HOST: fehlgeschlagen um AT".
@@ -84,6 +85,24 @@ void TestLookupJournal::linesGoUnderTheCategoryOnceShown()
     journal.record(u"b:443"_s, u"b:443: HTTP 500"_s);
     qInstallMessageHandler(before);
     QCOMPARE(logged, QStringList{u"avelin.lookup %1 b:443: HTTP 500"_s.arg(int(QtInfoMsg))});
+}
+
+// --verbose: every answered lookup as well, each one, as the server said it.
+void TestLookupJournal::answersOnlyWhenVerbose()
+{
+    LookupJournal journal;
+    logged.clear();
+    const QtMessageHandler before = qInstallMessageHandler(keep);
+    LookupJournal::showOnStderr();
+    journal.recordAnswer(u"a:443"_s, u"eins.de"_s, Answer::Free, 5ms);
+    LookupJournal::showOnStderr(true);
+    journal.recordAnswer(u"a:443"_s, u"zwei.de"_s, Answer::Free, 12ms);
+    journal.recordAnswer(u"a:443"_s, u"drei.de"_s, Answer::Registered, 7ms);
+    journal.record(u"b:443"_s, u"b:443: HTTP 500"_s);
+    qInstallMessageHandler(before);
+    QCOMPARE(logged, (QStringList{u"avelin.lookup %1 a:443: zwei.de nicht gefunden (12 ms)"_s.arg(int(QtDebugMsg)),
+                                  u"avelin.lookup %1 a:443: drei.de gefunden (7 ms)"_s.arg(int(QtDebugMsg)),
+                                  u"avelin.lookup %1 b:443: HTTP 500"_s.arg(int(QtInfoMsg))}));
 }
 
 QTEST_APPLESS_MAIN(TestLookupJournal)

@@ -22,6 +22,8 @@ private slots:
     void oneNameIsAskedOnceAtATime();
     void answerNamesItsSource_data();
     void answerNamesItsSource();
+    void detailsComeWithTheReply_data();
+    void detailsComeWithTheReply();
 };
 
 void TestLiveRegistry::answersAreCached_data()
@@ -124,6 +126,49 @@ void TestLiveRegistry::answerNamesItsSource()
         QTRY_COMPARE(replies.size(), i);
     }
     QCOMPARE(replies, (QList<std::pair<Answer, AnswerSource>>{{answer, first}, {answer, second}}));
+}
+
+// What the reply that gave the answer said of the registration; a kept answer has nothing
+// of it, and a free name nothing to tell.
+void TestLiveRegistry::detailsComeWithTheReply_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<Rdap>("rdap");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("registrar");
+    QTest::addColumn<QStringList>("statuses");
+
+    QTest::newRow("RDAP") << "com" << Rdap::Domain << QByteArray() << "Beispiel Registrar GmbH"
+                          << QStringList{QStringLiteral("client transfer prohibited"), QStringLiteral("active")};
+    QTest::newRow("WHOIS") << "org" << Rdap::Absent
+                           << QByteArray("Domain Name: %1\nRegistrar: Whois Registrar\n"
+                                         "Domain Status: serverHold https://icann.org/epp#serverHold\n")
+                           << "Whois Registrar" << QStringList{QStringLiteral("server hold")};
+    QTest::newRow("free") << "com" << Rdap::NotFound << QByteArray() << QString() << QStringList();
+}
+
+void TestLiveRegistry::detailsComeWithTheReply()
+{
+    QFETCH(QString, suffix);
+    QFETCH(Rdap, rdap);
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, registrar);
+    QFETCH(QStringList, statuses);
+    Rig rig;
+    rig.use(suffix, rdap, reply.isEmpty() ? Whois::Absent : Whois::Reply, reply);
+    LiveRegistry registry(rig.config);
+    QList<RegistrationDetails> told;
+    const DomainName name(QStringLiteral("beispiel.") + suffix);
+    for (int i = 1; i <= 2; ++i) {
+        registry.askWithDetails(name, oneClient,
+                                [&](Answer, AnswerSource, const QString&, const RegistrationDetails& details) {
+                                    told.append(details);
+                                });
+        QTRY_COMPARE(told.size(), i);
+    }
+    QCOMPARE(told[0].registrar, registrar);
+    QCOMPARE(told[0].statuses, statuses);
+    QVERIFY(told[1].isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestLiveRegistry)

@@ -1,6 +1,7 @@
+#include "contract/Suffixes.h"
 #include "service/registry/DomainName.h"
 #include "service/registry/LiveRegistry.h"
-#include "service/registry/RegistryTable.h"
+#include "tests/service/NoRegistry.h"
 #include "tests/service/FakeRdapServer.h"
 
 #include <QTest>
@@ -16,10 +17,7 @@ namespace {
 RegistryConfig fakeRegistries(const QList<std::pair<QString, const FakeRdapServer*>>& servers)
 {
     RegistryConfig config;
-    for (const RegistryEntry& entry : RegistryTable::entries()) {
-        config.rdapOverrides.insert(QString(entry.suffix), QUrl());
-        config.whoisOverrides.insert(QString(entry.suffix), HostPort());
-    }
+    askNoRegistry(config);
     for (const auto& [suffix, server] : servers)
         config.rdapOverrides.insert(suffix, server->base());
     config.limits.lookupsInFlightPerHost = 1;
@@ -30,8 +28,8 @@ RegistryConfig fakeRegistries(const QList<std::pair<QString, const FakeRdapServe
 RegistryConfig allAt(const FakeRdapServer& server)
 {
     QList<std::pair<QString, const FakeRdapServer*>> servers;
-    for (const RegistryEntry& entry : RegistryTable::entries())
-        servers.append({QString(entry.suffix), &server});
+    for (const QString& suffix : Suffixes::all())
+        servers.append({suffix, &server});
     return fakeRegistries(servers);
 }
 

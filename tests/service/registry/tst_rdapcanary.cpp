@@ -1,7 +1,8 @@
 #include "service/CheckServer.h"
 #include "service/registry/DomainName.h"
 #include "service/registry/LiveRegistry.h"
-#include "service/registry/RegistryTable.h"
+#include "contract/Suffixes.h"
+#include "service/registry/RegistryData.h"
 #include "tests/service/FakeRegistries.h"
 #include "tests/service/ServiceClient.h"
 
@@ -72,7 +73,7 @@ void TestRdapCanary::canaryDecidesOnNotFound()
     ServiceClient client(server.serverPort());
 
     QCOMPARE(client.pageFor(QStringLiteral("beispiel.") + suffix), page);
-    QCOMPARE(rig.rdap.canaryRequests(), QStringList{QString(RegistryTable::find(suffix)->canary)});
+    QCOMPARE(rig.rdap.canaryRequests(), QStringList{RegistryData::shipped()->find(suffix)->canary});
 }
 
 // A server that answers 404 for everything, standing in for every registry's own.
@@ -85,15 +86,15 @@ void TestRdapCanary::serverWithoutNamesFreesNone()
     rig.config.limits.lookupTimeout = 5s;
     rig.config.limits.lookupsInFlightPerHost = 10;
     rig.config.limits.startsPerWindow = 100;
-    for (const RegistryEntry& entry : RegistryTable::entries())
-        rig.config.rdapOverrides.insert(QString(entry.suffix), rig.rdap.base());
+    for (const QString& suffix : Suffixes::all())
+        rig.config.rdapOverrides.insert(suffix, rig.rdap.base());
     LiveRegistry registry(rig.config);
     Answers answers;
-    for (const RegistryEntry& entry : RegistryTable::entries()) {
-        for (const QString& name : names(QString(entry.suffix), 3))
+    for (const QString& suffix : Suffixes::all()) {
+        for (const QString& name : names(suffix, 3))
             registry.ask(DomainName(name), oneClient, answers.collect());
     }
-    QTRY_COMPARE(answers.list.size(), 3 * RegistryTable::entries().size());
+    QTRY_COMPARE(answers.list.size(), 3 * Suffixes::all().size());
     QCOMPARE(answers.count(Answer::Unknown), answers.list.size());
     QCOMPARE(rig.rdap.requests().size(), answers.list.size());
 }

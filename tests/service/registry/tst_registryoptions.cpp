@@ -56,7 +56,11 @@ void TestRegistryOptions::optionsAreRead_data()
     QTest::newRow("WHOIS on IPv6") << QStringList{u"--whois"_s, u"ws=[::1]:4343"_s} << "registry= whois ws=[::1]:4343";
     QTest::newRow("WHOIS off") << QStringList{u"--whois"_s, u"com="_s} << "registry= whois com=";
 
-    QTest::newRow("RDAP, other suffix") << QStringList{u"--rdap"_s, u"xyz=https://a.example/"_s} << "--rdap erwartet";
+    QTest::newRow("RDAP, any TLD") << QStringList{u"--rdap"_s, u".XYZ=https://a.example/"_s}
+                                   << "registry= rdap xyz=https://a.example/";
+    QTest::newRow("RDAP, no TLD") << QStringList{u"--rdap"_s, u"avelinxyz=https://a.example/"_s} << "--rdap erwartet";
+    QTest::newRow("RDAP, nobody's names") << QStringList{u"--rdap"_s, u"arpa=https://a.example/"_s}
+                                          << "--rdap erwartet";
     QTest::newRow("RDAP, no equals sign") << QStringList{u"--rdap"_s, u"de"_s} << "--rdap erwartet";
     QTest::newRow("RDAP, other scheme") << QStringList{u"--rdap"_s, u"de=ftp://a.example/"_s} << "--rdap erwartet";
     QTest::newRow("RDAP, with query") << QStringList{u"--rdap"_s, u"de=https://a.example/?x=1"_s}
@@ -64,6 +68,8 @@ void TestRegistryOptions::optionsAreRead_data()
     QTest::newRow("RDAP, no host") << QStringList{u"--rdap"_s, u"de=https:///x/"_s} << "--rdap erwartet";
     QTest::newRow("WHOIS, suffix without WHOIS") << QStringList{u"--whois"_s, u"info=127.0.0.1:43"_s}
                                                  << "--whois erwartet";
+    QTest::newRow("WHOIS, a server never recorded") << QStringList{u"--whois"_s, u"co=127.0.0.1:4343"_s}
+                                                    << "registry= whois co=127.0.0.1:4343";
     QTest::newRow("WHOIS, port too big") << QStringList{u"--whois"_s, u"com=a.example:99999"_s}
                                          << "--whois erwartet";
     QTest::newRow("WHOIS, with path") << QStringList{u"--whois"_s, u"com=a.example/x"_s} << "--whois erwartet";

@@ -7,14 +7,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// One server of a route in one line: "host | name | in flight/starts".
+// One server of a route in one line: "host | name | in flight/starts", and its
+// budget where that is not the host's own, its daily cap where it has one.
 QString summary(const RegistryRoute::Server& server)
 {
     if (!server.exists())
         return u"-"_s;
-    return u"%1 | %2 | %3/%4"_s.arg(server.host, server.name)
-        .arg(server.ceiling.inFlight)
-        .arg(server.ceiling.startsPerWindow);
+    QString line = u"%1 | %2 | %3/%4"_s.arg(server.host, server.name)
+                       .arg(server.ceiling.inFlight)
+                       .arg(server.ceiling.startsPerWindow);
+    if (server.budget != server.host)
+        line += u" | "_s + server.budget;
+    if (server.dailyCap > 0)
+        line += u" | %1 a day"_s.arg(server.dailyCap);
+    return line;
 }
 
 } // namespace
@@ -50,8 +56,25 @@ void TestRegistryRoutes::routeIsWorkedOut_data()
     QTest::newRow("switched off") << u"com"_s << QString() << QString() << u"-"_s << u"-"_s;
     QTest::newRow("no WHOIS where the registry has none")
         << u"info"_s << u"-"_s << u"127.0.0.1:4343"_s
-        << u"rdap.identitydigital.services:443 | https://rdap.identitydigital.services/rdap/ | 2/5"_s << u"-"_s;
-    QTest::newRow("no suffix of ours") << u"xyz"_s << u"-"_s << u"-"_s << u"-"_s << u"-"_s;
+        << u"rdap.identitydigital.services:443 | https://rdap.identitydigital.services/rdap/ | 2/5 | Identity Digital"_s
+        << u"-"_s;
+    QTest::newRow("no TLD") << u"avelinxyz"_s << u"-"_s << u"-"_s << u"-"_s << u"-"_s;
+    QTest::newRow("a new gTLD, its operator's figures")
+        << u"xyz"_s << u"-"_s << u"-"_s << u"rdap.centralnic.com:443 | https://rdap.centralnic.com/xyz/ | 2/2 | CentralNic"_s
+        << u"-"_s;
+    QTest::newRow("an unlisted RDAP server on a shared host")
+        << u"io"_s << u"-"_s << u"-"_s
+        << u"rdap.identitydigital.services:443 | https://rdap.identitydigital.services/rdap/ | 2/5 | Identity Digital"_s
+        << u"whois.nic.io:43 | whois.nic.io:43 | 2/5 | Identity Digital"_s;
+    QTest::newRow("RDAP and WHOIS counted together, with a daily cap")
+        << u"uk"_s << u"-"_s << u"-"_s << u"rdap.nominet.uk:443 | https://rdap.nominet.uk/uk/ | 2/5 | Nominet | 1000 a day"_s
+        << u"whois.nic.uk:43 | whois.nic.uk:43 | 2/5 | Nominet | 1000 a day"_s;
+    QTest::newRow("WHOIS alone, published figures") << u"eu"_s << u"-"_s << u"-"_s << u"-"_s
+                                                    << u"whois.eu:43 | whois.eu:43 | 1/0.25"_s;
+    QTest::newRow("a lying RDAP server left out: WHOIS, never recorded")
+        << u"co"_s << u"-"_s << u"-"_s << u"-"_s << u"whois.registry.co:43 | whois.registry.co:43 | 2/5"_s;
+    QTest::newRow("no service at all") << u"va"_s << u"-"_s << u"-"_s << u"-"_s << u"-"_s;
+    QTest::newRow("nobody's names") << u"arpa"_s << u"-"_s << u"-"_s << u"-"_s << u"-"_s;
 }
 
 void TestRegistryRoutes::routeIsWorkedOut()

@@ -1,0 +1,60 @@
+#include "service/registry/SuffixChoice.h"
+#include "contract/Suffixes.h"
+#include "service/registry/PublicSuffixList.h"
+#include "service/registry/RegistryData.h"
+
+#include <QUrl>
+
+
+const SuffixChoice& SuffixChoice::usual()
+{
+    static const SuffixChoice ten = [] {
+        SuffixChoice choice;
+        choice.m_listed = Suffixes::all();
+        choice.m_offered = QSet<QString>(choice.m_listed.cbegin(), choice.m_listed.cend());
+        return choice;
+    }();
+    return ten;
+}
+
+SuffixChoice SuffixChoice::all(std::shared_ptr<const RegistryData> data)
+{
+    SuffixChoice choice;
+    choice.m_data = std::move(data);
+    choice.m_listed = Suffixes::all();
+    return choice;
+}
+
+Result<SuffixChoice> SuffixChoice::parse(const QString& text, std::shared_ptr<const RegistryData> data)
+{
+    if (text.trimmed().compare(u"all", Qt::CaseInsensitive) == 0)
+        return all(std::move(data));
+    SuffixChoice choice;
+    for (const QString& item : text.split(u',', Qt::SkipEmptyParts)) {
+        QString suffix = item.trimmed().toLower();
+        if (suffix.startsWith(u'.'))
+            suffix.remove(0, 1);
+        const QString ace = QString::fromLatin1(QUrl::toAce(suffix));
+        const TldRecord* tld = ace.isEmpty() ? nullptr : data->find(ace.section(u'.', -1));
+        if (!tld || tld->takesNoNames() || !PublicSuffixList::system().isPublicSuffix(ace))
+            return Failure{QStringLiteral("--suffixes erwartet „all“ oder Endungen, getrennt durch Kommas "
+                                          "(etwa de,eu,co.uk); „%1“ ist keine Endung, unter der Namen "
+                                          "vergeben werden.")
+                               .arg(item.trimmed())};
+        if (!choice.m_offered.contains(ace)) {
+            choice.m_listed.append(ace);
+            choice.m_offered.insert(ace);
+        }
+    }
+    if (choice.m_listed.isEmpty())
+        return Failure{QStringLiteral("--suffixes erwartet „all“ oder mindestens eine Endung.")};
+    return choice;
+}
+
+bool SuffixChoice::offers(const QString& suffix, const QString& tld) const
+{
+    if (!m_data)
+        return m_offered.contains(suffix);
+    const TldRecord* record = m_data->find(tld);
+    return record && !record->takesNoNames();
+}
