@@ -2,6 +2,8 @@
 #include "core/LocalTime.h"
 #include "service/lookup/Lookup.h"
 
+#include <QTimeZone>
+
 namespace {
 
 // Below this many clients one no longer waiting costs less than looking for it.
@@ -35,6 +37,11 @@ void HostGate::submit(Lookup* lookup, const QHostAddress& client, LookupPriority
         if (const auto running = m_running.find(lookup); running != m_running.end())
             running->second.refusal = AdaptiveLimit::Outcome::Throttled;
         backOff(retryAfter);
+    });
+    connect(lookup, &Lookup::overDailyLimit, this, [this, lookup] {
+        if (const auto running = m_running.find(lookup); running != m_running.end())
+            running->second.refusal = AdaptiveLimit::Outcome::Throttled;
+        pauseForTheDay();
     });
     connect(lookup, &Lookup::refused, this, [this, lookup] {
         if (const auto running = m_running.find(lookup); running != m_running.end())
@@ -140,7 +147,12 @@ void HostGate::decided(StartDecision decision)
             m_askAgain.start(decision.time);
         break;
     case StartDecision::Verdict::BackedOff:
-        abandonWaiting(pausedUntil(decision.time));
+        if (!decision.reason.isEmpty())
+            abandonWaiting(decision.reason);
+        else if (m_clock.elapsed() < m_pauseReasonUntil)
+            abandonWaiting(m_pauseReason);
+        else
+            abandonWaiting(pausedUntil(decision.time));
         emit backedOff();
         break;
     }
@@ -217,6 +229,20 @@ void HostGate::backOff(std::optional<std::chrono::seconds> retryAfter)
                      : std::min(m_limits.defaultBackOff, longest);
     m_budget->backOff(pause);
     abandonWaiting(pausedUntil(pause));
+    emit backedOff();
+}
+
+void HostGate::pauseForTheDay()
+{
+    const QTimeZone zone("Europe/Berlin");
+    const QDateTime now = QDateTime::currentDateTimeUtc().toTimeZone(zone);
+    const QDateTime midnight(now.date().addDays(1), QTime(0, 0), zone);
+    const qint64 pause = now.msecsTo(midnight);
+    m_budget->backOff(std::chrono::milliseconds(pause));
+    m_pauseReason = QStringLiteral("der Server nimmt heute keine Abfragen mehr an; wieder ab %1")
+                        .arg(LocalTime::now().addMSecs(pause).toString(QStringLiteral("dd.MM. HH:mm")));
+    m_pauseReasonUntil = m_clock.elapsed() + pause;
+    abandonWaiting(m_pauseReason);
     emit backedOff();
 }
 

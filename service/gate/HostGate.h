@@ -87,6 +87,8 @@ private:
     void leave(const Waiting& waiting);
     void forgetIdleClients();
     void backOff(std::optional<std::chrono::seconds> retryAfter);
+    // Until the day ends where the registries with such limits are, in Central Europe.
+    void pauseForTheDay();
     void abandonWaiting(const QString& reason);
 
     ServiceLimits m_limits;
@@ -108,4 +110,8 @@ private:
     // One question to the budget at a time: its answer may take a round trip.
     bool m_asking = false;
     QTimer m_askAgain;
+    // Why the host is left alone, where that is more than a pause it asked for: told
+    // to every lookup until then.
+    QString m_pauseReason;
+    qint64 m_pauseReasonUntil = 0;
 };

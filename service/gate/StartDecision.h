@@ -2,6 +2,8 @@
 
 #include "service/gate/StartPermit.h"
 
+#include <QString>
+
 #include <chrono>
 
 // A registry host's budget's answer to "may a lookup start now?".
@@ -16,4 +18,6 @@ struct StartDecision
     Verdict verdict = Verdict::Wait;
     std::chrono::milliseconds time{0};
     StartPermit permit;
+    // BackedOff: why, in German, where it is more than the host's own pause.
+    QString reason = {};
 };

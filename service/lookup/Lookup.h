@@ -49,6 +49,8 @@ signals:
     void throttled(std::optional<std::chrono::seconds> retryAfter);
     // The server refused the connection, as a host does that has stopped taking us.
     void refused();
+    // The server takes no more questions from us today.
+    void overDailyLimit();
 
 protected:
     virtual void send() = 0;

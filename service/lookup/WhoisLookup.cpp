@@ -76,6 +76,10 @@ void WhoisLookup::replyEnded()
         emit throttled(std::nullopt);
         finish(Answer::Unknown, QStringLiteral("Antwort meldet zu viele Anfragen"));
         break;
+    case WhoisServer::Reading::OverDailyLimit:
+        emit overDailyLimit();
+        finish(Answer::Unknown, QStringLiteral("Antwort meldet das Tageslimit erreicht"));
+        break;
     case WhoisServer::Reading::Unclear:
         finish(Answer::Unknown, m_reply.isEmpty() ? QStringLiteral("Verbindung ohne Antwort beendet")
                                                   : QStringLiteral("Antwort unlesbar: weder frei noch vergeben"));

@@ -84,7 +84,7 @@ void LiveRegistry::withdraw(const QString& ace)
 QString LiveRegistry::firstHost(const DomainName& name) const
 {
     const RegistryRoute& route = m_routes.of(name.tld());
-    return route.rdap.exists() ? route.rdap.host : route.whois.host;
+    return route.rdap.exists() ? route.rdap.budget : route.whois.budget;
 }
 
 void LiveRegistry::open(const DomainName& name, Question question)
@@ -211,7 +211,7 @@ bool LiveRegistry::goesOn(const DomainName& name, Protocol protocol) const
 {
     const auto question = m_questions.constFind(name.ace());
     return !question->ahead
-        || (!question->withdrawn && m_lookAhead.asksAt(question->route->server(protocol).host));
+        || (!question->withdrawn && m_lookAhead.asksAt(question->route->server(protocol).budget));
 }
 
 Lookup* LiveRegistry::askServer(Protocol protocol, const DomainName& name, RegistryClient::Done done)

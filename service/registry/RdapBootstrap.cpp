@@ -1,5 +1,6 @@
 #include "service/registry/RdapBootstrap.h"
 
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,13 +12,20 @@ Failure broken(const QString& why)
     return Failure{QStringLiteral("Das RDAP-Verzeichnis ist unbrauchbar: %1.").arg(why)};
 }
 
-// The first https URL among a service's, as a base that keeps its last path segment.
+// Nobody on the way can answer for a server on this machine.
+bool isOwnMachine(const QUrl& url)
+{
+    return url.host() == u"localhost" || QHostAddress(url.host()).isLoopback();
+}
+
+// The first https URL among a service's (or http to this machine, as for a test), as
+// a base that keeps its last path segment.
 std::optional<QUrl> httpsBase(const QJsonArray& urls)
 {
     for (const QJsonValue& value : urls) {
         QUrl url(value.toString(), QUrl::StrictMode);
-        if (!url.isValid() || url.scheme() != u"https" || url.host().isEmpty() || url.hasQuery()
-            || url.hasFragment())
+        const bool secure = url.scheme() == u"https" || (url.scheme() == u"http" && isOwnMachine(url));
+        if (!url.isValid() || !secure || url.host().isEmpty() || url.hasQuery() || url.hasFragment())
             continue;
         if (!url.path().endsWith(u'/'))
             url.setPath(url.path() + u'/');
@@ -58,7 +66,8 @@ Result<RdapBootstrap> RdapBootstrap::read(const QByteArray& json)
                 bootstrap.m_plainHttp.append(tld);
         }
     }
-    for (const QLatin1StringView needed : {QLatin1StringView("com"), QLatin1StringView("net"), QLatin1StringView("org")}) {
+    for (const QLatin1StringView needed :
+         {QLatin1StringView("com"), QLatin1StringView("net"), QLatin1StringView("org")}) {
         if (!bootstrap.m_bases.contains(needed))
             return broken(QStringLiteral("ohne .%1").arg(needed));
     }

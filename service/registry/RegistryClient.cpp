@@ -1,5 +1,6 @@
 #include "service/registry/RegistryClient.h"
 #include "contract/AnswerReason.h"
+#include "service/gate/DailyCapBudget.h"
 #include "service/gate/HostGate.h"
 #include "service/lookup/RdapLookup.h"
 #include "service/lookup/WhoisLookup.h"
@@ -9,7 +10,7 @@
 #include <memory>
 
 RegistryClient::RegistryClient(RegistryConfig config, QObject* parent)
-    : QObject(parent), m_config(std::move(config))
+    : QObject(parent), m_config(std::move(config)), m_addresses(addressPatience)
 {
 }
 
@@ -35,6 +36,7 @@ Lookup* RegistryClient::ask(Protocol protocol, const RegistryRoute& route, const
     connect(lookup, &Lookup::started, this, [sent] { sent->start(); });
     connect(lookup, &Lookup::finished, this, [this, lookup, host, ace, sent, done = std::move(done)](Answer answer) {
         lookup->deleteLater();
+        m_unsubmitted.remove(lookup);
         const QString failure = lookup->failure();
         // One line, whatever a server put into the words it sent: the journal and
         // every client read it as one.
@@ -47,12 +49,38 @@ Lookup* RegistryClient::ask(Protocol protocol, const RegistryRoute& route, const
         done(answer, reason, lookup->details());
     });
     m_config.metrics->watch(lookup, host, priority == LookupPriority::Check);
-    gate(host, server.ceiling)->submit(lookup, client, priority);
+    submit(lookup, server, client, priority);
     return lookup;
+}
+
+void RegistryClient::submit(Lookup* lookup, const RegistryRoute::Server& server, const QHostAddress& client,
+                            LookupPriority priority)
+{
+    // An operator that counts its hosts together is one budget, whatever they resolve to.
+    if (server.budget != server.host) {
+        gate(server.budget, server)->submit(lookup, client, priority);
+        return;
+    }
+    m_unsubmitted.insert(lookup, {client, priority});
+    const QPointer<Lookup> waiting(lookup);
+    m_addresses.keyOf(server.host, [this, waiting, server](const QString& key) {
+        // Ended meanwhile, or withdrawn: nothing to submit.
+        const auto unsubmitted = waiting ? m_unsubmitted.constFind(waiting.data()) : m_unsubmitted.cend();
+        if (unsubmitted == m_unsubmitted.cend())
+            return;
+        const Unsubmitted how = *unsubmitted;
+        m_unsubmitted.erase(unsubmitted);
+        gate(key, server)->submit(waiting.data(), how.client, how.priority);
+    });
 }
 
 void RegistryClient::promote(Lookup* lookup, const QHostAddress& client)
 {
+    // Still waiting for its host's addresses: it goes to the gate as the check's.
+    if (const auto unsubmitted = m_unsubmitted.find(lookup); unsubmitted != m_unsubmitted.end()) {
+        *unsubmitted = {client, LookupPriority::Check};
+        return;
+    }
     // A handful of hosts: asking each costs less than keeping where every lookup waits.
     // Done at the first that holds it: what the promotion sets off may add gates.
     for (HostGate* hostGate : std::as_const(m_gates)) {
@@ -61,19 +89,31 @@ void RegistryClient::promote(Lookup* lookup, const QHostAddress& client)
     }
 }
 
-HostGate* RegistryClient::gate(const QString& host, const HostLimit& ceiling)
+HostGate* RegistryClient::gate(const QString& key, const RegistryRoute::Server& server)
 {
-    HostGate*& hostGate = m_gates[host];
-    if (!hostGate) {
-        hostGate = new HostGate(m_config.limits, m_config.state->startBudget(host, m_config.limits, ceiling), this);
-        connect(hostGate, &HostGate::backedOff, this, [this, host] {
-            m_config.metrics->countBackOff(host);
-            emit hostBackedOff(host);
-        });
-        connect(hostGate, &HostGate::slowed, this, [this, host](const HostLimit& limit, AdaptiveLimit::Outcome why) {
-            emit hostSlowed(host, AdaptiveLimit::notice(host, limit, why, m_config.limits.startWindow),
-                            why == AdaptiveLimit::Outcome::Throttled || why == AdaptiveLimit::Outcome::Refused);
-        });
-    }
+    m_budgetsAt[key].insert(server.budget);
+    HostGate*& hostGate = m_gates[key];
+    if (hostGate)
+        return hostGate;
+    ServiceLimits limits = m_config.limits;
+    if (server.backOff > std::chrono::milliseconds(0))
+        limits.defaultBackOff = server.backOff;
+    std::unique_ptr<StartBudget> budget = m_config.state->startBudget(key, limits, server.ceiling);
+    if (server.dailyCap > 0)
+        budget = std::make_unique<DailyCapBudget>(std::move(budget), server.dailyCap, server.budget);
+    hostGate = new HostGate(limits, std::move(budget), this);
+    // Each budget whose questions wait here is told, as the look-ahead knows them.
+    connect(hostGate, &HostGate::backedOff, this, [this, key] {
+        for (const QString& budgetName : m_budgetsAt.value(key)) {
+            m_config.metrics->countBackOff(budgetName);
+            emit hostBackedOff(budgetName);
+        }
+    });
+    connect(hostGate, &HostGate::slowed, this, [this, key](const HostLimit& limit, AdaptiveLimit::Outcome why) {
+        const bool byHost = why == AdaptiveLimit::Outcome::Throttled || why == AdaptiveLimit::Outcome::Refused;
+        for (const QString& budgetName : m_budgetsAt.value(key))
+            emit hostSlowed(budgetName, AdaptiveLimit::notice(budgetName, limit, why, m_config.limits.startWindow),
+                            byHost);
+    });
     return hostGate;
 }

@@ -9,19 +9,23 @@
 #include "service/monitoring/LookupJournal.h"
 #include "service/registry/RegistryConfig.h"
 #include "service/registry/RegistryRoute.h"
+#include "service/registry/SharedAddresses.h"
 
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
+#include <QSet>
 
 #include <functional>
 
 class HostGate;
 class Lookup;
 
-// Asks the RDAP or the WHOIS server on a name's route, politely: every host
-// has its own gate, and the client who asks waits there in turn with the others.
-// Each failed lookup goes to the journal.
+// Asks the RDAP or the WHOIS server on a name's route, politely: every server has
+// its own gate, and the client who asks waits there in turn with the others. A
+// server is what its operator counts as one (all of CentralNic's hosts), or else
+// every host name that resolves to the same address. Each failed lookup goes to the
+// journal.
 class RegistryClient : public QObject
 {
     Q_OBJECT
@@ -46,15 +50,30 @@ public:
     // takes the client's turn.
     void promote(Lookup* lookup, const QHostAddress& client);
 
+    // How long a lookup waits for its host's addresses before its host counts as a
+    // server of its own.
+    static constexpr std::chrono::seconds addressPatience{2};
+
 signals:
-    // The host ("HOST:PORT") asked to be left alone.
+    // The host asked to be left alone: by its budget (RegistryRoute::Server), which
+    // every host of its server is told under.
     void hostBackedOff(const QString& host);
     // The host's limit went down; notice says to what, and why, for the service's
     // log. byHost: the host throttled or refused us, rather than answered slowly.
     void hostSlowed(const QString& host, const QString& notice, bool byHost);
 
 private:
-    HostGate* gate(const QString& host, const HostLimit& ceiling);
+    struct Unsubmitted
+    {
+        QHostAddress client;
+        LookupPriority priority;
+    };
+
+    // To the gate of the server the lookup's host is, once that is known.
+    void submit(Lookup* lookup, const RegistryRoute::Server& server, const QHostAddress& client,
+                LookupPriority priority);
+    // The server's gate, made with the first host's figures that comes to it.
+    HostGate* gate(const QString& key, const RegistryRoute::Server& server);
 
     RegistryConfig m_config;
     // Every RDAP lookup's transfer, so that each host's connections are kept for the next.
@@ -62,5 +81,10 @@ private:
     // The deadlines of all lookups, waiting or asked.
     DeadlineQueue m_deadlines;
     QHash<QString, HostGate*> m_gates;
+    // By gate: the budgets whose lookups wait there.
+    QHash<QString, QSet<QString>> m_budgetsAt;
+    SharedAddresses m_addresses;
+    // Lookups waiting for their host's addresses.
+    QHash<Lookup*, Unsubmitted> m_unsubmitted;
     LookupJournal m_journal;
 };

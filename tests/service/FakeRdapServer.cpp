@@ -224,6 +224,9 @@ void FakeRdapServer::answer(Behaviour how, const QString& name, QHttpServerRespo
     case Behaviour::BadRequest:
         responder.write(StatusCode::BadRequest);
         break;
+    case Behaviour::Unauthorized:
+        responder.write(StatusCode::Unauthorized);
+        break;
     case Behaviour::Silent:
         break;
     case Behaviour::Drop:

@@ -30,6 +30,7 @@ public:
         TooManyRequests, // 429 with retryAfter
         ServerError,     // 500
         BadRequest,      // 400
+        Unauthorized,    // 401 without a body, as SWITCH answers for some registered names
         Silent,          // never answers
         Drop,            // closes the connection without a word
         Redirect,        // 302 to another server, whose answer is 404

@@ -4,6 +4,7 @@
 #include "service/registry/WhoisTable.h"
 #include "tests/net/UnboundServer.h"
 #include "tests/service/FakeRdapServer.h"
+#include "tests/service/OwnCache.h"
 #include "tests/service/RawHttpConnection.h"
 #include "tests/service/ServiceClient.h"
 
@@ -170,10 +171,7 @@ void TestAvelinServer::printsVersion()
     // With the RDAP bootstrap it has: without a refreshed one, its own.
     const QTemporaryDir cache;
     QProcess server;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"XDG_CACHE_HOME"_s, cache.path());
-    environment.remove(u"STATE_DIRECTORY"_s);
-    server.setProcessEnvironment(environment);
+    server.setProcessEnvironment(withCacheIn(cache.path()));
     server.start(QStringLiteral(AVELIN_SERVER), {QStringLiteral("--version")});
     QVERIFY(server.waitForFinished());
     QCOMPARE(server.exitCode(), 0);

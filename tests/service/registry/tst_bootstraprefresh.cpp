@@ -4,6 +4,7 @@
 #include "service/registry/BootstrapSchedule.h"
 #include "service/registry/RefreshRecord.h"
 #include "tests/service/FakeIanaServer.h"
+#include "tests/service/OwnCache.h"
 
 #include <QFile>
 #include <QProcess>
@@ -227,9 +228,7 @@ void TestBootstrapRefresh::programRefreshes()
     arguments.replaceInStrings(u"IANA"_s, iana.url().toString());
 
     QProcess server;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"XDG_CACHE_HOME"_s, m_folder->path());
-    environment.remove(u"STATE_DIRECTORY"_s);
+    QProcessEnvironment environment = withCacheIn(m_folder->path());
     // Never IANA's own, whatever the row.
     environment.insert(u"AVELIN_REGISTRY_DATA_URL"_s,
                        byEnvironment ? iana.url().toString() : u"http://127.0.0.1:9/dns.json"_s);

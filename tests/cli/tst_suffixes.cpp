@@ -1,0 +1,141 @@
+#include "core/ExitCode.h"
+#include "tests/service/FakeRdapServer.h"
+#include "tests/service/FakeWhoisServer.h"
+#include "tests/service/OwnCache.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Outcome
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// The program as a user starts it, without a refreshed bootstrap of the user's; the
+// fakes answer on this thread meanwhile.
+Outcome run(const QStringList& arguments)
+{
+    const QTemporaryDir cache;
+    QProcess process;
+    process.setProcessEnvironment(withCacheIn(cache.path()));
+    QSignalSpy finished(&process, &QProcess::finished);
+    process.start(QStringLiteral(AVELIN_CHECK), arguments);
+    if (!finished.wait(30000))
+        return {};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+} // namespace
+
+// avelin-check answers for every suffix it knows a registry for, and lists them.
+class TestSuffixes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void listsEverySuffix();
+    void listsTheChosen();
+    void answersUnderEverySuffix();
+    void wildcardTakesTheChosen();
+    void refusesWhatIsNoSuffix();
+};
+
+// One line a delegated TLD, most asked by RDAP or WHOIS, and the count of each kind.
+void TestSuffixes::listsEverySuffix()
+{
+    const Outcome outcome = run({u"--list-suffixes"_s});
+    QCOMPARE(outcome.exitCode, ExitCode::success);
+    const QStringList lines = outcome.out.split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(lines.size() >= 1430, qPrintable(QString::number(lines.size())));
+    QMap<QString, int> kinds;
+    for (const QString& line : lines) {
+        const QStringList cells = line.split(u'\t');
+        QVERIFY2(cells.size() == 4 && !cells[0].isEmpty() && !cells[2].isEmpty() && !cells[3].isEmpty(),
+                 qPrintable(line));
+        ++kinds[cells[1]];
+    }
+    QVERIFY2(kinds.value(u"rdap"_s) + kinds.value(u"whois"_s) >= 1200, qPrintable(outcome.err));
+    QCOMPARE(kinds.keys(), (QStringList{u"dns"_s, u"none"_s, u"rdap"_s, u"whois"_s}));
+    QCOMPARE(outcome.err,
+             u"%1 rdap, %2 whois, %3 dns, %4 none (%5 Endungen; IANA-RDAP-Verzeichnis vom 23.07.2026 (eingebaut))\n"_s
+                 .arg(kinds[u"rdap"_s])
+                 .arg(kinds[u"whois"_s])
+                 .arg(kinds[u"dns"_s])
+                 .arg(kinds[u"none"_s])
+                 .arg(lines.size()));
+    QVERIFY(lines.contains(u"de\trdap\thttps://rdap.denic.de/\tdenic.de"_s));
+    QVERIFY(lines.contains(u"va\tdns\t-\tnic.va"_s));
+    QVERIFY(lines.contains(u"arpa\tnone\t-\t-"_s));
+}
+
+void TestSuffixes::listsTheChosen()
+{
+    const Outcome outcome = run({u"--list-suffixes"_s, u"--suffixes"_s, u"de,eu,co.uk,va"_s, u"--dns"_s, u"off"_s});
+    QCOMPARE(outcome.exitCode, ExitCode::success);
+    QCOMPARE(outcome.out, u"de\trdap\thttps://rdap.denic.de/\tdenic.de\n"
+                          "eu\twhois\twhois.eu:43\teurid.eu\n"
+                          "co.uk\trdap\thttps://rdap.nominet.uk/uk/\tnominet.uk\n"
+                          "va\tnone\t-\t-\n"_s);
+    QVERIFY2(outcome.err.startsWith(u"2 rdap, 1 whois, 0 dns, 1 none (4 Endungen; "_s), qPrintable(outcome.err));
+}
+
+// A .eu name at EURid's WHOIS, a .ch name at SWITCH's RDAP, a .co.uk name at
+// Nominet's: each a fake, each suffix outside the window's ten.
+void TestSuffixes::answersUnderEverySuffix()
+{
+    FakeWhoisServer eurid;
+    eurid.reply = "Domain: %1\nScript: LATIN\n\nStatus: AVAILABLE\n";
+    FakeRdapServer nicCh;
+    nicCh.behaviour = FakeRdapServer::Behaviour::NotFound;
+    FakeRdapServer nominet;
+    nominet.behaviour = FakeRdapServer::Behaviour::Domain;
+    const Outcome outcome = run({u"--dns"_s, u"off"_s, u"--whois"_s, u"eu="_s + eurid.address().text(), u"--rdap"_s,
+                                 u"ch="_s + nicCh.base().toString(), u"--whois"_s, u"ch="_s, u"--rdap"_s,
+                                 u"uk="_s + nominet.base().toString(), u"--whois"_s, u"uk="_s, u"meinname.eu"_s,
+                                 u"meinname.ch"_s, u"meinname.co.uk"_s});
+    QCOMPARE(outcome.err, QString());
+    QCOMPARE(outcome.out, u"meinname.eu     Ist noch verfügbar!\n"
+                          "meinname.ch     Ist noch verfügbar!\n"
+                          "meinname.co.uk  Ist schon vergeben...\n"_s);
+    QCOMPARE(outcome.exitCode, ExitCode::success);
+    QCOMPARE(eurid.queries(), QList<QByteArray>{"meinname.eu\r\n"});
+    QCOMPARE(nicCh.canaryRequests(), QStringList{u"nic.ch"_s});
+    QCOMPARE(nominet.requests(), QStringList{u"meinname.co.uk"_s});
+}
+
+void TestSuffixes::wildcardTakesTheChosen()
+{
+    const QTemporaryDir folder;
+    QFile registered(folder.filePath(u"vergeben.txt"_s));
+    QVERIFY(registered.open(QIODevice::WriteOnly));
+    registered.write("meinname.eu\nmeinname.com\n");
+    registered.close();
+    const Outcome outcome
+        = run({u"--registry"_s, registered.fileName(), u"--suffixes"_s, u"de,eu,at,ch,com"_s, u"meinname.*"_s});
+    QCOMPARE(outcome.exitCode, ExitCode::success);
+    QCOMPARE(outcome.out, u"meinname.de   Ist noch verfügbar!\n"
+                          "meinname.eu   Ist schon vergeben...\n"
+                          "meinname.at   Ist noch verfügbar!\n"
+                          "meinname.ch   Ist noch verfügbar!\n"
+                          "meinname.com  Ist schon vergeben...\n"_s);
+}
+
+void TestSuffixes::refusesWhatIsNoSuffix()
+{
+    const Outcome outcome = run({u"--suffixes"_s, u"de,beispiel.de"_s, u"meinname.de"_s});
+    QCOMPARE(outcome.exitCode, ExitCode::badStart);
+    QVERIFY2(outcome.err.contains(u"„beispiel.de“ ist keine Endung, unter der Namen vergeben werden"_s),
+             qPrintable(outcome.err));
+}
+
+QTEST_GUILESS_MAIN(TestSuffixes)
+#include "tst_suffixes.moc"
