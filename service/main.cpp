@@ -132,8 +132,9 @@ int main(int argc, char* argv[])
         QStringLiteral("probe"),
         QStringLiteral("Fragt die Registrierungsstelle jeder Endung, die der Dienst beantwortet (oder "
                        "jeder genannten), nach einem vergebenen und einem freien Namen, zeigt die "
-                       "Antworten, Zeiten und Gründe und endet: mit 0, wenn jeder Server richtig "
-                       "geantwortet hat, sonst mit 1."));
+                       "Antworten, Zeiten und Gründe und ob DNS je Endung gilt, und endet: mit 0, wenn "
+                       "jeder Server richtig geantwortet hat und DNS für mindestens eine Endung gilt "
+                       "(oder --dns off), sonst mit 1."));
     const QCommandLineOption accessLogOption(
         QStringLiteral("access-log"),
         QStringLiteral("Hängt für jede Anfrage eine Zeile im Format „combined“ (wie nginx) mit Dauer und "
@@ -199,9 +200,17 @@ int main(int argc, char* argv[])
         QObject::connect(&probe, &RegistryProbe::finished, &dnsProbe, &DnsProbe::run, Qt::QueuedConnection);
         QObject::connect(&dnsProbe, &DnsProbe::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
         probe.run();
-        // For a monitor or a script: 0 only when every server answered as it should.
+        // For a monitor or a script: 0 only when every server answered as it should, and
+        // DNS, unless switched off, counts for some suffix: a resolver that counts for none
+        // is one that lies or is gone, and every name then waits for its registry.
         const int ended = app.exec();
-        return ended != 0 ? ended : probe.allAnswered() ? ExitCode::success : ExitCode::probeFailed;
+        if (ended != 0)
+            return ended;
+        if (!dnsProbe.countsForSomeSuffix())
+            tell(QStringLiteral("DNS gilt für keine Endung (DNS-Server: %1): jeder Name wartet auf seine "
+                                "Registrierungsstelle.")
+                     .arg(config->dns.text()));
+        return probe.allAnswered() && dnsProbe.countsForSomeSuffix() ? ExitCode::success : ExitCode::probeFailed;
     }
     // Each failed lookup goes to the journal; the probe shows its own.
     LookupJournal::showOnStderr(parser.isSet(verboseOption));

@@ -91,6 +91,12 @@ std::optional<QDateTime> ServiceMetrics::redisGoneSince() const
     return m_redisGoneSince;
 }
 
+void ServiceMetrics::countDnsCanaryFailure(const QString& suffix, int answersDropped)
+{
+    ++m_dnsCanaryFailures[suffix];
+    m_dnsAnswersDropped += quint64(answersDropped);
+}
+
 QByteArray ServiceMetrics::text(int connectionsOpen) const
 {
     using Type = PrometheusText::Type;
@@ -140,6 +146,18 @@ QByteArray ServiceMetrics::text(int connectionsOpen) const
         out.sample("avelin_registry_checks_waiting", {{"host", host.toUtf8()}}, double(counts.checksWaiting));
     out.family("avelin_http_connections_open", Type::Gauge, "Client connections the service holds.");
     out.sample("avelin_http_connections_open", {}, connectionsOpen);
+    if (m_dnsAnswering) {
+        out.family("avelin_dns_up", Type::Gauge,
+                   "1 while the resolver answers, 0 while it rests after questions it did not answer in time.");
+        out.sample("avelin_dns_up", {}, *m_dnsAnswering ? 1 : 0);
+        out.family("avelin_dns_canary_failures_total", Type::Counter,
+                   "DNS canaries that failed: delegations under the suffix count for nothing meanwhile.");
+        for (const auto& [suffix, count] : m_dnsCanaryFailures)
+            out.sample("avelin_dns_canary_failures_total", {{"suffix", suffix.toUtf8()}}, double(count));
+        out.family("avelin_dns_answers_dropped_total", Type::Counter,
+                   "Answers that DNS alone gave, dropped from the store when the suffix's canary failed.");
+        out.sample("avelin_dns_answers_dropped_total", {}, double(m_dnsAnswersDropped));
+    }
     if (m_redisUp) {
         out.family("avelin_redis_up", Type::Gauge,
                    "1 while the state shared through Redis is reachable, 0 while the instance works alone.");

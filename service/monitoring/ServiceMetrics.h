@@ -31,6 +31,11 @@ public:
     bool hasRedis() const { return m_redisUp.has_value(); }
     // When Redis went, while it is gone.
     std::optional<QDateTime> redisGoneSince() const;
+    // A suffix's DNS canary failed, and the answers DNS alone had given under it since
+    // it last passed were dropped.
+    void countDnsCanaryFailure(const QString& suffix, int answersDropped);
+    // Only where DNS is asked: whether its resolver answers, or rests.
+    void setDnsAnswering(bool answering) { m_dnsAnswering = answering; }
 
     // In Prometheus' text format; the connections are the HTTP side's own count.
     QByteArray text(int connectionsOpen) const;
@@ -56,4 +61,7 @@ private:
     std::map<QString, Host> m_hosts;
     std::optional<bool> m_redisUp;
     QDateTime m_redisGoneSince;
+    std::map<QString, quint64> m_dnsCanaryFailures;
+    quint64 m_dnsAnswersDropped = 0;
+    std::optional<bool> m_dnsAnswering;
 };

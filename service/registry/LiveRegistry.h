@@ -66,6 +66,8 @@ private:
         // Tells this question's DNS answer and head start from those of one before it.
         quint64 serial = 0;
         bool dnsPending = false;
+        // Its question to DNS, withdrawn with it once it is answered.
+        std::shared_ptr<QObject> dnsQuestion;
         bool registryAsked = false;
         // How long the delegation DNS showed holds; none without one.
         std::optional<std::chrono::seconds> delegatedFor;

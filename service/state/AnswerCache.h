@@ -21,6 +21,7 @@ public:
     void insert(const QString& name, Answer answer, qint64 now,
                 std::optional<std::chrono::milliseconds> atMost = std::nullopt);
     std::optional<Answer> find(const QString& name, qint64 now);
+    void remove(const QString& name) { m_entries.remove(name); }
 
 private:
     struct Entry

@@ -26,6 +26,8 @@ public:
 
     // The same for at most lifetime: an answer that holds no longer, as a DNS record's TTL.
     virtual void insert(const QString& name, Answer answer, std::chrono::milliseconds lifetime) = 0;
+    // Keeps no answer for the name any more: its evidence has turned out unsound.
+    virtual void remove(const QString& name) = 0;
 
     // How long an answer is kept; not at all unless Free or Registered: "cannot tell"
     // is worth asking again.

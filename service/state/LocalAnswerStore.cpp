@@ -21,6 +21,11 @@ void LocalAnswerStore::insert(const QString& name, Answer answer, std::chrono::m
     m_cache.insert(name, answer, m_clock.elapsed(), lifetime);
 }
 
+void LocalAnswerStore::remove(const QString& name)
+{
+    m_cache.remove(name);
+}
+
 std::optional<Answer> LocalAnswerStore::find(const QString& name)
 {
     return m_cache.find(name, m_clock.elapsed());

@@ -15,6 +15,7 @@ public:
     void find(const QString& name, std::function<void(std::optional<Answer>)> found) override;
     void insert(const QString& name, Answer answer) override;
     void insert(const QString& name, Answer answer, std::chrono::milliseconds lifetime) override;
+    void remove(const QString& name) override;
 
     std::optional<Answer> find(const QString& name);
 

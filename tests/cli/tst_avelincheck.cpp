@@ -748,6 +748,13 @@ void TestAvelinCheck::onlyOwnResultPagesCount_data()
     QTest::newRow("our path with a fragment") << QStringList{u"/avelin/free.htm#free.htm"_s} << u"unknown"_s << true;
     QTest::newRow("a longer page name") << QStringList{u"/avelin/carefree.htm"_s} << u"unknown"_s << true;
     QTest::newRow("no Location") << QStringList() << u"unknown"_s << true;
+    // Two fields: a client that believed the last, or the first, would answer.
+    QTest::newRow("two Location fields, registered first")
+        << QStringList{u"/avelin/registered.htm"_s, u"/avelin/free.htm"_s} << u"unknown"_s << true;
+    QTest::newRow("two Location fields, free first")
+        << QStringList{u"/avelin/free.htm"_s, u"/avelin/registered.htm"_s} << u"unknown"_s << true;
+    QTest::newRow("the same Location twice")
+        << QStringList{u"/avelin/free.htm"_s, u"/avelin/free.htm"_s} << u"unknown"_s << true;
     QTest::newRow("two markers in one field")
         << QStringList{u"/avelin/registered.htm, /avelin/free.htm"_s} << u"unknown"_s << true;
 }

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUdpSocket>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -123,6 +124,8 @@ private slots:
     void journalSaysWhyOncePerHost();
     void probeShowsDnsEvidence_data();
     void probeShowsDnsEvidence();
+    void probeFailsWhenDnsCountsForNoSuffix_data();
+    void probeFailsWhenDnsCountsForNoSuffix();
 
 private:
     void runDnsProbe();
@@ -454,6 +457,49 @@ void TestAvelinServer::probeShowsDnsEvidence()
                  && cells[3] == RegistryData::shipped()->find(suffix)->canary && cells[6] == counts,
              qPrintable(*row));
     QVERIFY2(row->contains(finding), qPrintable(*row));
+}
+
+void TestAvelinServer::probeFailsWhenDnsCountsForNoSuffix_data()
+{
+    QTest::addColumn<QString>("resolver");
+    QTest::addColumn<QString>("finding"); // on every suffix's row
+
+    QTest::newRow("NXDOMAIN for every name") << "nxdomain" << "nicht delegiert: NXDOMAIN";
+    QTest::newRow("every name delegated") << "wildcard" << "Zufallsname delegiert";
+    // Nothing listens there: as gone as one that never answers, and told at once.
+    QTest::newRow("gone") << "gone" << "Zufallsname ohne Antwort: abgewiesen";
+}
+
+// The registries answer as they should; a resolver whose delegations count under no
+// suffix makes the probe fail all the same, as a registry that does not answer does.
+void TestAvelinServer::probeFailsWhenDnsCountsForNoSuffix()
+{
+    QFETCH(QString, resolver);
+    QFETCH(QString, finding);
+    QByteArray zones;
+    for (const QString& suffix : Suffixes::all()) {
+        zones += "    local-zone: \"" + suffix.toLatin1() + ".\" redirect\n    local-data: \"" + suffix.toLatin1()
+            + ". IN NS ns1.example.net.\"\n";
+    }
+    UnboundServer dns(resolver == u"wildcard" ? zones : QByteArray());
+    quint16 gone = 0;
+    {
+        QUdpSocket closed;
+        QVERIFY(closed.bind(QHostAddress::LocalHost, 0));
+        gone = closed.localPort();
+    }
+    const QString address = resolver == u"gone" ? u"127.0.0.1:%1"_s.arg(gone) : dns.address().text();
+    FakeRdapServer rdap;
+    QProcess probe;
+    probe.start(QStringLiteral(AVELIN_SERVER), probeArguments(rdap, address));
+    QTRY_COMPARE_WITH_TIMEOUT(probe.state(), QProcess::NotRunning, 60000);
+    QCOMPARE(probe.exitCode(), ExitCode::probeFailed);
+    const QStringList tables = QString::fromUtf8(probe.readAllStandardOutput()).split(u"\n\n"_s);
+    QCOMPARE(tables.size(), 3);
+    QVERIFY2(!tables[1].contains(u" nein "_s), qPrintable(tables[1]));
+    for (const QString& line : tables[2].split(u'\n', Qt::SkipEmptyParts).sliced(1))
+        QVERIFY2(line.contains(u" nein "_s) && line.contains(finding), qPrintable(line));
+    QVERIFY(probe.readAllStandardError().contains("DNS gilt für keine Endung"));
 }
 
 // Every registry's RDAP server is the fake, answering 500, and no WHOIS server is asked.

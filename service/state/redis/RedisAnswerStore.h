@@ -26,6 +26,7 @@ public:
     void find(const QString& name, std::function<void(std::optional<Answer>)> found) override;
     void insert(const QString& name, Answer answer) override;
     void insert(const QString& name, Answer answer, std::chrono::milliseconds lifetime) override;
+    void remove(const QString& name) override;
 
     // "free WRITTEN SIGNATURE": WRITTEN in milliseconds since the epoch, SIGNATURE
     // over the key, the answer and WRITTEN.
