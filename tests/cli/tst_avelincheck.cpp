@@ -357,6 +357,12 @@ void TestAvelinCheck::refuses_data()
                                         << u"Die Adresse des Prüfdienstes „127.0.0.1/x“ ist ungültig"_s;
     QTest::newRow("bad RDAP option") << QStringList{u"--rdap"_s, u"avelinxyz=http://127.0.0.1/"_s, u"a.de"_s}
                                      << u"--rdap erwartet"_s;
+    // Refused at once, as --dns refuses it, rather than failing on every lookup.
+    QTest::newRow("WHOIS on port 0") << QStringList{u"--dns"_s, u"off"_s, u"--rdap"_s, u"de="_s, u"--whois"_s,
+                                                    u"de=127.0.0.1:0"_s, u"beispiel.de"_s}
+                                     << u"--whois erwartet"_s;
+    QTest::newRow("DNS on port 0") << QStringList{u"--dns"_s, u"127.0.0.1:0"_s, u"beispiel.de"_s}
+                                   << u"--dns erwartet"_s;
     QTest::newRow("missing file") << QStringList{u"a.de"_s, u"@/nonexistent/liste.txt"_s}
                                   << u"Die Datei „/nonexistent/liste.txt“ wurde nicht gefunden"_s;
     QTest::newRow("folder") << QStringList{u"@/tmp"_s} << u"„/tmp“ ist ein Ordner"_s;

@@ -180,7 +180,8 @@ rating=$(systemd-analyze security --offline=yes "$scratch/system/avelin-server.s
 case "${rating#* }" in OK|SAFE|PERFECT) ;; *) fail "systemd-analyze security rates the system unit ${rating:-not at all}" ;; esac
 
 [ "$("$root/usr/bin/avelin-server" --version | head -n 1)" = "avelin-server $version" ] || fail "avelin-server --version"
-"$root/usr/bin/avelin-server" --help | grep -q -- '--listen' || fail "avelin-server --help"
+# Read whole: grep -q would leave at the first match, and the rest of the help end in SIGPIPE.
+help=$("$root/usr/bin/avelin-server" --help) && grep -q -- '--listen' <<<"$help" || fail "avelin-server --help"
 [ "$("$root/usr/bin/avelin-check" --version | head -n 1)" = "avelin-check $version" ] || fail "avelin-check --version"
 echo vergeben.de > "$scratch/vergeben.txt"
 checked=$("$root/usr/bin/avelin-check" --registry "$scratch/vergeben.txt" --format csv vergeben.de frei.de) \

@@ -138,6 +138,7 @@ void TestAvelinServer::refusesBadArguments_data()
     QTest::newRow("listen, no port") << QStringList{u"--listen"_s, u"127.0.0.1"_s} << "--listen erwartet";
     QTest::newRow("listen, host name") << QStringList{u"--listen"_s, u"checks.example:8080"_s} << "--listen erwartet";
     QTest::newRow("listen, port too big") << QStringList{u"--listen"_s, u"127.0.0.1:70000"_s} << "--listen erwartet";
+    QTest::newRow("listen, short IPv4") << QStringList{u"--listen"_s, u"127.1:8080"_s} << "--listen erwartet";
     QTest::newRow("RDAP, no TLD") << QStringList{u"--rdap"_s, u"avelinxyz=https://a.example/"_s} << "--rdap erwartet";
     QTest::newRow("missing registry file") << QStringList{u"--registry"_s, u"/nonexistent/vergeben.txt"_s,
                                                           u"--listen"_s, u"127.0.0.1:0"_s}
@@ -187,7 +188,7 @@ void TestAvelinServer::journalLinesNameTheProgramOnce_data()
     QTest::addColumn<bool>("journal");
     QTest::addColumn<QString>("line");
 
-    const QString error = u"--listen erwartet eine IP-Adresse"_s;
+    const QString error = u"--listen erwartet die Adresse"_s;
     QTest::newRow("the journal") << true << error;
     QTest::newRow("a file") << false << u"avelin-server: "_s + error;
 }

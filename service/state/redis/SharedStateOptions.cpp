@@ -1,18 +1,18 @@
 #include "service/state/redis/SharedStateOptions.h"
+#include "core/AddressRule.h"
 #include "core/AsciiDigits.h"
 
 #include <QFile>
-#include <QHostAddress>
 #include <QUrl>
 
 namespace {
 
-constexpr quint16 redisPort = 6379;
 const QString scheme = QStringLiteral("redis://");
+// Only an IP address or localhost: hiredis would look any other name up anew on every
+// reconnect, and a slow name server would hold every check.
+const AddressRule serverRule{AddressRule::Hosts::IpAddressOrLocalhost, 6379};
 
-// "redis://[[USER]:PASSWORD@]IP:PORT[/DB]" or "unix:PATH". Only an IP address or
-// localhost: hiredis would look any other name up anew on every reconnect, and a slow
-// name server would hold every check.
+// "redis://[[USER]:PASSWORD@]IP:PORT[/DB]" or "unix:PATH".
 std::optional<RedisAddress> redisAddress(const QString& text)
 {
     RedisAddress address;
@@ -35,8 +35,8 @@ std::optional<RedisAddress> redisAddress(const QString& text)
     }
     const qsizetype slash = rest.indexOf(u'/');
     const QString hostPort = slash < 0 ? rest : rest.first(slash);
-    const std::optional<HostPort> server = HostPort::parse(hostPort, redisPort);
-    if (!server || QHostAddress(server->host).isNull())
+    const std::optional<HostPort> server = serverRule.read(hostPort);
+    if (!server)
         return std::nullopt;
     address.tcp = *server;
     if (slash >= 0) {
@@ -117,11 +117,11 @@ Result<SharedStateOptions::Values> SharedStateOptions::read(const QCommandLinePa
         const QString text = parser.value(m_sharedState);
         const std::optional<RedisAddress> address = redisAddress(text);
         if (!address)
-            return Failure{QStringLiteral("--shared-state erwartet redis://[:PASSWORT@]IP-ADRESSE:PORT[/DATENBANK] "
-                                          "oder unix:PFAD, etwa redis://127.0.0.1:6379/0, nicht „%1“. "
+            return Failure{QStringLiteral("--shared-state erwartet redis://[:PASSWORT@]ADRESSE[/DATENBANK] "
+                                          "oder unix:PFAD, etwa redis://127.0.0.1:6379/0, nicht „%1“. %2 "
                                           "Als Name gilt nur localhost: jeden anderen fragte hiredis bei "
                                           "jedem neuen Verbindungsaufbau wieder beim Namensdienst nach.")
-                               .arg(shown(text))};
+                               .arg(shown(text), serverRule.explained())};
         values.redis = *address;
     }
     const bool shared = !values.redis.isNull();

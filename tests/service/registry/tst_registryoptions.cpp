@@ -76,6 +76,12 @@ void TestRegistryOptions::optionsAreRead_data()
                                          << "--whois erwartet";
     QTest::newRow("WHOIS, with path") << QStringList{u"--whois"_s, u"com=a.example/x"_s} << "--whois erwartet";
     QTest::newRow("WHOIS, user info") << QStringList{u"--whois"_s, u"com=u@a.example:43"_s} << "--whois erwartet";
+    QTest::newRow("WHOIS, port 0") << QStringList{u"--whois"_s, u"de=127.0.0.1:0"_s} << "--whois erwartet";
+    QTest::newRow("WHOIS, short IPv4") << QStringList{u"--whois"_s, u"de=127.1:43"_s} << "--whois erwartet";
+    QTest::newRow("RDAP, port 0") << QStringList{u"--rdap"_s, u"de=http://127.0.0.1:0/"_s} << "--rdap erwartet";
+    QTest::newRow("RDAP, short IPv4") << QStringList{u"--rdap"_s, u"de=http://127.1:8080/"_s} << "--rdap erwartet";
+    QTest::newRow("RDAP, user in the URL") << QStringList{u"--rdap"_s, u"de=https://u@rdap.example/"_s}
+                                           << "registry= rdap de=https://u@rdap.example/";
 }
 
 void TestRegistryOptions::optionsAreRead()

@@ -61,6 +61,8 @@ void TestSharedStateOptions::optionsAreRead_data()
     QTest::newRow("password, host name") << QStringList{u"--shared-state"_s, u"redis://:geheim@redis.example"_s}
                                          << badAddress;
     QTest::newRow("port too big") << QStringList{u"--shared-state"_s, u"redis://127.0.0.1:70000"_s} << badAddress;
+    QTest::newRow("port 0") << QStringList{u"--shared-state"_s, u"redis://127.0.0.1:0"_s} << badAddress;
+    QTest::newRow("short IPv4") << QStringList{u"--shared-state"_s, u"redis://127.1:6379"_s} << badAddress;
     QTest::newRow("socket without path") << QStringList{u"--shared-state"_s, u"unix:"_s} << badAddress;
     QTest::newRow("no instances") << QStringList{u"--shared-state"_s, u"unix:/tmp/r.sock"_s, u"--instances"_s, u"0"_s}
                                   << "--instances erwartet";
