@@ -103,8 +103,10 @@ Result<RegistryConfig> RegistryOptions::read(const QCommandLineParser& parser) c
     for (const QString& value : parser.values(m_whois)) {
         const auto pair = splitOverride(value, *config.data);
         // Only a server that speaks like the registry's own can be read: one whose
-        // replies were recorded, or a TLD's WHOIS server that IANA names.
-        const bool hasWhois = pair && (WhoisTable::find(pair->first->tld) || !pair->first->whoisHost.isEmpty());
+        // replies were recorded, or a TLD's WHOIS server that IANA names. Any TLD's
+        // may be switched off.
+        const bool hasWhois = pair
+            && (pair->second.isEmpty() || WhoisTable::find(pair->first->tld) || !pair->first->whoisHost.isEmpty());
         const auto server = hasWhois ? whoisServer(pair->second) : std::nullopt;
         if (!server)
             return Failure{QStringLiteral("--whois erwartet <endung>=<host:port> mit einer Endung, "
