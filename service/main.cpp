@@ -1,3 +1,5 @@
+#include "contract/CheckRequest.h"
+#include "core/AddressRule.h"
 #include "core/CommandLine.h"
 #include "core/ExitCode.h"
 #include "core/ProgramNotice.h"
@@ -123,8 +125,9 @@ int main(int argc, char* argv[])
     // Loopback unless told otherwise: exposed, it belongs behind a reverse proxy.
     const QCommandLineOption listenOption(
         QStringLiteral("listen"),
-        QStringLiteral("Hört auf <host:port>, Vorgabe 127.0.0.1:8080; Port 0 wählt einen freien."),
-        QStringLiteral("host:port"), QStringLiteral("127.0.0.1:8080"));
+        QStringLiteral("Hört auf <host:port>, Vorgabe 127.0.0.1:%1; Port 0 wählt einen freien.")
+            .arg(CheckRequest::servicePort),
+        QStringLiteral("host:port"), QStringLiteral("127.0.0.1:%1").arg(CheckRequest::servicePort));
     const QCommandLineOption probeOption(
         QStringLiteral("probe"),
         QStringLiteral("Fragt die Registrierungsstelle jeder Endung, die der Dienst beantwortet (oder "
@@ -203,12 +206,13 @@ int main(int argc, char* argv[])
     // Each failed lookup goes to the journal; the probe shows its own.
     LookupJournal::showOnStderr(parser.isSet(verboseOption));
 
-    const std::optional<HostPort> listen = HostPort::parse(parser.value(listenOption), std::nullopt);
-    const QHostAddress address(listen ? listen->host : QString());
-    if (address.isNull())
-        return refuse(QStringLiteral("--listen erwartet eine IP-Adresse (oder localhost) und einen Port, "
-                                   "etwa 127.0.0.1:8080, nicht „%1“.")
-                        .arg(parser.value(listenOption)));
+    const AddressRule listenRule{AddressRule::Hosts::IpAddressOrLocalhost, std::nullopt, true};
+    const std::optional<HostPort> listen = listenRule.read(parser.value(listenOption));
+    if (!listen)
+        return refuse(QStringLiteral("--listen erwartet die Adresse, unter der der Dienst antwortet, etwa "
+                                     "127.0.0.1:8080, nicht „%1“. %2")
+                          .arg(parser.value(listenOption), listenRule.explained()));
+    const QHostAddress address(listen->host);
     bool isNumber = false;
     const int clientChecks = parser.value(clientChecksOption).toInt(&isNumber);
     if (!isNumber || clientChecks < 1 || clientChecks > 10000)

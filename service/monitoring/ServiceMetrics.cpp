@@ -1,4 +1,5 @@
 #include "service/monitoring/ServiceMetrics.h"
+#include "contract/AnswerJson.h"
 #include "service/lookup/Lookup.h"
 #include "service/monitoring/PrometheusText.h"
 
@@ -94,11 +95,16 @@ QByteArray ServiceMetrics::text(int connectionsOpen) const
 {
     using Type = PrometheusText::Type;
     PrometheusText out;
-    out.family("avelin_checks_total", Type::Counter, "Checks answered, by answer and the source that gave it.");
+    out.family("avelin_checks_total", Type::Counter,
+               "Checks answered, by answer (as the result page names it, and as avelin-check does) and the "
+               "source that gave it.");
     for (const auto& [key, count] : m_checks) {
         const QLatin1StringView source = AnswerSources::token(key.second);
+        const QLatin1StringView result = AnswerJson::word(key.first);
         out.sample("avelin_checks_total",
-                   {{"answer", answerToken(key.first)}, {"source", QByteArray(source.data(), source.size())}},
+                   {{"answer", answerToken(key.first)},
+                    {"result", QByteArray(result.data(), result.size())},
+                    {"source", QByteArray(source.data(), source.size())}},
                    double(count));
     }
     out.family("avelin_registry_lookups_total", Type::Counter,

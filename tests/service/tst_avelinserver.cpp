@@ -8,6 +8,7 @@
 #include "tests/service/RawHttpConnection.h"
 #include "tests/service/ServiceClient.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@
 
 #include <csignal>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -106,6 +108,8 @@ private slots:
     void refusesBadArguments_data();
     void refusesBadArguments();
     void printsVersion();
+    void journalLinesNameTheProgramOnce_data();
+    void journalLinesNameTheProgramOnce();
     void servesChecks_data();
     void servesChecks();
     void stopsOnceChecksUnderWayAreAnswered_data();
@@ -134,6 +138,7 @@ void TestAvelinServer::refusesBadArguments_data()
     QTest::newRow("listen, no port") << QStringList{u"--listen"_s, u"127.0.0.1"_s} << "--listen erwartet";
     QTest::newRow("listen, host name") << QStringList{u"--listen"_s, u"checks.example:8080"_s} << "--listen erwartet";
     QTest::newRow("listen, port too big") << QStringList{u"--listen"_s, u"127.0.0.1:70000"_s} << "--listen erwartet";
+    QTest::newRow("listen, short IPv4") << QStringList{u"--listen"_s, u"127.1:8080"_s} << "--listen erwartet";
     QTest::newRow("RDAP, no TLD") << QStringList{u"--rdap"_s, u"avelinxyz=https://a.example/"_s} << "--rdap erwartet";
     QTest::newRow("missing registry file") << QStringList{u"--registry"_s, u"/nonexistent/vergeben.txt"_s,
                                                           u"--listen"_s, u"127.0.0.1:0"_s}
@@ -174,6 +179,43 @@ void TestAvelinServer::printsVersion()
     QCOMPARE(server.exitCode(), 0);
     QCOMPARE(server.readAllStandardOutput(),
              QByteArray("avelin-server " AVELIN_VERSION "\nIANA-RDAP-Verzeichnis vom 23.07.2026 (eingebaut)\n"));
+}
+
+// Under systemd, stderr is the journal when JOURNAL_STREAM names it: the journal puts
+// "avelin-server[PID]: " before each line, and the line does not repeat the name.
+void TestAvelinServer::journalLinesNameTheProgramOnce_data()
+{
+    QTest::addColumn<bool>("journal");
+    QTest::addColumn<QString>("line");
+
+    const QString error = u"--listen erwartet die Adresse"_s;
+    QTest::newRow("the journal") << true << error;
+    QTest::newRow("a file") << false << u"avelin-server: "_s + error;
+}
+
+void TestAvelinServer::journalLinesNameTheProgramOnce()
+{
+    QFETCH(bool, journal);
+    QFETCH(QString, line);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"stderr"_s);
+    QFile(path).open(QIODevice::WriteOnly);
+    struct stat status {};
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &status) == 0);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Another stream's, for a file that is not the journal.
+    environment.insert(u"JOURNAL_STREAM"_s,
+                       u"%1:%2"_s.arg(quint64(status.st_dev)).arg(quint64(status.st_ino) + (journal ? 0 : 1)));
+    QProcess server;
+    server.setProcessEnvironment(environment);
+    server.setStandardErrorFile(path, QIODevice::Append);
+    server.start(QStringLiteral(AVELIN_SERVER), {u"--listen"_s, u"nirgends"_s});
+    QVERIFY(server.waitForFinished());
+    QCOMPARE(server.exitCode(), ExitCode::badStart);
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(written.readAll());
+    QVERIFY2(text.startsWith(line), qPrintable(text));
 }
 
 void TestAvelinServer::servesChecks_data()
