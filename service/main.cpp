@@ -244,8 +244,15 @@ int main(int argc, char* argv[])
     std::unique_ptr<BootstrapSchedule> refresh;
     if (registryData->source && config->registryFile.isEmpty()) {
         refresh = std::make_unique<BootstrapSchedule>(*registryData->source, RegistryDataFiles::refreshedBootstrap());
-        QObject::connect(refresh.get(), &BootstrapSchedule::refreshed, [](const BootstrapRefresh::Outcome& outcome) {
-            tell(outcome.text);
+        QObject::connect(refresh.get(), &BootstrapSchedule::refreshed, &server,
+                         [&server](const BootstrapRefresh::Outcome& outcome) {
+            if (outcome.kind != BootstrapRefresh::Outcome::Kind::Replaced) {
+                tell(outcome.text);
+                return;
+            }
+            const std::shared_ptr<const RegistryData> data = RegistryData::load();
+            server.useRegistryData(data);
+            tell(outcome.text + QStringLiteral(" Von jetzt an gilt das %1.").arg(data->describeBootstrap()));
         });
     }
 

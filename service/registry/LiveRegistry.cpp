@@ -6,11 +6,12 @@
 using Protocol = RegistryClient::Protocol;
 
 LiveRegistry::LiveRegistry(const RegistryConfig& config)
-    : m_routes(config),
+    : m_config(config),
+      m_routes(std::make_shared<const RegistryRoutes>(config)),
       m_client(config),
       m_canary(m_client, config.limits.canaryTime),
       m_dns(config),
-      m_answers(config.state->answerStore(config.limits, m_routes.fingerprint())),
+      m_answers(config.state->answerStore(config.limits, m_routes->fingerprint())),
       m_lookAhead(*this, config.suffixes)
 {
     QObject::connect(&m_client, &RegistryClient::hostBackedOff, &m_client,
@@ -57,6 +58,13 @@ void LiveRegistry::dropLookAhead()
     m_lookAhead.drop();
 }
 
+void LiveRegistry::useRegistryData(std::shared_ptr<const RegistryData> data)
+{
+    m_config.data = std::move(data);
+    m_routes = std::make_shared<const RegistryRoutes>(m_config);
+    m_canary.askAfresh();
+}
+
 void LiveRegistry::askAhead(const DomainName& name, std::function<void()> done)
 {
     if (m_questions.contains(name.ace())) {
@@ -83,13 +91,14 @@ void LiveRegistry::withdraw(const QString& ace)
 
 QString LiveRegistry::firstHost(const DomainName& name) const
 {
-    const RegistryRoute& route = m_routes.of(name.tld());
+    const RegistryRoute& route = m_routes->of(name.tld());
     return route.rdap.exists() ? route.rdap.budget : route.whois.budget;
 }
 
 void LiveRegistry::open(const DomainName& name, Question question)
 {
-    question.route = &m_routes.of(name.tld());
+    question.routes = m_routes;
+    question.route = &m_routes->of(name.tld());
     question.serial = ++m_serial;
     m_questions.insert(name.ace(), std::move(question));
     m_answers->find(name.ace(), [this, name](std::optional<Answer> known) {
