@@ -1,5 +1,6 @@
 #include "app/Form1.h"
 
+#include "app/AccessKeyGuard.h"
 #include "app/DomainListEdit.h"
 #include "app/LogView.h"
 #include "app/LogoBox.h"
@@ -108,6 +109,9 @@ void Form1::createControls()
     m_picture1 = place(new LogoBox(this), "Picture1", 496, 248, 220, 89);
     m_command4 = place(button(QStringLiteral("&Hilfe"), this), "Command4", 496, 344, 217, 73);
     m_command3 = place(button(QStringLiteral("B&eenden"), this), "Command3", 496, 424, 217, 25);
+
+    for (QWidget* textBox : std::initializer_list<QWidget*>{m_text1, m_text7, m_text2, m_text5})
+        AccessKeyGuard::guard(*textBox);
 }
 
 void Form1::orderTabs()

@@ -49,7 +49,12 @@ int main(int argc, char* argv[])
         config.rdapOverrides.insert(tld.tld, QUrl());
         config.whoisOverrides.insert(tld.tld, HostPort());
     }
-    config.dns = DnsSetting{false, HostPort::parse(parser.value(dnsOption), std::nullopt)};
+    const Result<DnsSetting> dns = DnsSetting::parse(parser.value(dnsOption));
+    if (!dns) {
+        std::fprintf(stderr, "%s\n", qPrintable(dns.reason()));
+        return 2;
+    }
+    config.dns = *dns;
     config.dnsLimits.perSecond = 1'000'000;
     config.dnsLimits.maxInFlight = 200;
     config.limits.cacheEntries = parser.value(limitOption).toLongLong();

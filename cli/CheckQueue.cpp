@@ -2,6 +2,7 @@
 
 #include "cli/Checker.h"
 #include "cli/NameInput.h"
+#include "cli/PastedName.h"
 #include "cli/ResultSink.h"
 
 #include <cmath>
@@ -62,9 +63,12 @@ void CheckQueue::fill()
         if (!entry)
             return;
         const qsizetype position = m_firstPosition + qsizetype(m_items.size());
-        Item item{*entry, DomainName(*entry, m_offered), {}, std::nullopt, 0};
+        const PastedName pasted(*entry, m_offered);
+        Item item{*entry, pasted.text(), pasted.name(), pasted.hint(), {}, std::nullopt, 0};
         if (!item.name.rejection())
             item.registry = item.name.tld();
+        if (pasted.isFromAddress())
+            emit readAsHost(item.entry, item.checked);
         m_sink.expect(item.entry);
         m_lanes[item.registry].waiting.push_back(position);
         m_items.push_back(std::move(item));
@@ -100,7 +104,7 @@ void CheckQueue::ask(qsizetype position)
     item.askedAt = m_clock.elapsed();
     if (lane.firstAskedAt < 0)
         lane.firstAskedAt = item.askedAt;
-    m_checker.check(item.entry, item.name,
+    m_checker.check(item.checked, item.name,
                     [this, position](Answer answer, AnswerSource source, const QString& reason,
                                      const RegistrationDetails& details) {
                         answered(position, answer, source, reason, details);
@@ -121,7 +125,9 @@ void CheckQueue::answered(qsizetype position, Answer answer, AnswerSource source
     m_free += answer == Answer::Free;
     m_unknown += answer == Answer::Unknown;
     const std::chrono::milliseconds took(m_clock.elapsed() - item.askedAt);
-    item.result = CheckResult{item.entry, item.name.ace(), answer, source, took, reason, details};
+    // A service elsewhere says no more than "invalid".
+    const QString why = answer == Answer::Syntax && reason.isEmpty() ? item.hint : reason;
+    item.result = CheckResult{item.entry, item.name.ace(), answer, source, took, why, details};
     pump();
 }
 

@@ -50,13 +50,17 @@ public:
     qsizetype unansweredCount() const { return m_unanswered; }
 
 signals:
+    // The entry, a web address, is checked as the name of its host.
+    void readAsHost(const QString& entry, const QString& host);
     void finished();
 
 private:
     struct Item
     {
         QString entry;
+        QString checked; // what the checker is given: the entry as PastedName reads it
         DomainName name;
+        QString hint;    // for a name that is none
         QString registry; // the TLD; empty for an entry that is no name
         std::optional<CheckResult> result;
         qint64 askedAt = 0;

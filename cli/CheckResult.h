@@ -16,6 +16,6 @@ struct CheckResult
     Answer answer = Answer::Unknown;
     AnswerSource source = AnswerSource::None;
     std::chrono::milliseconds took{0};
-    QString reason;      // why it is Unknown; empty otherwise
+    QString reason;      // why it is Unknown, or why no name ("Ungültiger Domainname: meinten Sie …?"); else empty
     RegistrationDetails details; // what the registry's reply said of a registered name
 };

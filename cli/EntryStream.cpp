@@ -1,7 +1,5 @@
 #include "cli/EntryStream.h"
 
-#include "files/FieldReader.h"
-
 #include <algorithm>
 
 namespace {
@@ -9,11 +7,6 @@ namespace {
 bool isBlank(QChar c)
 {
     return c == u' ' || c == u'\t';
-}
-
-bool isSeparator(QChar c)
-{
-    return c == u',' || c == u'\r' || c == u'\n';
 }
 
 // The first `length` characters, and a stand-in after them: a blank for a run of blanks,
@@ -26,6 +19,12 @@ QString keptOf(QStringView text, qsizetype length)
 
 } // namespace
 
+bool EntryStream::isSeparator(QChar c) const
+{
+    return c == u',' || c == u'\r' || c == u'\n'
+        || (m_separators == FieldReader::Separators::CommasSemicolonsBlanks && (c == u';' || isBlank(c)));
+}
+
 QStringList EntryStream::feed(QByteArrayView bytes)
 {
     return take(m_decoder.decode(bytes), false);
@@ -36,10 +35,10 @@ QStringList EntryStream::finish()
     return take(m_decoder.finish(), true);
 }
 
-QStringList EntryStream::fields(QStringView text)
+QStringList EntryStream::fields(QStringView text, FieldReader::Separators separators)
 {
     QStringList entries;
-    for (FieldReader reader(text); !reader.atEnd();)
+    for (FieldReader reader(text, separators); !reader.atEnd();)
         entries.append(entry(reader.next()));
     return entries;
 }
@@ -71,11 +70,11 @@ QStringList EntryStream::take(const QString& text, bool atEnd)
     qsizetype consumed = 0;
     // Only a comma or a line end ends a field: a piece without one completes nothing,
     // and the field held so far need not be read again (a long line in small pieces).
-    if (!atEnd && !std::any_of(added.begin(), added.end(), isSeparator)) {
+    if (!atEnd && !std::any_of(added.begin(), added.end(), [this](QChar c) { return isSeparator(c); })) {
         holdRest(consumed);
         return entries;
     }
-    FieldReader reader(m_field);
+    FieldReader reader(m_field, m_separators);
     if (atEnd && m_afterComma && reader.atEnd()) // nothing after a comma at the end
         entries.append(QString());
     while (!reader.atEnd()) {
@@ -84,7 +83,9 @@ QStringList EntryStream::take(const QString& text, bool atEnd)
             break;
         entries.append(entry(std::move(field)));
         consumed = reader.position();
-        m_afterComma = consumed > 0 && m_field[consumed - 1] == u',';
+        m_afterComma = consumed > 0
+            && (m_field[consumed - 1] == u','
+                || (m_separators == FieldReader::Separators::CommasSemicolonsBlanks && m_field[consumed - 1] == u';'));
         m_afterCarriageReturn = !atEnd && consumed == m_field.size() && m_field.back() == u'\r';
     }
     holdRest(consumed);

@@ -13,6 +13,10 @@ namespace {
 // Enough for thousands of names, little enough to keep the window's memory flat.
 constexpr qsizetype pieceSize = 64 * 1024;
 
+// As names are pasted: from a line of text, a spreadsheet's CSV (semicolons) or a list
+// in a message.
+constexpr FieldReader::Separators separators = FieldReader::Separators::CommasSemicolonsBlanks;
+
 } // namespace
 
 Result<std::unique_ptr<NameInput>> NameInput::open(const QStringList& arguments, int standardInput)
@@ -98,9 +102,9 @@ bool NameInput::startNextSource()
         return false;
     m_current = std::move(m_sources.front());
     m_sources.pop_front();
-    m_stream = EntryStream();
+    m_stream = EntryStream(separators);
     if (m_current.descriptor < 0) {
-        take(EntryStream::fields(m_current.text));
+        take(EntryStream::fields(m_current.text, separators));
         return true;
     }
     // A pipe or a terminal may have nothing yet; reading waits for the notifier.

@@ -14,7 +14,8 @@
 #include <optional>
 
 // The names to check, in order: each argument is an entry, or several by the
-// field rules, or "@FILE" for a domain-list file; "-" and "@-", and no arguments
+// field rules with semicolons and blanks as separators too, or "@FILE" for a file of
+// names read by the same rules; "-" and "@-", and no arguments
 // at all, stand for standard input. A wildcard entry ("name.*") stands for the name under each
 // wildcard suffix, the window's ten unless told otherwise;
 // empty entries are passed over. Files and standard input are read a piece at a

@@ -55,7 +55,9 @@ QByteArray ResultFormat::header() const
 
 void ResultFormat::expect(const QString& entry)
 {
-    m_nameWidth = std::max(m_nameWidth, entry.size());
+    // Longer than names ever are (a line of prose, a long address): not a width for all.
+    if (entry.size() <= widestColumn)
+        m_nameWidth = std::max(m_nameWidth, entry.size());
 }
 
 QByteArray ResultFormat::line(const CheckResult& result) const
@@ -63,10 +65,13 @@ QByteArray ResultFormat::line(const CheckResult& result) const
     // The entry as it was read: the user must recognise it, and an entry that is
     // no name has nothing else.
     switch (m_kind) {
-    case Kind::Text:
-        return (result.entry.leftJustified(m_nameWidth) + QStringLiteral("  ") + windowText(result.answer)
-                + u'\n')
-            .toUtf8();
+    case Kind::Text: {
+        // What is wrong with a name, where that is known, says more than the window's words.
+        const QString answer = result.answer == Answer::Syntax && !result.reason.isEmpty()
+            ? result.reason
+            : windowText(result.answer);
+        return (result.entry.leftJustified(m_nameWidth) + QStringLiteral("  ") + answer + u'\n').toUtf8();
+    }
     case Kind::Csv: {
         const RegistrationDetails& details = result.details;
         QStringList fields;

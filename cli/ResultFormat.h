@@ -26,8 +26,11 @@ public:
 
     // What comes before the first result: csv's column names.
     QByteArray header() const;
-    // Widens the text's name column for an entry still to come.
+    // Widens the text's name column for an entry still to come; one wider than
+    // widestColumn takes its own room instead, and the others keep their column.
     void expect(const QString& entry);
+
+    static constexpr qsizetype widestColumn = 40;
     // One line, with its line end.
     QByteArray line(const CheckResult& result) const;
 

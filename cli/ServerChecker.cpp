@@ -3,9 +3,6 @@
 #include "contract/AnswerReason.h"
 #include "service/registry/DomainName.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-
 using namespace std::chrono_literals;
 
 namespace {
@@ -18,11 +15,21 @@ constexpr int found = 302;
 } // namespace
 
 ServerChecker::ServerChecker(const CheckAddress& service, int connections, QObject* parent)
-    : QObject(parent), m_service(service), m_connections(connections)
+    : QObject(parent), m_service(service)
 {
-    for (int i = 0; i < connections; ++i)
-        m_idle.append(new QNetworkAccessManager(this));
+    for (int i = 0; i < connections; ++i) {
+        auto connection = std::make_unique<Connection>();
+        connection->transfer = std::make_unique<CurlTransfer>(m_network);
+        connect(connection->transfer.get(), &CurlTransfer::finished, this,
+                [this, asking = connection.get()](const Result<CurlTransfer::Response>& response) {
+            answered(*asking, response);
+        });
+        m_idle.append(connection.get());
+        m_connections.push_back(std::move(connection));
+    }
 }
+
+ServerChecker::~ServerChecker() = default;
 
 void ServerChecker::check(const QString& entry, const DomainName& name, Done done)
 {
@@ -32,44 +39,53 @@ void ServerChecker::check(const QString& entry, const DomainName& name, Done don
         return;
     }
     Q_ASSERT(!m_idle.isEmpty());
-    QNetworkAccessManager* connection = m_idle.takeLast();
-    const QUrl asked(m_service.forEntry(entry));
-    QNetworkRequest request(asked);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(int(serviceTimeout.count()));
-    QNetworkReply* reply = connection->get(request);
-    connect(reply, &QNetworkReply::finished, this, [this, connection, reply, asked, done = std::move(done)] {
-        reply->deleteLater();
-        // Free again before done, which may start the next check at once.
-        m_idle.append(connection);
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status != found) {
-            const QString failure = status == 0 ? reply->errorString()
-                                                : QStringLiteral("Antwort %1 statt einer Weiterleitung").arg(status);
-            report(failure);
-            done(Answer::Unknown, AnswerSource::None,
-                 AnswerReasons::oneLine(QStringLiteral("Prüfdienst %1: %2").arg(m_service.serverAddress(), failure)),
-                 {});
-            return;
-        }
-        const QByteArray location = reply->rawHeader(QByteArrayLiteral("Location"));
-        const std::optional<Answer> answer =
-            m_service.answerAt(asked.resolved(QUrl::fromEncoded(location, QUrl::StrictMode)));
-        if (!answer) {
-            const QString failure = QStringLiteral("Er leitet auf „%1“ weiter statt auf eine seiner Ergebnisseiten "
-                                                   "/avelin/SEITE.htm.")
-                                        .arg(QString::fromLatin1(location));
-            report(failure);
-            done(Answer::Unknown, AnswerSource::None,
-                 AnswerReasons::oneLine(QStringLiteral("Prüfdienst %1: %2").arg(m_service.serverAddress(), failure)),
-                 {});
-            return;
-        }
-        done(*answer, AnswerSources::fromToken(reply->rawHeader(AnswerSources::header.latin1())),
-             *answer == Answer::Unknown ? AnswerReasons::fromHeader(reply->rawHeader(AnswerReasons::header.latin1()))
-                                        : QString(),
-             {});
-    });
+    Connection& connection = *m_idle.takeLast();
+    connection.asked = QUrl(m_service.forEntry(entry));
+    connection.done = std::move(done);
+    // No redirect is followed: the one the service answers with is the answer.
+    CurlTransfer::Request request;
+    request.url = connection.asked.toEncoded();
+    request.timeout = serviceTimeout;
+    if (const Result<void> started = connection.transfer->start(request); !started) {
+        m_idle.append(&connection);
+        cannotTell(std::exchange(connection.done, {}), started.reason());
+    }
+}
+
+void ServerChecker::answered(Connection& connection, const Result<CurlTransfer::Response>& response)
+{
+    const Done done = std::exchange(connection.done, {});
+    // Free again before done, which may start the next check at once.
+    m_idle.append(&connection);
+    if (!response) {
+        cannotTell(done, response.reason());
+        return;
+    }
+    if (response->status != found) {
+        cannotTell(done, QStringLiteral("Antwort %1 statt einer Weiterleitung").arg(response->status));
+        return;
+    }
+    // As the service wrote it, not as libcurl resolved it: every part of it counts.
+    const QByteArray location = response->values("Location").value(0);
+    const std::optional<Answer> answer
+        = m_service.answerAt(connection.asked.resolved(QUrl::fromEncoded(location, QUrl::StrictMode)));
+    if (!answer) {
+        cannotTell(done, QStringLiteral("Er leitet auf „%1“ weiter statt auf eine seiner Ergebnisseiten "
+                                        "/avelin/SEITE.htm.")
+                             .arg(QString::fromLatin1(location)));
+        return;
+    }
+    const QByteArray source = response->values(AnswerSources::header.latin1()).value(0);
+    const QByteArray reason = response->values(AnswerReasons::header.latin1()).value(0);
+    done(*answer, AnswerSources::fromToken(source),
+         *answer == Answer::Unknown ? AnswerReasons::fromHeader(reason) : QString(), {});
+}
+
+void ServerChecker::cannotTell(const Done& done, const QString& failure)
+{
+    report(failure);
+    done(Answer::Unknown, AnswerSource::None,
+         AnswerReasons::oneLine(QStringLiteral("Prüfdienst %1: %2").arg(m_service.serverAddress(), failure)), {});
 }
 
 void ServerChecker::report(const QString& reason)

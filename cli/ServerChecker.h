@@ -1,12 +1,17 @@
 #pragma once
 
 #include "cli/Checker.h"
+#include "core/Result.h"
+#include "net/CurlMulti.h"
+#include "net/CurlTransfer.h"
 #include "platform/CheckAddress.h"
 
 #include <QList>
 #include <QObject>
+#include <QUrl>
 
-class QNetworkAccessManager;
+#include <memory>
+#include <vector>
 
 // A shared avelin-server asked instead of the registries: each connection takes
 // one check at a time, and the answer is the result page the redirect leads to,
@@ -18,8 +23,9 @@ class ServerChecker : public QObject, public Checker
 
 public:
     ServerChecker(const CheckAddress& service, int connections, QObject* parent = nullptr);
+    ~ServerChecker() override;
 
-    int capacity() const override { return m_connections; }
+    int capacity() const override { return int(m_connections.size()); }
     void check(const QString& entry, const DomainName& name, Done done) override;
 
 signals:
@@ -29,12 +35,22 @@ signals:
     void failed(const QString& reason);
 
 private:
+    // A connection to the service, kept for the next check, and the check it asks now.
+    struct Connection
+    {
+        std::unique_ptr<CurlTransfer> transfer;
+        QUrl asked;
+        Done done;
+    };
+
+    void answered(Connection& connection, const Result<CurlTransfer::Response>& response);
+    void cannotTell(const Done& done, const QString& failure);
     void report(const QString& reason);
 
     CheckAddress m_service;
-    int m_connections;
-    // One manager per connection: a manager would otherwise spread the checks
-    // over connections of its own choosing.
-    QList<QNetworkAccessManager*> m_idle;
+    // Before the transfers, which it must outlive.
+    CurlMulti m_network;
+    std::vector<std::unique_ptr<Connection>> m_connections;
+    QList<Connection*> m_idle;
     bool m_reported = false;
 };

@@ -7,6 +7,7 @@
 #include "cli/ServerChecker.h"
 #include "cli/ServiceChecker.h"
 #include "cli/SuffixListing.h"
+#include "contract/CheckRequest.h"
 #include "contract/Suffixes.h"
 #include "core/CommandLine.h"
 #include "core/ExitCode.h"
@@ -61,8 +62,10 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(QStringLiteral(
         "Avelin auf der Kommandozeile: sagt für jeden Namen, ob er noch frei ist.\n"
         "Die Namen kommen aus den Argumenten, aus @DATEI oder von der Standardeingabe (ohne "
-        "Argumente, - oder @-); getrennt durch Kommas oder Zeilenenden, wie beim Import. name.* steht "
-        "für den Namen unter den Endungen von --suffixes, ohne Liste unter %1.\n"
+        "Argumente, - oder @-); getrennt durch Kommas, Semikolons, Leerzeichen oder Zeilenenden, "
+        "Anführungszeichen halten zusammen. Ein Punkt am Ende fällt weg, von einer Webadresse "
+        "(https://…) zählt der Host. name.* steht für den Namen unter den Endungen von --suffixes, "
+        "ohne Liste unter %1.\n"
         "Ende mit 0, wenn jeder Name eine eindeutige Antwort bekam, 1, wenn bei einigen keine "
         "Auskunft zu bekommen war, 2 bei falschem Aufruf oder unlesbarer Datei, 130 nach Strg+C, "
         "143 nach SIGTERM, 129 nach SIGHUP.")
@@ -78,8 +81,9 @@ int main(int argc, char* argv[])
                                         QStringLiteral("antwort"));
     const QCommandLineOption serverOption(
         QStringLiteral("server"),
-        QStringLiteral("Fragt den Prüfdienst avelin-server auf <host:port> (auch http://host:port, "
-                       "wie er sich meldet) statt der Registrierungsstellen."),
+        QStringLiteral("Fragt den Prüfdienst avelin-server auf <host:port> (ohne Port: 8080, wie "
+                       "avelin-server; auch http://host:port, wie er sich meldet) statt der "
+                       "Registrierungsstellen."),
         QStringLiteral("host:port"));
     const QCommandLineOption jobsOption(
         QStringLiteral("jobs"),
@@ -159,7 +163,9 @@ int main(int argc, char* argv[])
     std::unique_ptr<Checker> checker;
     ServerChecker* server = nullptr;
     if (useServer) {
-        const Result<CheckAddress> service = CheckAddress::fromServerAddress(parser.value(serverOption));
+        // A host alone is avelin-server on its own port, not a web server on 80.
+        const Result<CheckAddress> service
+            = CheckAddress::fromServerAddress(parser.value(serverOption), CheckRequest::servicePort);
         if (!service)
             return refuse(service.reason());
         checker = std::make_unique<ServerChecker>(*service, jobs);
@@ -212,6 +218,11 @@ int main(int argc, char* argv[])
                 progress->clear();
             tell(reason);
         });
+    QObject::connect(&queue, &CheckQueue::readAsHost, &app, [&progress](const QString& entry, const QString& host) {
+        if (progress)
+            progress->clear();
+        tell(QStringLiteral("„%1“ wird als %2 geprüft.").arg(entry, host));
+    });
     Interruption interruption;
     QObject::connect(&interruption, &Interruption::requested, &queue, &CheckQueue::stop);
 

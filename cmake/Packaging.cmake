@@ -16,9 +16,19 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Help and log view open through xdg-open; Qt's translations make the message boxes say
-# "Ja" and "Nein"; the window's layout is measured for Liberation Sans.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, qt6-translations-l10n, fonts-liberation2")
+# What the libraries' own packages only recommend, and dpkg-shlibdeps, which sees linked
+# libraries only, cannot know; the libraries follow. Without the certificates no RDAP lookup
+# verifies its server; without the platform plugins the window cannot open; without Qt's
+# translations every program says so when it starts, and speaks English in part; the
+# window's layout is measured for Liberation Sans, and cuts captions off in another font.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "ca-certificates, qt6-qpa-plugins, qt6-translations-l10n, fonts-liberation2")
+# Help and log view open through xdg-open.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+# The system's check service as debhelper installs a service not enabled at installation:
+# restarted by an upgrade while it runs, and leaving no link behind after a purge.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${CMAKE_SOURCE_DIR}/debian/postinst ${CMAKE_SOURCE_DIR}/debian/prerm ${CMAKE_SOURCE_DIR}/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Several avelin-server instances share their answers and limits through it.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "redis-server")
 

@@ -3,7 +3,8 @@
 #include <QString>
 
 // What a program tells whoever started it, from a terminal, a script or a service
-// manager: "NAME: message" on standard error, NAME being the application's name.
+// manager: "NAME: message" on standard error, NAME being the application's name; only
+// the message where stderr is systemd's journal, which names the program itself.
 namespace ProgramNotice {
 
 void tell(const QString& message);

@@ -14,6 +14,11 @@ bool isLineEnd(QChar c)
 
 } // namespace
 
+bool FieldReader::endsField(QChar c) const
+{
+    return c == u',' || isLineEnd(c) || (m_looseSeparators && (c == u';' || isBlank(c)));
+}
+
 bool FieldReader::atEnd() const
 {
     if (m_afterComma)
@@ -42,15 +47,25 @@ QString FieldReader::next()
 
     // The unquoted field, or what follows a closing quotation mark.
     const qsizetype start = m_pos;
-    while (m_pos < size && m_text[m_pos] != u',' && !isLineEnd(m_text[m_pos]))
+    while (m_pos < size && !endsField(m_text[m_pos]))
         ++m_pos;
     qsizetype end = m_pos;
     while (end > start && isBlank(m_text[end - 1]))
         --end;
     field += m_text.sliced(start, end - start);
 
-    m_afterComma = m_pos < size && m_text[m_pos] == u',';
     m_endedBySeparator = m_pos < size;
+    // The blanks that ended it, and the one other separator after them.
+    if (m_looseSeparators) {
+        while (m_pos < size && isBlank(m_text[m_pos]))
+            ++m_pos;
+        // Blanks alone: the next field starts here.
+        if (m_pos < size && !endsField(m_text[m_pos])) {
+            m_afterComma = false;
+            return field;
+        }
+    }
+    m_afterComma = m_pos < size && (m_text[m_pos] == u',' || m_text[m_pos] == u';');
     if (m_pos < size) {
         if (m_text[m_pos] == u'\r' && m_pos + 1 < size && m_text[m_pos + 1] == u'\n')
             ++m_pos;

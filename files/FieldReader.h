@@ -19,22 +19,34 @@
 //   is nothing after a comma at the end of the text. A final line end starts no further
 //   field, and blanks after it are not one either.
 // - Every field is text, exactly the characters read.
+//
+// Names pasted on a command line are read with semicolons (a German spreadsheet's CSV)
+// and blanks as separators too: a run of blanks ends a field, together with a comma,
+// semicolon or line end that follows it; quotation marks still keep what they enclose.
 class FieldReader
 {
 public:
-    explicit FieldReader(QStringView text) : m_text(text) {}
+    enum class Separators { Commas, CommasSemicolonsBlanks };
+
+    explicit FieldReader(QStringView text, Separators separators = Separators::Commas)
+        : m_text(text), m_looseSeparators(separators == Separators::CommasSemicolonsBlanks)
+    {
+    }
 
     bool atEnd() const;
     // Only while !atEnd().
     QString next();
-    // Whether the field next() read ended at a comma or a line end rather than at the
-    // end of the text, after which a text still arriving may go on.
+    // Whether the field next() read ended at a separator rather than at the end of the
+    // text, after which a text still arriving may go on.
     bool endedBySeparator() const { return m_endedBySeparator; }
     // Where the next field starts.
     qsizetype position() const { return m_pos; }
 
 private:
+    bool endsField(QChar c) const;
+
     QStringView m_text;
+    bool m_looseSeparators;
     qsizetype m_pos = 0;
     bool m_afterComma = false;
     bool m_endedBySeparator = false;

@@ -161,6 +161,7 @@ Result<void> CurlTransfer::start(const Request& request)
     // Set even when empty: an empty proxy keeps libcurl from reading one of its own
     // from the environment.
     curl_easy_setopt(m_easy, CURLOPT_PROXY, request.proxy.constData());
+    curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, long(request.timeout.count()));
     m_bodyLimit = request.bodyLimit;
     m_body.clear();
     m_failure.clear();

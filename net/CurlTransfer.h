@@ -9,6 +9,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <utility>
 
 class CurlMulti;
@@ -37,6 +38,8 @@ public:
         // Zero: the body is taken off the connection and dropped. Otherwise it is
         // kept, and a longer one ends the transfer as failed.
         qsizetype bodyLimit = 0;
+        // The most the whole transfer may take; zero: no bound but the caller's.
+        std::chrono::milliseconds timeout{0};
     };
 
     // How the end of the body was known.

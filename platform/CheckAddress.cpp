@@ -1,6 +1,7 @@
 #include "platform/CheckAddress.h"
 #include "contract/CheckRequest.h"
 #include "contract/ResultPage.h"
+#include "core/AddressRule.h"
 #include "core/HostPort.h"
 
 #include <QUrl>
@@ -28,13 +29,19 @@ QString authorityIn(const QString& serverAddress)
 
 } // namespace
 
-Result<CheckAddress> CheckAddress::fromServerAddress(const QString& serverAddress)
+Result<CheckAddress> CheckAddress::fromServerAddress(const QString& serverAddress,
+                                                     std::optional<quint16> defaultPort)
 {
-    const std::optional<QUrl> url = HostPort::authority(authorityIn(serverAddress));
+    const QString authority = authorityIn(serverAddress);
+    // Without defaultPort a bare host means the web's port 80, as it does for a browser.
+    const AddressRule rule{AddressRule::Hosts::AnyHost, defaultPort.value_or(80)};
+    std::optional<QUrl> url = rule.authority(authority);
+    if (url && defaultPort && url->port() < 0 && authority == serverAddress)
+        url->setPort(*defaultPort);
     if (!url)
-        return Failure{QStringLiteral("Die Adresse des Prüfdienstes \u201E%1\u201C ist ungültig. "
-                                      "Erwartet wird ein Host oder Host:Port, auch mit http:// davor.")
-                           .arg(serverAddress)};
+        return Failure{QStringLiteral("Die Adresse des Prüfdienstes \u201E%1\u201C ist ungültig. %2 "
+                                      "Davor darf http:// stehen.")
+                           .arg(serverAddress, rule.explained())};
     // Normalised by QUrl: lower-case host, IPv6 in brackets, port only when given.
     return CheckAddress(url->authority(QUrl::FullyEncoded));
 }

@@ -16,8 +16,10 @@ class CheckAddress
 public:
     // serverAddress is a host name or address, optionally with ":port"; anything else
     // (a path, user info, a scheme) is refused, in German, so that a setting cannot
-    // redirect the checks.
-    static Result<CheckAddress> fromServerAddress(const QString& serverAddress);
+    // redirect the checks. A host without a port gets defaultPort, unless the setting
+    // is written as a web address ("http://host"), which means the scheme's.
+    static Result<CheckAddress> fromServerAddress(const QString& serverAddress,
+                                                  std::optional<quint16> defaultPort = std::nullopt);
 
     QString serverAddress() const { return m_serverAddress; }
     QString baseAddress() const;

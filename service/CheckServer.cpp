@@ -107,6 +107,16 @@ CheckServer::CheckServer(RegistryConfig config, const HttpLimits& http, QObject*
 
 CheckServer::~CheckServer() = default;
 
+void CheckServer::useRegistryData(std::shared_ptr<const RegistryData> data)
+{
+    // Every suffix is every suffix of the new data, TLDs delegated since among them.
+    if (m_config.suffixes.isAll())
+        m_config.suffixes = SuffixChoice::all(data);
+    m_config.data = data;
+    if (m_registry)
+        m_registry->useRegistryData(std::move(data));
+}
+
 Result<void> CheckServer::listen(const QHostAddress& address, quint16 port)
 {
     if (!m_registry) {

@@ -51,6 +51,8 @@ public:
     // How many checks one client may have open at once through the page and the API;
     // before listen.
     void setClientChecks(int perClient) { m_clientChecks = perClient; }
+    // A refreshed RDAP bootstrap: checks from now on go where it says.
+    void useRegistryData(std::shared_ptr<const RegistryData> data);
     static constexpr int defaultClientChecks = 16;
     // Why the check page cannot be shown, once listening; empty when it can.
     QString pageFailure() const;

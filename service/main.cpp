@@ -1,3 +1,5 @@
+#include "contract/CheckRequest.h"
+#include "core/AddressRule.h"
 #include "core/CommandLine.h"
 #include "core/ExitCode.h"
 #include "core/ProgramNotice.h"
@@ -124,14 +126,16 @@ int main(int argc, char* argv[])
     // Loopback unless told otherwise: exposed, it belongs behind a reverse proxy.
     const QCommandLineOption listenOption(
         QStringLiteral("listen"),
-        QStringLiteral("Hört auf <host:port>, Vorgabe 127.0.0.1:8080; Port 0 wählt einen freien."),
-        QStringLiteral("host:port"), QStringLiteral("127.0.0.1:8080"));
+        QStringLiteral("Hört auf <host:port>, Vorgabe 127.0.0.1:%1; Port 0 wählt einen freien.")
+            .arg(CheckRequest::servicePort),
+        QStringLiteral("host:port"), QStringLiteral("127.0.0.1:%1").arg(CheckRequest::servicePort));
     const QCommandLineOption probeOption(
         QStringLiteral("probe"),
         QStringLiteral("Fragt die Registrierungsstelle jeder Endung, die der Dienst beantwortet (oder "
                        "jeder genannten), nach einem vergebenen und einem freien Namen, zeigt die "
-                       "Antworten, Zeiten und Gründe und endet: mit 0, wenn jeder Server richtig "
-                       "geantwortet hat, sonst mit 1."));
+                       "Antworten, Zeiten und Gründe und ob DNS je Endung gilt, und endet: mit 0, wenn "
+                       "jeder Server richtig geantwortet hat und DNS für mindestens eine Endung gilt "
+                       "(oder --dns off), sonst mit 1."));
     const QCommandLineOption accessLogOption(
         QStringLiteral("access-log"),
         QStringLiteral("Hängt für jede Anfrage eine Zeile im Format „combined“ (wie nginx) mit Dauer und "
@@ -203,19 +207,28 @@ int main(int argc, char* argv[])
         QObject::connect(&probe, &RegistryProbe::finished, &dnsProbe, &DnsProbe::run, Qt::QueuedConnection);
         QObject::connect(&dnsProbe, &DnsProbe::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
         probe.run();
-        // For a monitor or a script: 0 only when every server answered as it should.
+        // For a monitor or a script: 0 only when every server answered as it should, and
+        // DNS, unless switched off, counts for some suffix: a resolver that counts for none
+        // is one that lies or is gone, and every name then waits for its registry.
         const int ended = app.exec();
-        return ended != 0 ? ended : probe.allAnswered() ? ExitCode::success : ExitCode::probeFailed;
+        if (ended != 0)
+            return ended;
+        if (!dnsProbe.countsForSomeSuffix())
+            tell(QStringLiteral("DNS gilt für keine Endung (DNS-Server: %1): jeder Name wartet auf seine "
+                                "Registrierungsstelle.")
+                     .arg(config->dns.text()));
+        return probe.allAnswered() && dnsProbe.countsForSomeSuffix() ? ExitCode::success : ExitCode::probeFailed;
     }
     // Each failed lookup goes to the journal; the probe shows its own.
     LookupJournal::showOnStderr(parser.isSet(verboseOption));
 
-    const std::optional<HostPort> listen = HostPort::parse(parser.value(listenOption), std::nullopt);
-    const QHostAddress address(listen ? listen->host : QString());
-    if (address.isNull())
-        return refuse(QStringLiteral("--listen erwartet eine IP-Adresse (oder localhost) und einen Port, "
-                                   "etwa 127.0.0.1:8080, nicht „%1“.")
-                        .arg(parser.value(listenOption)));
+    const AddressRule listenRule{AddressRule::Hosts::IpAddressOrLocalhost, std::nullopt, true};
+    const std::optional<HostPort> listen = listenRule.read(parser.value(listenOption));
+    if (!listen)
+        return refuse(QStringLiteral("--listen erwartet die Adresse, unter der der Dienst antwortet, etwa "
+                                     "127.0.0.1:8080, nicht „%1“. %2")
+                          .arg(parser.value(listenOption), listenRule.explained()));
+    const QHostAddress address(listen->host);
     bool isNumber = false;
     const int clientChecks = parser.value(clientChecksOption).toInt(&isNumber);
     if (!isNumber || clientChecks < 1 || clientChecks > 10000)
@@ -239,8 +252,15 @@ int main(int argc, char* argv[])
     std::unique_ptr<BootstrapSchedule> refresh;
     if (registryData->source && config->registryFile.isEmpty()) {
         refresh = std::make_unique<BootstrapSchedule>(*registryData->source, RegistryDataFiles::refreshedBootstrap());
-        QObject::connect(refresh.get(), &BootstrapSchedule::refreshed, [](const BootstrapRefresh::Outcome& outcome) {
-            tell(outcome.text);
+        QObject::connect(refresh.get(), &BootstrapSchedule::refreshed, &server,
+                         [&server](const BootstrapRefresh::Outcome& outcome) {
+            if (outcome.kind != BootstrapRefresh::Outcome::Kind::Replaced) {
+                tell(outcome.text);
+                return;
+            }
+            const std::shared_ptr<const RegistryData> data = RegistryData::load();
+            server.useRegistryData(data);
+            tell(outcome.text + QStringLiteral(" Von jetzt an gilt das %1.").arg(data->describeBootstrap()));
         });
     }
 

@@ -134,14 +134,15 @@ bool HttpRequestReader::readRequestLine(QByteArrayView line)
         m_refusal = badRequest;
         return false;
     }
+    // Kept also for a version refused: the line is read whole, and the log shows it.
+    m_head.request.method = method.toByteArray();
+    m_head.request.target = target.toByteArray();
+    m_head.request.version = version.toByteArray();
     // A later 1.x is read as 1.1, whose features it has (RFC 9110 2.5).
     if (version[5] != '1') {
         m_refusal = versionNotSupported;
         return false;
     }
-    m_head.request.method = method.toByteArray();
-    m_head.request.target = target.toByteArray();
-    m_head.request.version = version.toByteArray();
     m_head.request.isHttp10 = version[7] == '0';
     m_head.hasRequestLine = true;
     m_head.headersStart = m_lineStart;

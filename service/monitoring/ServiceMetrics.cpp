@@ -1,4 +1,5 @@
 #include "service/monitoring/ServiceMetrics.h"
+#include "contract/AnswerJson.h"
 #include "service/lookup/Lookup.h"
 #include "service/monitoring/PrometheusText.h"
 
@@ -91,18 +92,29 @@ std::optional<QDateTime> ServiceMetrics::redisGoneSince() const
     return m_redisGoneSince;
 }
 
+void ServiceMetrics::countDnsCanaryFailure(const QString& suffix, int answersDropped)
+{
+    ++m_dnsCanaryFailures[suffix];
+    m_dnsAnswersDropped += quint64(answersDropped);
+}
+
 QByteArray ServiceMetrics::text(int connectionsOpen) const
 {
     using Type = PrometheusText::Type;
     PrometheusText out;
-    out.family("avelin_checks_total", Type::Counter, "Checks answered, by answer and the source that gave it.");
+    out.family("avelin_checks_total", Type::Counter,
+               "Checks answered, by answer (as the result page names it, and as avelin-check does) and the "
+               "source that gave it.");
     QMutexLocker checksLocked(&m_checksLock);
     const auto checks = m_checks;
     checksLocked.unlock();
     for (const auto& [key, count] : checks) {
         const QLatin1StringView source = AnswerSources::token(key.second);
+        const QLatin1StringView result = AnswerJson::word(key.first);
         out.sample("avelin_checks_total",
-                   {{"answer", answerToken(key.first)}, {"source", QByteArray(source.data(), source.size())}},
+                   {{"answer", answerToken(key.first)},
+                    {"result", QByteArray(result.data(), result.size())},
+                    {"source", QByteArray(source.data(), source.size())}},
                    double(count));
     }
     out.family("avelin_registry_lookups_total", Type::Counter,
@@ -147,6 +159,18 @@ QByteArray ServiceMetrics::text(int connectionsOpen) const
     }
     out.family("avelin_http_connections_open", Type::Gauge, "Client connections the service holds.");
     out.sample("avelin_http_connections_open", {}, connectionsOpen);
+    if (m_dnsAnswering) {
+        out.family("avelin_dns_up", Type::Gauge,
+                   "1 while the resolver answers, 0 while it rests after questions it did not answer in time.");
+        out.sample("avelin_dns_up", {}, *m_dnsAnswering ? 1 : 0);
+        out.family("avelin_dns_canary_failures_total", Type::Counter,
+                   "DNS canaries that failed: delegations under the suffix count for nothing meanwhile.");
+        for (const auto& [suffix, count] : m_dnsCanaryFailures)
+            out.sample("avelin_dns_canary_failures_total", {{"suffix", suffix.toUtf8()}}, double(count));
+        out.family("avelin_dns_answers_dropped_total", Type::Counter,
+                   "Answers that DNS alone gave, dropped from the store when the suffix's canary failed.");
+        out.sample("avelin_dns_answers_dropped_total", {}, double(m_dnsAnswersDropped));
+    }
     if (m_redisUp) {
         out.family("avelin_redis_up", Type::Gauge,
                    "1 while the state shared through Redis is reachable, 0 while the instance works alone.");

@@ -37,6 +37,11 @@ public:
     std::optional<QDateTime> redisGoneSince() const;
     // The answer cache's size and drops go out with the rest.
     void showCache(std::shared_ptr<const CacheUsage> usage) { m_cache = std::move(usage); }
+    // A suffix's DNS canary failed, and the answers DNS alone had given under it since
+    // it last passed were dropped.
+    void countDnsCanaryFailure(const QString& suffix, int answersDropped);
+    // Only where DNS is asked: whether its resolver answers, or rests.
+    void setDnsAnswering(bool answering) { m_dnsAnswering = answering; }
 
     // In Prometheus' text format; the connections are the HTTP side's own count.
     QByteArray text(int connectionsOpen) const;
@@ -64,4 +69,7 @@ private:
     std::optional<bool> m_redisUp;
     QDateTime m_redisGoneSince;
     std::shared_ptr<const CacheUsage> m_cache;
+    std::map<QString, quint64> m_dnsCanaryFailures;
+    quint64 m_dnsAnswersDropped = 0;
+    std::optional<bool> m_dnsAnswering;
 };

@@ -8,11 +8,13 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
 class DomainName;
 class QHostAddress;
+class RegistryData;
 
 // Where the service gets its answer about a valid name from.
 class Registry
@@ -56,4 +58,7 @@ public:
     virtual void lookAhead([[maybe_unused]] const QStringList& upcoming) {}
     // The run will check none of them: nothing more is asked for them.
     virtual void dropLookAhead() {}
+    // A refreshed RDAP bootstrap: names asked from now on go where it says. One that
+    // asks no registry servers has nothing to do.
+    virtual void useRegistryData([[maybe_unused]] std::shared_ptr<const RegistryData> data) {}
 };

@@ -1,5 +1,6 @@
 #include "service/registry/RegistryOptions.h"
 #include "contract/Suffixes.h"
+#include "core/AddressRule.h"
 #include "service/registry/WhoisTable.h"
 
 namespace {
@@ -19,13 +20,27 @@ std::optional<std::pair<const TldRecord*, QString>> splitOverride(const QString&
     return std::pair{record, text.sliced(equals + 1)};
 }
 
+const AddressRule whoisRule{AddressRule::Hosts::AnyHost, WhoisTable::whoisPort};
+const AddressRule rdapRule{AddressRule::Hosts::AnyHost, std::nullopt, false, true};
+
+// The host and port as written in a URL that QUrl has found valid, before it reads
+// "127.1" as 127.0.0.1; without a user, which is no part of the address.
+QStringView authorityIn(QStringView url)
+{
+    QStringView authority = url.sliced(url.indexOf(u"://") + 3);
+    const auto end = std::find_if(authority.begin(), authority.end(),
+                                  [](QChar c) { return c == u'/' || c == u'?' || c == u'#'; });
+    authority.truncate(end - authority.begin());
+    return authority.sliced(authority.lastIndexOf(u'@') + 1);
+}
+
 std::optional<QUrl> rdapBase(const QString& text)
 {
     if (text.isEmpty())
         return QUrl();
     QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() || url.hasQuery() || url.hasFragment()
-        || (url.scheme() != u"https" && url.scheme() != u"http"))
+        || (url.scheme() != u"https" && url.scheme() != u"http") || !rdapRule.authority(authorityIn(text)))
         return std::nullopt;
     // Lookups are resolved against the base, which only keeps its last path
     // segment when it ends in a slash.
@@ -38,7 +53,7 @@ std::optional<HostPort> whoisServer(const QString& text)
 {
     if (text.isEmpty())
         return HostPort();
-    return HostPort::parse(text, WhoisTable::whoisPort);
+    return whoisRule.read(text);
 }
 
 } // namespace
@@ -65,7 +80,7 @@ RegistryOptions::RegistryOptions(Offered offered)
       m_suffixes(QStringLiteral("suffixes"),
                  QStringLiteral("Beantwortet Namen unter allen Endungen, für die es eine Auskunftsstelle "
                                 "kennt („all“), oder unter den genannten, durch Kommas getrennt (etwa "
-                                "de,eu,co.uk), die auch name.* meint. Vorgabe: %1.")
+                                "de,eu,co.uk). Vorgabe: %1.")
                      .arg(offered == Offered::All ? QStringLiteral("all")
                                                   : Suffixes::all().join(QStringLiteral(","))),
                  QStringLiteral("all|endungen")),
@@ -95,21 +110,23 @@ Result<RegistryConfig> RegistryOptions::read(const QCommandLineParser& parser) c
         const auto url = pair ? rdapBase(pair->second) : std::nullopt;
         if (!url)
             return Failure{QStringLiteral("--rdap erwartet <endung>=<url> mit einer Endung, unter der Namen "
-                                          "vergeben werden (etwa de), und einer http- oder https-Adresse, "
-                                          "nicht „%1“.")
-                               .arg(value)};
+                                          "vergeben werden (etwa de), und einer http- oder https-URL, "
+                                          "nicht „%1“. %2")
+                               .arg(value, rdapRule.explained())};
         config.rdapOverrides.insert(pair->first->tld, *url);
     }
     for (const QString& value : parser.values(m_whois)) {
         const auto pair = splitOverride(value, *config.data);
         // Only a server that speaks like the registry's own can be read: one whose
-        // replies were recorded, or a TLD's WHOIS server that IANA names.
-        const bool hasWhois = pair && (WhoisTable::find(pair->first->tld) || !pair->first->whoisHost.isEmpty());
+        // replies were recorded, or a TLD's WHOIS server that IANA names. Switching off
+        // one that the registry does not have is taken, as --rdap takes it.
+        const bool hasWhois = pair
+            && (pair->second.isEmpty() || WhoisTable::find(pair->first->tld) || !pair->first->whoisHost.isEmpty());
         const auto server = hasWhois ? whoisServer(pair->second) : std::nullopt;
         if (!server)
-            return Failure{QStringLiteral("--whois erwartet <endung>=<host:port> mit einer Endung, "
-                                          "deren Registrierungsstelle WHOIS anbietet, nicht „%1“.")
-                               .arg(value)};
+            return Failure{QStringLiteral("--whois erwartet <endung>=<adresse> mit einer Endung, "
+                                          "deren Registrierungsstelle WHOIS anbietet, nicht „%1“. %2")
+                               .arg(value, whoisRule.explained())};
         config.whoisOverrides.insert(pair->first->tld, *server);
     }
     config.dns = DnsSetting();

@@ -1,4 +1,5 @@
 #include "service/registry/SharedAddresses.h"
+#include "core/AddressRule.h"
 #include "core/HostPort.h"
 
 #include <QHostAddress>
@@ -6,6 +7,9 @@
 #include <algorithm>
 
 namespace {
+
+// A gate's host, "HOST:PORT" as HostPort::text() writes it.
+const AddressRule hostText{AddressRule::Hosts::AnyHost, std::nullopt};
 
 // "ADDRESS:PORT", an IPv6 address in brackets.
 QString atPort(const QHostAddress& address, quint16 port)
@@ -32,7 +36,7 @@ void SharedAddresses::keyOf(const QString& host, Done done)
         done(*known);
         return;
     }
-    const std::optional<HostPort> parsed = HostPort::parse(host, std::nullopt);
+    const std::optional<HostPort> parsed = hostText.read(host);
     const QHostAddress literal(parsed ? parsed->host : QString());
     // An address is its own key; a name's comes with its addresses.
     if (!parsed || !literal.isNull()) {
@@ -62,7 +66,7 @@ void SharedAddresses::resolved(const QString& host, const QHostInfo& info)
 {
     if (!m_resolving.contains(host))
         return;
-    const quint16 port = HostPort::parse(host, std::nullopt)->port;
+    const quint16 port = hostText.read(host)->port;
     QList<QHostAddress> addresses = info.addresses();
     std::sort(addresses.begin(), addresses.end(),
               [](const QHostAddress& a, const QHostAddress& b) { return a.toString() < b.toString(); });

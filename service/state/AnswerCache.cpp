@@ -56,6 +56,12 @@ std::optional<Answer> AnswerCache::find(const QString& name, qint64 now)
     return it->answer;
 }
 
+void AnswerCache::remove(const QString& name)
+{
+    if (const auto it = m_entries.find(name); it != m_entries.end())
+        erase(it);
+}
+
 void AnswerCache::erase(QHash<QString, Entry>::iterator it)
 {
     m_order.erase(it->used);

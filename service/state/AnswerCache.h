@@ -25,6 +25,7 @@ public:
     void insert(const QString& name, Answer answer, qint64 now,
                 std::optional<std::chrono::milliseconds> atMost = std::nullopt);
     std::optional<Answer> find(const QString& name, qint64 now);
+    void remove(const QString& name);
 
     std::shared_ptr<const CacheUsage> usage() const { return m_usage; }
 

@@ -28,6 +28,8 @@ public:
 
     // The same for at most lifetime: an answer that holds no longer, as a DNS record's TTL.
     virtual void insert(const QString& name, Answer answer, std::chrono::milliseconds lifetime) = 0;
+    // Keeps no answer for the name any more: its evidence has turned out unsound.
+    virtual void remove(const QString& name) = 0;
     // The answer kept in this process's memory, from any thread, without waiting;
     // nullopt when it has none.
     virtual std::optional<Answer> keptHere(const QString& name) = 0;

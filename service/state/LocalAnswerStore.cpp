@@ -23,6 +23,12 @@ void LocalAnswerStore::insert(const QString& name, Answer answer, std::chrono::m
     m_cache.insert(name, answer, m_clock.elapsed(), lifetime);
 }
 
+void LocalAnswerStore::remove(const QString& name)
+{
+    const QMutexLocker locked(&m_lock);
+    m_cache.remove(name);
+}
+
 std::optional<Answer> LocalAnswerStore::keptHere(const QString& name)
 {
     const QMutexLocker locked(&m_lock);

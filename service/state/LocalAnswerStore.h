@@ -16,6 +16,7 @@ public:
     void find(const QString& name, std::function<void(std::optional<Answer>)> found) override;
     void insert(const QString& name, Answer answer) override;
     void insert(const QString& name, Answer answer, std::chrono::milliseconds lifetime) override;
+    void remove(const QString& name) override;
     std::shared_ptr<const CacheUsage> usage() const override { return m_cache.usage(); }
 
     std::optional<Answer> keptHere(const QString& name) override;

@@ -201,7 +201,7 @@ private:
     quint16 m_port = 0;
 };
 
-const QStringList tableNames{u"frei.de"_s, u"vergeben.com"_s, u"kein name.de"_s, u"beispiel.zz"_s,
+const QStringList tableNames{u"frei.de"_s, u"vergeben.com"_s, u"\"kein name.de\""_s, u"beispiel.zz"_s,
                              u"Müller.de"_s, u"unklar.net"_s};
 
 } // namespace
@@ -223,6 +223,8 @@ private slots:
     void answersAsItGoes_data();
     void answersAsItGoes();
     void dashIsStandardInput();
+    void namesAsPasted_data();
+    void namesAsPasted();
     void helpIsGerman_data();
     void helpIsGerman();
     void fileArgumentGetsAHint();
@@ -300,7 +302,7 @@ void TestAvelinCheck::verboseSaysWhy()
 void TestAvelinCheck::readsStandardInput()
 {
     const Outcome outcome = run({u"--registry"_s, QFINDTESTDATA("data/vergeben.txt"), u"--format"_s, u"csv"_s},
-                                "frei.de\r\n  \"vergeben.de\" , kein name.de\n\nfoo.*\n");
+                                "frei.de\r\n  \"vergeben.de\" , \"kein name.de\"\n\nfoo.*\n");
     QStringList names;
     for (const QString& line : outcome.out.split(u'\n', Qt::SkipEmptyParts).sliced(1))
         names.append(line.section(u',', 0, 0) + u' ' + line.section(u',', 2, 2));
@@ -355,6 +357,12 @@ void TestAvelinCheck::refuses_data()
                                         << u"Die Adresse des Prüfdienstes „127.0.0.1/x“ ist ungültig"_s;
     QTest::newRow("bad RDAP option") << QStringList{u"--rdap"_s, u"avelinxyz=http://127.0.0.1/"_s, u"a.de"_s}
                                      << u"--rdap erwartet"_s;
+    // Refused at once, as --dns refuses it, rather than failing on every lookup.
+    QTest::newRow("WHOIS on port 0") << QStringList{u"--dns"_s, u"off"_s, u"--rdap"_s, u"de="_s, u"--whois"_s,
+                                                    u"de=127.0.0.1:0"_s, u"beispiel.de"_s}
+                                     << u"--whois erwartet"_s;
+    QTest::newRow("DNS on port 0") << QStringList{u"--dns"_s, u"127.0.0.1:0"_s, u"beispiel.de"_s}
+                                   << u"--dns erwartet"_s;
     QTest::newRow("missing file") << QStringList{u"a.de"_s, u"@/nonexistent/liste.txt"_s}
                                   << u"Die Datei „/nonexistent/liste.txt“ wurde nicht gefunden"_s;
     QTest::newRow("folder") << QStringList{u"@/tmp"_s} << u"„/tmp“ ist ein Ordner"_s;
@@ -404,7 +412,7 @@ void TestAvelinCheck::interruptWritesWhatIsKnown()
     registries.free.hold = true;
     QTemporaryDir dir;
     const QString path = dir.filePath(u"ergebnis.txt"_s);
-    QStringList arguments = registries.arguments() + QStringList{u"warte.de"_s, u"kein name.de"_s};
+    QStringList arguments = registries.arguments() + QStringList{u"warte.de"_s, u"\"kein name.de\""_s};
     if (toFile)
         arguments << u"--output"_s << path;
     QProcess process;
@@ -439,15 +447,23 @@ void TestAvelinCheck::answersAsItGoes_data()
     QTest::addColumn<int>("delay");
     QTest::addColumn<int>("strictInFlight");
     QTest::addColumn<int>("names");
+    QTest::addColumn<bool>("dnsLies");
     QTest::addColumn<QString>("answer");
 
-    QTest::newRow("0.1 s") << Rdap::NotFound << Rdap::Domain << 100 << 0 << 12 << u"free"_s;
-    QTest::newRow("registered, 0.1 s") << Rdap::Domain << Rdap::Domain << 100 << 0 << 12 << u"registered"_s;
-    QTest::newRow("slow, 6 s") << Rdap::NotFound << Rdap::Domain << 6000 << 0 << 2 << u"free"_s;
-    QTest::newRow("429 to a second in flight") << Rdap::NotFound << Rdap::Domain << 100 << 1 << 8 << u"free"_s;
-    QTest::newRow("broken, HTML 404") << Rdap::HtmlNotFound << Rdap::Domain << 100 << 0 << 8 << u"unknown"_s;
-    QTest::newRow("broken, reset") << Rdap::ResetMidBody << Rdap::Domain << 100 << 0 << 8 << u"unknown"_s;
-    QTest::newRow("lying, 404 for its canary") << Rdap::NotFound << Rdap::NotFound << 100 << 0 << 8 << u"unknown"_s;
+    QTest::newRow("0.1 s") << Rdap::NotFound << Rdap::Domain << 100 << 0 << 12 << false << u"free"_s;
+    QTest::newRow("registered, 0.1 s") << Rdap::Domain << Rdap::Domain << 100 << 0 << 12 << false << u"registered"_s;
+    QTest::newRow("slow, 6 s") << Rdap::NotFound << Rdap::Domain << 6000 << 0 << 2 << false << u"free"_s;
+    QTest::newRow("429 to a second in flight") << Rdap::NotFound << Rdap::Domain << 100 << 1 << 8 << false
+                                               << u"free"_s;
+    QTest::newRow("broken, HTML 404") << Rdap::HtmlNotFound << Rdap::Domain << 100 << 0 << 8 << false
+                                      << u"unknown"_s;
+    QTest::newRow("broken, reset") << Rdap::ResetMidBody << Rdap::Domain << 100 << 0 << 8 << false << u"unknown"_s;
+    QTest::newRow("lying, 404 for its canary") << Rdap::NotFound << Rdap::NotFound << 100 << 0 << 8 << false
+                                               << u"unknown"_s;
+    // A DNS that knows no delegation at all, the registered names' and the canary's neither.
+    QTest::newRow("lying DNS, registered") << Rdap::Domain << Rdap::Domain << 100 << 0 << 8 << true
+                                           << u"registered"_s;
+    QTest::newRow("lying DNS, free") << Rdap::NotFound << Rdap::Domain << 100 << 0 << 8 << true << u"free"_s;
 }
 
 void TestAvelinCheck::answersAsItGoes()
@@ -457,7 +473,13 @@ void TestAvelinCheck::answersAsItGoes()
     QFETCH(int, delay);
     QFETCH(int, strictInFlight);
     QFETCH(int, names);
+    QFETCH(bool, dnsLies);
     QFETCH(QString, answer);
+    std::optional<UnboundServer> dns;
+    if (dnsLies) {
+        dns.emplace("    local-zone: \"de.\" static\n");
+        QVERIFY(dns->isRunning());
+    }
     Registries registries;
     FakeRdapServer& registry = registries.free;
     registry.behaviour = behaviour;
@@ -466,6 +488,8 @@ void TestAvelinCheck::answersAsItGoes()
     registry.delay = std::chrono::milliseconds(delay);
     registry.strictInFlight = strictInFlight;
     QStringList arguments = registries.arguments() + QStringList{u"--format"_s, u"csv"_s};
+    if (dns)
+        arguments[arguments.indexOf(u"--dns"_s) + 1] = dns->address().text();
     for (int i = 0; i < names; ++i)
         arguments.append(u"name%1.de"_s.arg(i));
 
@@ -492,6 +516,68 @@ void TestAvelinCheck::answersAsItGoes()
     QVERIFY(registry.canaryRequests().size() <= 1);
     if (names > 2)
         QVERIFY2(askedAtFirstAnswer < names, qPrintable(QString::number(askedAtFirstAnswer)));
+}
+
+// What people paste: a fully qualified name, a web address, a web server's name, a line
+// of a spreadsheet's CSV. Each row is one argument; the output as csv (name, ace, answer,
+// reason), and what avelin-check says of how it read them.
+void TestAvelinCheck::namesAsPasted_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("told");
+
+    QTest::newRow("trailing dot") << u"vergeben.de."_s << QStringList{u"vergeben.de.,vergeben.de,registered,"_s}
+                                  << QString();
+    QTest::newRow("web address") << u"https://vergeben.de/kontakt"_s
+                                 << QStringList{u"https://vergeben.de/kontakt,vergeben.de,registered,"_s}
+                                 << u"„https://vergeben.de/kontakt“ wird als vergeben.de geprüft.\n"_s;
+    QTest::newRow("web address, port, query, capitals")
+        << u"HTTP://Frei.de:8443/?seite=1"_s << QStringList{u"HTTP://Frei.de:8443/?seite=1,frei.de,free,"_s}
+        << u"„HTTP://Frei.de:8443/?seite=1“ wird als frei.de geprüft.\n"_s;
+    QTest::newRow("web address, umlauts") << u"https://müller.de/"_s
+                                          << QStringList{u"https://müller.de/,xn--mller-kva.de,registered,"_s}
+                                          << u"„https://müller.de/“ wird als müller.de geprüft.\n"_s;
+    QTest::newRow("a label too many") << u"www.frei.de"_s
+                                      << QStringList{u"www.frei.de,,invalid,Ungültiger Domainname: meinten Sie frei.de?"_s}
+                                      << QString();
+    QTest::newRow("web address, a label too many")
+        << u"https://www.vergeben.de/kontakt"_s
+        << QStringList{u"https://www.vergeben.de/kontakt,,invalid,Ungültiger Domainname: meinten Sie vergeben.de?"_s}
+        << u"„https://www.vergeben.de/kontakt“ wird als www.vergeben.de geprüft.\n"_s;
+    QTest::newRow("two labels too many") << u"a.b.frei.de"_s
+                                         << QStringList{u"a.b.frei.de,,invalid,Ungültiger Domainname: meinten Sie frei.de?"_s}
+                                         << QString();
+    QTest::newRow("no name under it") << u"www.frei.zz"_s << QStringList{u"www.frei.zz,,invalid,"_s} << QString();
+    QTest::newRow("two dots at the end") << u"frei.de.."_s << QStringList{u"frei.de..,,invalid,"_s} << QString();
+    QTest::newRow("an address without host") << u"http://"_s << QStringList{u"http://,,invalid,"_s} << QString();
+    QTest::newRow("a spreadsheet's line") << u"Müller;vergeben.de;frei.de"_s
+                                          << QStringList{u"Müller,,invalid,"_s, u"vergeben.de,vergeben.de,registered,"_s,
+                                                         u"frei.de,frei.de,free,"_s}
+                                          << QString();
+    QTest::newRow("blanks") << u"frei.de  vergeben.de"_s
+                            << QStringList{u"frei.de,frei.de,free,"_s, u"vergeben.de,vergeben.de,registered,"_s}
+                            << QString();
+    QTest::newRow("quotation marks keep blanks") << u"\"frei .de\";frei.de"_s
+                                                 << QStringList{u"frei .de,,invalid,"_s, u"frei.de,frei.de,free,"_s}
+                                                 << QString();
+}
+
+void TestAvelinCheck::namesAsPasted()
+{
+    QFETCH(QString, argument);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, told);
+    const Outcome outcome = run({u"--registry"_s, QFINDTESTDATA("data/vergeben.txt"), u"--format"_s, u"csv"_s, argument});
+    // name, ace, answer and reason; none of these fields holds a comma.
+    QStringList read;
+    for (const QString& line : outcome.out.split(u"\r\n"_s, Qt::SkipEmptyParts).sliced(1)) {
+        const QStringList fields = line.split(u',');
+        read.append(QStringList{fields[0], fields[1], fields[2], fields[5]}.join(u','));
+    }
+    QCOMPARE(read, lines);
+    QCOMPARE(outcome.err, told.isEmpty() ? QString() : u"avelin-check: "_s + told);
+    QCOMPARE(outcome.exitCode, 0);
 }
 
 void TestAvelinCheck::dashIsStandardInput()
@@ -602,11 +688,14 @@ void TestAvelinCheck::asksSharedServer()
     CheckServer server(RegistryConfig{QFINDTESTDATA("data/vergeben.txt"), {}, {}, {}});
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
     const Outcome outcome = run({u"--server"_s, u"127.0.0.1:%1"_s.arg(server.serverPort()), u"--jobs"_s, u"2"_s,
-                                 u"--format"_s, u"json"_s, u"Müller.de"_s, u"frei.de"_s, u"kein name.de"_s});
+                                 u"--format"_s, u"json"_s, u"Müller.de"_s, u"frei.de"_s, u"\"kein name.de\""_s,
+                                 u"https://vergeben.de/kontakt"_s, u"www.frei.de"_s});
     QCOMPARE(withoutTimes(outcome.out),
              uR"({"name":"Müller.de","ace":"xn--mller-kva.de","answer":"registered","source":"file","ms":0,"reason":null,"details":null}
 {"name":"frei.de","ace":"frei.de","answer":"free","source":"file","ms":0,"reason":null,"details":null}
 {"name":"kein name.de","ace":null,"answer":"invalid","source":null,"ms":0,"reason":null,"details":null}
+{"name":"https://vergeben.de/kontakt","ace":"vergeben.de","answer":"registered","source":"file","ms":0,"reason":null,"details":null}
+{"name":"www.frei.de","ace":null,"answer":"invalid","source":null,"ms":0,"reason":"Ungültiger Domainname: meinten Sie frei.de?","details":null}
 )"_s);
     QCOMPARE(outcome.exitCode, 0);
 }
@@ -675,6 +764,13 @@ void TestAvelinCheck::onlyOwnResultPagesCount_data()
     QTest::newRow("our path with a fragment") << QStringList{u"/avelin/free.htm#free.htm"_s} << u"unknown"_s << true;
     QTest::newRow("a longer page name") << QStringList{u"/avelin/carefree.htm"_s} << u"unknown"_s << true;
     QTest::newRow("no Location") << QStringList() << u"unknown"_s << true;
+    // Two fields: a client that believed the last, or the first, would answer.
+    QTest::newRow("two Location fields, registered first")
+        << QStringList{u"/avelin/registered.htm"_s, u"/avelin/free.htm"_s} << u"unknown"_s << true;
+    QTest::newRow("two Location fields, free first")
+        << QStringList{u"/avelin/free.htm"_s, u"/avelin/registered.htm"_s} << u"unknown"_s << true;
+    QTest::newRow("the same Location twice")
+        << QStringList{u"/avelin/free.htm"_s, u"/avelin/free.htm"_s} << u"unknown"_s << true;
     QTest::newRow("two markers in one field")
         << QStringList{u"/avelin/registered.htm, /avelin/free.htm"_s} << u"unknown"_s << true;
 }
@@ -686,7 +782,7 @@ void TestAvelinCheck::onlyOwnResultPagesCount()
     QFETCH(bool, told);
     RedirectingServer server(locations);
     const Outcome outcome = run({u"--server"_s, u"127.0.0.1:%1"_s.arg(server.port()), u"--format"_s, u"json"_s,
-                                 u"a.de"_s, u"kein name.de"_s, u"beispiel.zz"_s});
+                                 u"a.de"_s, u"\"kein name.de\""_s, u"beispiel.zz"_s});
     QStringList answers;
     for (const QString& line : outcome.out.split(u'\n', Qt::SkipEmptyParts))
         answers.append(QJsonDocument::fromJson(line.toUtf8()).object().value(u"answer"_s).toString());

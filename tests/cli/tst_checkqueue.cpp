@@ -104,9 +104,9 @@ void TestCheckQueue::resultsKeepInputOrder()
 
 void TestCheckQueue::oneRegistryWaitsOthersGoOn()
 {
-    Rig rig({u"a.de"_s, u"b.de"_s, u"c.de"_s, u"d.com"_s, u"kein name"_s}, {100, 2});
+    Rig rig({u"a.de"_s, u"b.de"_s, u"c.de"_s, u"d.com"_s, u"kein_name"_s}, {100, 2});
     rig.queue.start();
-    QCOMPARE(rig.checker.asked, (QStringList{u"a.de"_s, u"b.de"_s, u"d.com"_s, u"kein name"_s}));
+    QCOMPARE(rig.checker.asked, (QStringList{u"a.de"_s, u"b.de"_s, u"d.com"_s, u"kein_name"_s}));
     rig.checker.answer(u"b.de"_s);
     QCOMPARE(rig.checker.asked.last(), u"c.de"_s);
     QCOMPARE(rig.sink.written, QStringList());

@@ -15,6 +15,8 @@ class TestEntryStream : public QObject
 private slots:
     void readsAsTheImport_data();
     void readsAsTheImport();
+    void readsPastedNames_data();
+    void readsPastedNames();
     void entriesComeAsTheirEndIsRead();
 };
 
@@ -92,6 +94,47 @@ void TestEntryStream::readsAsTheImport()
             read += stream.feed(QByteArrayView(bytes).sliced(at, std::min(pieceSize, bytes.size() - at)));
         read += stream.finish();
         QVERIFY2(read == entries, qPrintable(u"pieces of %1: "_s.arg(pieceSize) + read.join(u'|').left(200)));
+    }
+}
+
+// With semicolons and blanks as separators too; the empty entries, which avelin-check
+// passes over, left aside.
+void TestEntryStream::readsPastedNames_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("entries");
+
+    QTest::newRow("a spreadsheet's CSV") << QByteArray("Firma;Domain\r\n\"M\xc3\xbcller GmbH\";mueller.de\r\n")
+                                         << QStringList{u"Firma"_s, u"Domain"_s, u"Müller GmbH"_s, u"mueller.de"_s};
+    QTest::newRow("blanks and a separator") << QByteArray("a.de  b.de ,\tc.de;  d.de \r\n e.de")
+                                            << QStringList{u"a.de"_s, u"b.de"_s, u"c.de"_s, u"d.de"_s, u"e.de"_s};
+    QTest::newRow("semicolons at the ends") << QByteArray(";a;;b;") << QStringList{u"a"_s, u"b"_s};
+    QTest::newRow("long field, then names") << QByteArray(5000, 'a') + " b.de;c.de"
+                                             << QStringList{shortened, u"b.de"_s, u"c.de"_s};
+    QTest::newRow("long quotation with blanks") << '"' + QByteArray(2500, ' ') + "\"z  b"
+                                                << QStringList{QString(EntryStream::maxEntryLength, u' ') + u'\u2026', u"b"_s};
+    QTest::newRow("short quotation, long rest") << "\"q \"" + QByteArray(3000, 'r') + " b"
+                                                << QStringList{u"q "_s + QString(EntryStream::maxEntryLength - 2, u'r') + u'\u2026', u"b"_s};
+}
+
+void TestEntryStream::readsPastedNames()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, entries);
+    constexpr FieldReader::Separators separators = FieldReader::Separators::CommasSemicolonsBlanks;
+    const auto named = [](QStringList list) {
+        list.removeAll(QString());
+        return list;
+    };
+
+    QCOMPARE(named(EntryStream::fields(ListDecoder::decoded(bytes), separators)), entries);
+    for (const qsizetype pieceSize : {1, 2, 3, 5, 4096}) {
+        EntryStream stream(separators);
+        QStringList read;
+        for (qsizetype at = 0; at < bytes.size(); at += pieceSize)
+            read += stream.feed(QByteArrayView(bytes).sliced(at, std::min(pieceSize, bytes.size() - at)));
+        read += stream.finish();
+        QVERIFY2(named(read) == entries, qPrintable(u"pieces of %1: "_s.arg(pieceSize) + read.join(u'|').left(200)));
     }
 }
 

@@ -19,6 +19,7 @@ TEXT1 = (16, 24, 289, 121)
 TEXT7 = (328, 25, 185, 21)
 TEXT2 = (16, 248, 457, 137)
 CHECK3 = (16, 424, 129, 17)
+TEXT5 = (152, 424, 169, 21)
 
 # German date and time with seconds ("18.12.2026 14:11:55"), under C.UTF-8 as well.
 STAMP = re.compile(r"\d{2}\.\d{2}\.\d{4} \d{2}:\d{2}:\d{2}")
@@ -143,6 +144,11 @@ def use_window(window, relay, folder, out):
     if "Icon (48 x 48)" not in icon:
         raise AssertionError(f"the window has no 48-pixel icon: {icon[:200]!r}")
 
+    # Alt and a key that clicks no button types nothing: the log file keeps its name. Abbruch
+    # is disabled while no run is active, and no caption has an X, a Q or a 1.
+    window.click(TEXT5)
+    window.keys("End", "alt+a", "alt+x", "alt+shift+q", "alt+1")
+
     # A run with a wildcard entry, saved at its end.
     window.click(CHECK3)
     type_domain_list(window, ["vergeben.de", "frei.*"])
@@ -185,6 +191,19 @@ def use_window(window, relay, folder, out):
     window.keys("alt+j")
     expect_saved(*imported)
 
+    # During a run the access keys of the disabled buttons type nothing into the list, and
+    # the next run checks the same name.
+    type_domain_list(window, ["hold-y.de"])
+    relay.hold()
+    window.keys("alt+s")
+    wait_for(lambda: relay.held_count() == 3, "the check to be held")
+    window.keys("alt+s", "alt+h", "alt+i", "alt+j", "alt+x")
+    relay.release()
+    held = (START, check("hold-y.de", FREE), done(1))
+    expect_saved(*held)
+    window.keys("alt+s")
+    expect_saved(*held)
+
     # The Notepad view. Two clicks that a loaded X server stretched beyond Qt's
     # double-click time make no double-click; another try does no harm.
     for _ in range(3):
@@ -216,7 +235,8 @@ def expected_requests():
             for line in asked("frei." + suffix, page)]
     return (asked("vergeben.de", "registered") + frei
             + asked("drei.de", "free") + asked("drei.de")
-            + asked("m%C3%BCller.de", "registered") + asked("neu.de", "free") + asked("alt.org", "free"))
+            + asked("m%C3%BCller.de", "registered") + asked("neu.de", "free") + asked("alt.org", "free")
+            + asked("hold-y.de", "free") * 2)
 
 
 def test(args, folder):

@@ -11,6 +11,8 @@ class TestFieldReader : public QObject
 private slots:
     void fields_data();
     void fields();
+    void pastedNames_data();
+    void pastedNames();
 };
 
 void TestFieldReader::fields_data()
@@ -58,15 +60,50 @@ void TestFieldReader::fields_data()
     QTest::newRow("quote open at end of text") << u"x\r\n\"a, b "_s << QStringList{u"x"_s, u"a, b "_s};
 }
 
+namespace {
+
+QStringList readAll(QStringView text, FieldReader::Separators separators)
+{
+    QStringList read;
+    for (FieldReader reader(text, separators); !reader.atEnd();)
+        read.append(reader.next());
+    return read;
+}
+
+} // namespace
+
 void TestFieldReader::fields()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, fields);
+    QCOMPARE(readAll(text, FieldReader::Separators::Commas), fields);
+}
 
-    QStringList read;
-    for (FieldReader reader(text); !reader.atEnd();)
-        read.append(reader.next());
-    QCOMPARE(read, fields);
+// Names as people paste them on a command line: semicolons and blanks separate too.
+void TestFieldReader::pastedNames_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("fields");
+
+    QTest::newRow("a spreadsheet's CSV") << u"Firma;Domain\r\nMüller;mueller.de\r\n"_s
+                                         << QStringList{u"Firma"_s, u"Domain"_s, u"Müller"_s, u"mueller.de"_s};
+    QTest::newRow("quoted, semicolons") << u"\"Müller GmbH\";\"mueller.de\"\r\n"_s
+                                        << QStringList{u"Müller GmbH"_s, u"mueller.de"_s};
+    QTest::newRow("blanks") << u"a.de b.de\tc.de"_s << QStringList{u"a.de"_s, u"b.de"_s, u"c.de"_s};
+    QTest::newRow("blanks around a separator are one with it") << u"a.de , b.de ;c.de  \r\nd.de"_s
+                                                               << QStringList{u"a.de"_s, u"b.de"_s, u"c.de"_s, u"d.de"_s};
+    QTest::newRow("a run of blanks") << u"  a.de     b.de  "_s << QStringList{u"a.de"_s, u"b.de"_s};
+    QTest::newRow("empty between semicolons") << u"a;;b;"_s << QStringList{u"a"_s, u""_s, u"b"_s, u""_s};
+    QTest::newRow("quoted blanks and semicolons stay") << u"\" a; b \" c"_s << QStringList{u" a; b "_s, u"c"_s};
+    QTest::newRow("text after closing quote, up to a blank") << u"\"ab\"cd e"_s << QStringList{u"abcd"_s, u"e"_s};
+    QTest::newRow("commas as ever") << u"a.de,b.de\r\n"_s << QStringList{u"a.de"_s, u"b.de"_s};
+}
+
+void TestFieldReader::pastedNames()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, fields);
+    QCOMPARE(readAll(text, FieldReader::Separators::CommasSemicolonsBlanks), fields);
 }
 
 QTEST_APPLESS_MAIN(TestFieldReader)

@@ -39,9 +39,36 @@ field() { dpkg-deb -f "$deb" "$1"; }
 for lib in libqt6widgets6 libqt6network6; do
     [[ "$(field Depends)" == *"$lib "* ]] || fail "Depends lacks $lib: $(field Depends)"
 done
-for package in xdg-utils qt6-translations-l10n; do
-    [[ "$(field Recommends)" == *"$package"* ]] || fail "Recommends lacks $package"
+# What the programs need at run time and the libraries only recommend: without certificates
+# every RDAP lookup fails.
+[[ "$(field Depends)" == "ca-certificates, qt6-qpa-plugins, qt6-translations-l10n, fonts-liberation2, "* ]] \
+    || fail "Depends does not start with what the programs need at run time: $(field Depends)"
+[[ "$(field Recommends)" == *xdg-utils* ]] || fail "Recommends lacks xdg-utils"
+# The maintainer scripts are debhelper's for a service that is not enabled at installation.
+dpkg-deb -e "$deb" "$scratch/control"
+for script in postinst prerm postrm; do
+    [ -x "$scratch/control/$script" ] || fail "no $script"
+    sh -n "$scratch/control/$script" || fail "$script does not parse"
 done
+# Installed into a root of its own as dpkg would from outside (DPKG_ROOT, so that nothing
+# touches this machine's systemd), enabled by an operator, removed and purged: not a link
+# of the system's or the users' units is left behind.
+maint="$scratch/maint"
+dpkg -x "$deb" "$maint"
+mkdir -p "$maint/etc/systemd/system" "$maint/var/lib/systemd"
+maintscript() {
+    DPKG_ROOT="$maint" DPKG_MAINTSCRIPT_PACKAGE=avelin DPKG_MAINTSCRIPT_NAME="$1" \
+        sh "$scratch/control/$1" "${@:2}" || fail "$1 $2 ended with $?"
+}
+maintscript postinst configure
+systemctl --root="$maint" enable avelin-server > /dev/null 2>&1 || fail "systemctl enable"
+systemctl --root="$maint" --global enable avelin-server > /dev/null 2>&1 || fail "systemctl --global enable"
+[ -L "$maint/etc/systemd/system/multi-user.target.wants/avelin-server.service" ] || fail "enabling made no link"
+maintscript prerm remove
+maintscript postrm remove
+maintscript postrm purge
+left=$(find "$maint/etc" "$maint/var/lib/systemd" -name '*avelin*')
+[ -z "$left" ] || fail "a purge leaves $left"
 
 root="$scratch/root"
 dpkg -x "$deb" "$root"
@@ -76,7 +103,8 @@ done
 appstreamcli validate --no-net "$root/usr/share/metainfo/de.tarvel.Avelin.metainfo.xml" > /dev/null \
     || fail "metainfo does not validate"
 unit="$root/usr/lib/systemd/user/avelin-server.service"
-grep -qx 'ExecStart=/usr/bin/avelin-server --listen 127.0.0.1:8080' "$unit" || fail "ExecStart: $(grep ExecStart "$unit")"
+# Beside the system's unit on 8080, which an operator may run as well.
+grep -qx 'ExecStart=/usr/bin/avelin-server --listen 127.0.0.1:8088' "$unit" || fail "ExecStart: $(grep ExecStart "$unit")"
 for limit in 'LimitNOFILE=8192' 'MemoryMax=1G'; do
     grep -qx "$limit" "$unit" || fail "unit lacks $limit"
 done
@@ -108,10 +136,15 @@ for program in avelin avelin-server avelin-check; do
     page="$root/usr/share/man/man1/$program.1.gz"
     rendered=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>"$scratch/man.log") || fail "man -l $program"
     [ ! -s "$scratch/man.log" ] || { cat "$scratch/man.log" >&2; fail "man -l $program warns"; }
-    for section in NAME SYNOPSIS OPTIONS EXAMPLES "EXIT STATUS" "SEE ALSO"; do
+    # German headings over the German text, as manpages-de and help2man write them.
+    for section in BEZEICHNUNG ÜBERSICHT OPTIONEN BEISPIELE EXIT-STATUS "SIEHE AUCH"; do
         grep -qx "$section" <<<"$rendered" || fail "$program.1 has no $section"
     done
-    grep -q "^       $program - " <<<"$rendered" || fail "$program.1 NAME: $(grep -A1 -x NAME <<<"$rendered")"
+    for english in NAME SYNOPSIS DESCRIPTION OPTIONS EXAMPLES "EXIT STATUS" ENVIRONMENT FILES "SEE ALSO"; do
+        ! grep -qx "$english" <<<"$rendered" || fail "$program.1 has an English heading: $english"
+    done
+    ! grep -q "User Commands" <<<"$rendered" || fail "$program.1 is one of the User Commands"
+    grep -q "^       $program - " <<<"$rendered" || fail "$program.1 BEZEICHNUNG: $(grep -A1 -x BEZEICHNUNG <<<"$rendered")"
     options=$(options_of "$program")
     [ -n "$options" ] || fail "$program --help names no options"
     offers=$(offered "$program" "$program" --)
@@ -121,6 +154,12 @@ for program in avelin avelin-server avelin-check; do
     done
 done
 [ "$(offered avelin-check avelin-check --format '' | tr '\n' ' ')" = "text csv json " ] || fail "avelin-check --format completes to something else"
+# What an operator looks up in the server's page: its signals, its other addresses, its units.
+server_page=$(MANWIDTH=200 man -E UTF-8 -l "$root/usr/share/man/man1/avelin-server.1.gz" 2>/dev/null)
+for wanted in SIGNALE SIGTERM SIGHUP /healthz /metrics /usr/lib/systemd/system/avelin-server.service \
+    /usr/lib/systemd/user/avelin-server.service; do
+    grep -qF -- "$wanted" <<<"$server_page" || fail "avelin-server.1 does not name $wanted"
+done
 # Every unit tells its manager when it is ready, is watched, and reopens its log on reload.
 system_unit="$root/usr/lib/systemd/system/avelin-server.service"
 for file in "$unit" "$template" "$system_unit"; do
@@ -141,7 +180,8 @@ rating=$(systemd-analyze security --offline=yes "$scratch/system/avelin-server.s
 case "${rating#* }" in OK|SAFE|PERFECT) ;; *) fail "systemd-analyze security rates the system unit ${rating:-not at all}" ;; esac
 
 [ "$("$root/usr/bin/avelin-server" --version | head -n 1)" = "avelin-server $version" ] || fail "avelin-server --version"
-"$root/usr/bin/avelin-server" --help | grep -q -- '--listen' || fail "avelin-server --help"
+# Read whole: grep -q would leave at the first match, and the rest of the help end in SIGPIPE.
+help=$("$root/usr/bin/avelin-server" --help) && grep -q -- '--listen' <<<"$help" || fail "avelin-server --help"
 [ "$("$root/usr/bin/avelin-check" --version | head -n 1)" = "avelin-check $version" ] || fail "avelin-check --version"
 echo vergeben.de > "$scratch/vergeben.txt"
 checked=$("$root/usr/bin/avelin-check" --registry "$scratch/vergeben.txt" --format csv vergeben.de frei.de) \

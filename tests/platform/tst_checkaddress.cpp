@@ -12,6 +12,8 @@ class TestCheckAddress : public QObject
 private slots:
     void serverAddress_data();
     void serverAddress();
+    void defaultPort_data();
+    void defaultPort();
     void entryCannotChangeTheRequest_data();
     void entryCannotChangeTheRequest();
 };
@@ -46,6 +48,32 @@ void TestCheckAddress::serverAddress()
     QFETCH(QString, setting);
     QFETCH(QString, base);
     const auto address = CheckAddress::fromServerAddress(setting);
+    QCOMPARE(address.isOk(), !base.isEmpty());
+    if (address)
+        QCOMPARE(address->baseAddress(), base);
+}
+
+// avelin-check's --server: a host alone is avelin-server on its own port.
+void TestCheckAddress::defaultPort_data()
+{
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QString>("base");
+
+    const QString path = u"/cgi-bin/avelin/avelin.cgi?domain="_s;
+    QTest::newRow("host") << u"check.example"_s << u"http://check.example:8080"_s + path;
+    QTest::newRow("localhost") << u"localhost"_s << u"http://localhost:8080"_s + path;
+    QTest::newRow("IPv6") << u"[::1]"_s << u"http://[::1]:8080"_s + path;
+    QTest::newRow("a port of its own") << u"127.0.0.1:9000"_s << u"http://127.0.0.1:9000"_s + path;
+    QTest::newRow("web address: the scheme's") << u"http://check.example"_s << u"http://check.example"_s + path;
+    QTest::newRow("web address with a port") << u"http://127.0.0.1:9000/"_s << u"http://127.0.0.1:9000"_s + path;
+    QTest::newRow("with path") << u"evil.example/x?"_s << u""_s;
+}
+
+void TestCheckAddress::defaultPort()
+{
+    QFETCH(QString, setting);
+    QFETCH(QString, base);
+    const auto address = CheckAddress::fromServerAddress(setting, 8080);
     QCOMPARE(address.isOk(), !base.isEmpty());
     if (address)
         QCOMPARE(address->baseAddress(), base);

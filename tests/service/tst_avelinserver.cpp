@@ -8,13 +8,16 @@
 #include "tests/service/RawHttpConnection.h"
 #include "tests/service/ServiceClient.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUdpSocket>
 
 #include <csignal>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -106,6 +109,8 @@ private slots:
     void refusesBadArguments_data();
     void refusesBadArguments();
     void printsVersion();
+    void journalLinesNameTheProgramOnce_data();
+    void journalLinesNameTheProgramOnce();
     void servesChecks_data();
     void servesChecks();
     void workersShareAnswersAndLimits_data();
@@ -121,6 +126,8 @@ private slots:
     void journalSaysWhyOncePerHost();
     void probeShowsDnsEvidence_data();
     void probeShowsDnsEvidence();
+    void probeFailsWhenDnsCountsForNoSuffix_data();
+    void probeFailsWhenDnsCountsForNoSuffix();
 
 private:
     void runDnsProbe();
@@ -136,6 +143,7 @@ void TestAvelinServer::refusesBadArguments_data()
     QTest::newRow("listen, no port") << QStringList{u"--listen"_s, u"127.0.0.1"_s} << "--listen erwartet";
     QTest::newRow("listen, host name") << QStringList{u"--listen"_s, u"checks.example:8080"_s} << "--listen erwartet";
     QTest::newRow("listen, port too big") << QStringList{u"--listen"_s, u"127.0.0.1:70000"_s} << "--listen erwartet";
+    QTest::newRow("listen, short IPv4") << QStringList{u"--listen"_s, u"127.1:8080"_s} << "--listen erwartet";
     QTest::newRow("RDAP, no TLD") << QStringList{u"--rdap"_s, u"avelinxyz=https://a.example/"_s} << "--rdap erwartet";
     QTest::newRow("missing registry file") << QStringList{u"--registry"_s, u"/nonexistent/vergeben.txt"_s,
                                                           u"--listen"_s, u"127.0.0.1:0"_s}
@@ -180,6 +188,43 @@ void TestAvelinServer::printsVersion()
     QCOMPARE(server.exitCode(), 0);
     QCOMPARE(server.readAllStandardOutput(),
              QByteArray("avelin-server " AVELIN_VERSION "\nIANA-RDAP-Verzeichnis vom 23.07.2026 (eingebaut)\n"));
+}
+
+// Under systemd, stderr is the journal when JOURNAL_STREAM names it: the journal puts
+// "avelin-server[PID]: " before each line, and the line does not repeat the name.
+void TestAvelinServer::journalLinesNameTheProgramOnce_data()
+{
+    QTest::addColumn<bool>("journal");
+    QTest::addColumn<QString>("line");
+
+    const QString error = u"--listen erwartet die Adresse"_s;
+    QTest::newRow("the journal") << true << error;
+    QTest::newRow("a file") << false << u"avelin-server: "_s + error;
+}
+
+void TestAvelinServer::journalLinesNameTheProgramOnce()
+{
+    QFETCH(bool, journal);
+    QFETCH(QString, line);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"stderr"_s);
+    QFile(path).open(QIODevice::WriteOnly);
+    struct stat status {};
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &status) == 0);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Another stream's, for a file that is not the journal.
+    environment.insert(u"JOURNAL_STREAM"_s,
+                       u"%1:%2"_s.arg(quint64(status.st_dev)).arg(quint64(status.st_ino) + (journal ? 0 : 1)));
+    QProcess server;
+    server.setProcessEnvironment(environment);
+    server.setStandardErrorFile(path, QIODevice::Append);
+    server.start(QStringLiteral(AVELIN_SERVER), {u"--listen"_s, u"nirgends"_s});
+    QVERIFY(server.waitForFinished());
+    QCOMPARE(server.exitCode(), ExitCode::badStart);
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(written.readAll());
+    QVERIFY2(text.startsWith(line), qPrintable(text));
 }
 
 void TestAvelinServer::servesChecks_data()
@@ -469,6 +514,49 @@ void TestAvelinServer::probeShowsDnsEvidence()
                  && cells[3] == RegistryData::shipped()->find(suffix)->canary && cells[6] == counts,
              qPrintable(*row));
     QVERIFY2(row->contains(finding), qPrintable(*row));
+}
+
+void TestAvelinServer::probeFailsWhenDnsCountsForNoSuffix_data()
+{
+    QTest::addColumn<QString>("resolver");
+    QTest::addColumn<QString>("finding"); // on every suffix's row
+
+    QTest::newRow("NXDOMAIN for every name") << "nxdomain" << "nicht delegiert: NXDOMAIN";
+    QTest::newRow("every name delegated") << "wildcard" << "Zufallsname delegiert";
+    // Nothing listens there: as gone as one that never answers, and told at once.
+    QTest::newRow("gone") << "gone" << "Zufallsname ohne Antwort: abgewiesen";
+}
+
+// The registries answer as they should; a resolver whose delegations count under no
+// suffix makes the probe fail all the same, as a registry that does not answer does.
+void TestAvelinServer::probeFailsWhenDnsCountsForNoSuffix()
+{
+    QFETCH(QString, resolver);
+    QFETCH(QString, finding);
+    QByteArray zones;
+    for (const QString& suffix : Suffixes::all()) {
+        zones += "    local-zone: \"" + suffix.toLatin1() + ".\" redirect\n    local-data: \"" + suffix.toLatin1()
+            + ". IN NS ns1.example.net.\"\n";
+    }
+    UnboundServer dns(resolver == u"wildcard" ? zones : QByteArray());
+    quint16 gone = 0;
+    {
+        QUdpSocket closed;
+        QVERIFY(closed.bind(QHostAddress::LocalHost, 0));
+        gone = closed.localPort();
+    }
+    const QString address = resolver == u"gone" ? u"127.0.0.1:%1"_s.arg(gone) : dns.address().text();
+    FakeRdapServer rdap;
+    QProcess probe;
+    probe.start(QStringLiteral(AVELIN_SERVER), probeArguments(rdap, address));
+    QTRY_COMPARE_WITH_TIMEOUT(probe.state(), QProcess::NotRunning, 60000);
+    QCOMPARE(probe.exitCode(), ExitCode::probeFailed);
+    const QStringList tables = QString::fromUtf8(probe.readAllStandardOutput()).split(u"\n\n"_s);
+    QCOMPARE(tables.size(), 3);
+    QVERIFY2(!tables[1].contains(u" nein "_s), qPrintable(tables[1]));
+    for (const QString& line : tables[2].split(u'\n', Qt::SkipEmptyParts).sliced(1))
+        QVERIFY2(line.contains(u" nein "_s) && line.contains(finding), qPrintable(line));
+    QVERIFY(probe.readAllStandardError().contains("DNS gilt für keine Endung"));
 }
 
 // Every registry's RDAP server is the fake, answering 500, and no WHOIS server is asked.

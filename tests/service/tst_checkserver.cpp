@@ -667,6 +667,8 @@ void TestCheckServer::accessLogIsCombined_data()
                                       << logged("GET /avelin/free.htm HTTP/1.1", 400, refused(400)) << QByteArray("-");
     QTest::newRow("request line too long") << get("GET /" + QByteArray(9000, 'a')) << logged("-", 414, refused(414))
                                            << QByteArray("-");
+    QTest::newRow("version refused") << QByteArray("GET /avelin/free.htm HTTP/2.0\r\nHost: 127.0.0.1\r\n\r\n")
+                                     << logged("GET /avelin/free.htm HTTP/2.0", 505, refused(505)) << QByteArray("-");
 }
 
 // One line per request in nginx's combined format, with the duration and the source

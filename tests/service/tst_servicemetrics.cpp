@@ -132,10 +132,10 @@ void TestServiceMetrics::countsChecksAndLookups()
 
     const QByteArray text = rig.metrics();
     QCOMPARE(promtoolFindings(text), QString());
-    QCOMPARE(value(text, R"(avelin_checks_total{answer="registered",source="rdap"})"), 1.0);
-    QCOMPARE(value(text, R"(avelin_checks_total{answer="registered",source="cache"})"), 1.0);
-    QCOMPARE(value(text, R"(avelin_checks_total{answer="unknown",source="rdap"})"), 2.0);
-    QCOMPARE(value(text, R"(avelin_checks_total{answer="syntax",source="none"})"), 1.0);
+    QCOMPARE(value(text, R"(avelin_checks_total{answer="registered",result="registered",source="rdap"})"), 1.0);
+    QCOMPARE(value(text, R"(avelin_checks_total{answer="registered",result="registered",source="cache"})"), 1.0);
+    QCOMPARE(value(text, R"(avelin_checks_total{answer="unknown",result="unknown",source="rdap"})"), 2.0);
+    QCOMPARE(value(text, R"(avelin_checks_total{answer="syntax",result="invalid",source="none"})"), 1.0);
     const QByteArray de = rig.host(rig.de);
     const QByteArray com = rig.host(rig.com);
     QCOMPARE(value(text, R"(avelin_registry_lookups_total{host=")" + de + R"(",outcome="registered"})"), 1.0);

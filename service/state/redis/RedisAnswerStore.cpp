@@ -97,6 +97,14 @@ void RedisAnswerStore::insert(const QString& name, Answer answer, std::chrono::m
                     this, [](const Result<RedisReply>&) {});
 }
 
+void RedisAnswerStore::remove(const QString& name)
+{
+    m_own.remove(name);
+    if (!m_secret.isEmpty())
+        m_redis.command({QByteArrayLiteral("DEL"), RedisKeys::answer(m_registries, name)}, this,
+                        [](const Result<RedisReply>&) {});
+}
+
 std::optional<Answer> RedisAnswerStore::believed(const QByteArray& key, const QByteArray& value,
                                                  qint64 timeToLive) const
 {

@@ -1,18 +1,19 @@
 #include "service/state/redis/SharedStateOptions.h"
+#include "core/AddressRule.h"
 #include "core/AsciiDigits.h"
 
 #include <QFile>
-#include <QHostAddress>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace {
 
-constexpr quint16 redisPort = 6379;
 const QString scheme = QStringLiteral("redis://");
+// Only an IP address or localhost: hiredis would look any other name up anew on every
+// reconnect, and a slow name server would hold every check.
+const AddressRule serverRule{AddressRule::Hosts::IpAddressOrLocalhost, 6379};
 
-// "redis://[[USER]:PASSWORD@]IP:PORT[/DB]" or "unix:PATH". Only an IP address or
-// localhost: hiredis would look any other name up anew on every reconnect, and a slow
-// name server would hold every check.
+// "redis://[[USER]:PASSWORD@]IP:PORT[/DB]" or "unix:PATH".
 std::optional<RedisAddress> redisAddress(const QString& text)
 {
     RedisAddress address;
@@ -35,8 +36,8 @@ std::optional<RedisAddress> redisAddress(const QString& text)
     }
     const qsizetype slash = rest.indexOf(u'/');
     const QString hostPort = slash < 0 ? rest : rest.first(slash);
-    const std::optional<HostPort> server = HostPort::parse(hostPort, redisPort);
-    if (!server || QHostAddress(server->host).isNull())
+    const std::optional<HostPort> server = serverRule.read(hostPort);
+    if (!server)
         return std::nullopt;
     address.tcp = *server;
     if (slash >= 0) {
@@ -56,6 +57,12 @@ QString shown(const QString& text)
     return text.startsWith(scheme) && at >= 0 ? scheme + QStringLiteral("…@") + text.sliced(at + 1) : text;
 }
 
+// For a command to paste into a shell: in single quotes, each one inside as '\''.
+QString shellQuoted(QString text)
+{
+    return u'\'' + text.replace(u'\'', QStringLiteral("'\\''")) + u'\'';
+}
+
 // The file's content, without the line end an editor adds; only from a file that
 // nobody but its owner may read or change.
 Result<QByteArray> readSecretFile(const QString& option, const QString& path)
@@ -67,8 +74,12 @@ Result<QByteArray> readSecretFile(const QString& option, const QString& path)
         | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     if (file.permissions() & othersMay)
         return Failure{QStringLiteral("--%1: „%2“ dürfen auch andere als sein Eigentümer lesen oder ändern; "
-                                      "erlaubt ist nur Modus 0600 (chmod 600 „%2“).")
-                           .arg(option, path)};
+                                      "erlaubt ist nur Modus 0600: chmod 600 %3")
+                           .arg(option, path, shellQuoted(path))};
+    // Opening a named pipe waits for a writer, and a device may never end: the service
+    // would hang before it listens, and say nothing.
+    if (!QFileInfo(path).isFile())
+        return Failure{QStringLiteral("--%1: „%2“ lässt sich nicht lesen: keine gewöhnliche Datei.").arg(option, path)};
     if (!file.open(QIODevice::ReadOnly))
         return Failure{QStringLiteral("--%1: „%2“ lässt sich nicht lesen: %3").arg(option, path, file.errorString())};
     return file.readAll().trimmed();
@@ -80,8 +91,9 @@ SharedStateOptions::SharedStateOptions()
     : m_sharedState(QStringLiteral("shared-state"),
                     QStringLiteral("Teilt Antworten und die Grenzen je Registrierungsstelle mit den "
                                    "anderen Instanzen über den Redis-Server unter <adresse>: "
-                                   "redis://[:PASSWORT@]IP-ADRESSE:PORT[/DATENBANK] (oder localhost "
-                                   "statt der IP-Adresse) oder unix:PFAD."),
+                                   // No longer than the help's column, which would break it in two.
+                                   "redis://[:PASSWORT@]IP:PORT[/DATENBANK] (eine IP-Adresse oder "
+                                   "localhost) oder unix:PFAD."),
                     QStringLiteral("adresse")),
       m_instances(QStringLiteral("instances"),
                   QStringLiteral("So viele Instanzen teilen sich den Zustand (Vorgabe 1); ist Redis "
@@ -110,11 +122,11 @@ Result<SharedStateOptions::Values> SharedStateOptions::read(const QCommandLinePa
         const QString text = parser.value(m_sharedState);
         const std::optional<RedisAddress> address = redisAddress(text);
         if (!address)
-            return Failure{QStringLiteral("--shared-state erwartet redis://[:PASSWORT@]IP-ADRESSE:PORT[/DATENBANK] "
-                                          "oder unix:PFAD, etwa redis://127.0.0.1:6379/0, nicht „%1“. "
+            return Failure{QStringLiteral("--shared-state erwartet redis://[:PASSWORT@]ADRESSE[/DATENBANK] "
+                                          "oder unix:PFAD, etwa redis://127.0.0.1:6379/0, nicht „%1“. %2 "
                                           "Als Name gilt nur localhost: jeden anderen fragte hiredis bei "
                                           "jedem neuen Verbindungsaufbau wieder beim Namensdienst nach.")
-                               .arg(shown(text))};
+                               .arg(shown(text), serverRule.explained())};
         values.redis = *address;
     }
     const bool shared = !values.redis.isNull();

@@ -55,6 +55,8 @@ void TestRegistryOptions::optionsAreRead_data()
                                               << "registry= whois de=whois.example:43";
     QTest::newRow("WHOIS on IPv6") << QStringList{u"--whois"_s, u"ws=[::1]:4343"_s} << "registry= whois ws=[::1]:4343";
     QTest::newRow("WHOIS off") << QStringList{u"--whois"_s, u"com="_s} << "registry= whois com=";
+    // As for RDAP: off where there is none changes nothing, and is no mistake.
+    QTest::newRow("WHOIS off, suffix without WHOIS") << QStringList{u"--whois"_s, u"info="_s} << "registry= whois info=";
 
     QTest::newRow("RDAP, any TLD") << QStringList{u"--rdap"_s, u".XYZ=https://a.example/"_s}
                                    << "registry= rdap xyz=https://a.example/";
@@ -68,12 +70,19 @@ void TestRegistryOptions::optionsAreRead_data()
     QTest::newRow("RDAP, no host") << QStringList{u"--rdap"_s, u"de=https:///x/"_s} << "--rdap erwartet";
     QTest::newRow("WHOIS, suffix without WHOIS") << QStringList{u"--whois"_s, u"info=127.0.0.1:43"_s}
                                                  << "--whois erwartet";
+    QTest::newRow("WHOIS off where there is none") << QStringList{u"--whois"_s, u"info="_s} << "registry= whois info=";
     QTest::newRow("WHOIS, a server never recorded") << QStringList{u"--whois"_s, u"co=127.0.0.1:4343"_s}
                                                     << "registry= whois co=127.0.0.1:4343";
     QTest::newRow("WHOIS, port too big") << QStringList{u"--whois"_s, u"com=a.example:99999"_s}
                                          << "--whois erwartet";
     QTest::newRow("WHOIS, with path") << QStringList{u"--whois"_s, u"com=a.example/x"_s} << "--whois erwartet";
     QTest::newRow("WHOIS, user info") << QStringList{u"--whois"_s, u"com=u@a.example:43"_s} << "--whois erwartet";
+    QTest::newRow("WHOIS, port 0") << QStringList{u"--whois"_s, u"de=127.0.0.1:0"_s} << "--whois erwartet";
+    QTest::newRow("WHOIS, short IPv4") << QStringList{u"--whois"_s, u"de=127.1:43"_s} << "--whois erwartet";
+    QTest::newRow("RDAP, port 0") << QStringList{u"--rdap"_s, u"de=http://127.0.0.1:0/"_s} << "--rdap erwartet";
+    QTest::newRow("RDAP, short IPv4") << QStringList{u"--rdap"_s, u"de=http://127.1:8080/"_s} << "--rdap erwartet";
+    QTest::newRow("RDAP, user in the URL") << QStringList{u"--rdap"_s, u"de=https://u@rdap.example/"_s}
+                                           << "registry= rdap de=https://u@rdap.example/";
 }
 
 void TestRegistryOptions::optionsAreRead()

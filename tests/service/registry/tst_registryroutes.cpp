@@ -1,3 +1,4 @@
+#include "core/AddressRule.h"
 #include "service/registry/RegistryConfig.h"
 #include "service/registry/RegistryRoutes.h"
 
@@ -89,7 +90,7 @@ void TestRegistryRoutes::routeIsWorkedOut()
     if (rdapOverride != u"-")
         config.rdapOverrides.insert(suffix, QUrl(rdapOverride));
     if (whoisOverride != u"-")
-        config.whoisOverrides.insert(suffix, HostPort::parse(whoisOverride, 43).value_or(HostPort()));
+        config.whoisOverrides.insert(suffix, AddressRule{AddressRule::Hosts::AnyHost, 43}.read(whoisOverride).value_or(HostPort()));
     const RegistryRoutes routes(config);
     const RegistryRoute& route = routes.of(suffix);
     QCOMPARE(summary(route.rdap), rdap);

@@ -55,7 +55,7 @@ void TestAnswerCache::cacheExpires()
 void TestAnswerCache::leastRecentlyUsedGoesFirst_data()
 {
     QTest::addColumn<qsizetype>("limit");
-    // "+name" inserts, "?name" looks up, in turn, a millisecond apart.
+    // "+name" inserts, "?name" looks up, "-name" removes, in turn, a millisecond apart.
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("kept");
     QTest::addColumn<quint64>("dropped");
@@ -66,6 +66,7 @@ void TestAnswerCache::leastRecentlyUsedGoesFirst_data()
     QTest::newRow("a use keeps it") << qsizetype(3) << list("+a +b +c ?a +d") << list("a c d") << quint64(1);
     QTest::newRow("a new answer keeps it") << qsizetype(3) << list("+a +b +c +a +d") << list("a c d") << quint64(1);
     QTest::newRow("many over the limit") << qsizetype(2) << list("+a +b +c +d +e") << list("d e") << quint64(3);
+    QTest::newRow("one removed") << qsizetype(2) << list("+a +b -a +c +d") << list("c d") << quint64(1);
     QTest::newRow("none kept") << qsizetype(0) << list("+a +b") << QStringList() << quint64(0);
 }
 
@@ -83,6 +84,8 @@ void TestAnswerCache::leastRecentlyUsedGoesFirst()
         const QString name = step.sliced(1) + QStringLiteral(".de");
         if (step.startsWith(u'+'))
             cache.insert(name, Answer::Registered, ++now);
+        else if (step.startsWith(u'-'))
+            cache.remove(name);
         else
             cache.find(name, ++now);
     }

@@ -1,6 +1,7 @@
 #include "service/state/redis/SharedStateOptions.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,7 +18,10 @@ private slots:
     void optionsAreRead();
     void secretFilesAreRead_data();
     void secretFilesAreRead();
+    void secretIsReadOnlyFromAFile_data();
+    void secretIsReadOnlyFromAFile();
     void passwordIsGivenOnce();
+    void modeHintPastesIntoAShell();
 };
 
 void TestSharedStateOptions::optionsAreRead_data()
@@ -59,6 +63,8 @@ void TestSharedStateOptions::optionsAreRead_data()
     QTest::newRow("password, host name") << QStringList{u"--shared-state"_s, u"redis://:geheim@redis.example"_s}
                                          << badAddress;
     QTest::newRow("port too big") << QStringList{u"--shared-state"_s, u"redis://127.0.0.1:70000"_s} << badAddress;
+    QTest::newRow("port 0") << QStringList{u"--shared-state"_s, u"redis://127.0.0.1:0"_s} << badAddress;
+    QTest::newRow("short IPv4") << QStringList{u"--shared-state"_s, u"redis://127.1:6379"_s} << badAddress;
     QTest::newRow("socket without path") << QStringList{u"--shared-state"_s, u"unix:"_s} << badAddress;
     QTest::newRow("no instances") << QStringList{u"--shared-state"_s, u"unix:/tmp/r.sock"_s, u"--instances"_s, u"0"_s}
                                   << "--instances erwartet";
@@ -139,6 +145,35 @@ void TestSharedStateOptions::secretFilesAreRead()
     QCOMPARE(QString::fromUtf8(option == u"--shared-secret"_s ? values->secret : values->redis.password), read);
 }
 
+// A named pipe would hold the service before it listens until someone writes to it,
+// and say nothing: it is refused as any other file that cannot be read is.
+void TestSharedStateOptions::secretIsReadOnlyFromAFile_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<bool>("pipe"); // or a folder
+
+    QTest::newRow("secret, a named pipe") << u"--shared-secret"_s << true;
+    QTest::newRow("secret, a folder") << u"--shared-secret"_s << false;
+    QTest::newRow("password, a named pipe") << u"--shared-state-password"_s << true;
+}
+
+void TestSharedStateOptions::secretIsReadOnlyFromAFile()
+{
+    QFETCH(QString, option);
+    QFETCH(bool, pipe);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"geheim"_s);
+    const QByteArray native = QFile::encodeName(path);
+    QVERIFY(pipe ? ::mkfifo(native.constData(), 0600) == 0 : ::mkdir(native.constData(), 0700) == 0);
+    QCommandLineParser parser;
+    const SharedStateOptions options;
+    options.addTo(parser);
+    QVERIFY(parser.parse({u"avelin-server"_s, u"--shared-state"_s, u"redis://127.0.0.1:6379"_s, option, path}));
+    const Result<SharedStateOptions::Values> values = options.read(parser);
+    QVERIFY(!values);
+    QCOMPARE(values.reason(), u"%1: „%2“ lässt sich nicht lesen: keine gewöhnliche Datei."_s.arg(option, path));
+}
+
 void TestSharedStateOptions::passwordIsGivenOnce()
 {
     QTemporaryDir dir;
@@ -155,6 +190,31 @@ void TestSharedStateOptions::passwordIsGivenOnce()
     const Result<SharedStateOptions::Values> values = options.read(parser);
     QVERIFY(!values);
     QVERIFY2(values.reason().startsWith(u"Das Passwort für Redis steht schon"_s), qPrintable(values.reason()));
+}
+
+// The command the refusal ends with, pasted into a shell as it stands, mends the mode,
+// whatever the file's name holds.
+void TestSharedStateOptions::modeHintPastesIntoAShell()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Idas Schlüssel 'neu' $HOME `x`"_s);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("0123456789abcdef0123456789abcdef") == 32);
+    file.close();
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
+    QCommandLineParser parser;
+    const SharedStateOptions options;
+    options.addTo(parser);
+    QVERIFY(parser.parse({u"avelin-server"_s, u"--shared-state"_s, u"redis://127.0.0.1:6379"_s,
+                          u"--shared-secret"_s, path}));
+    const Result<SharedStateOptions::Values> values = options.read(parser);
+    QVERIFY(!values);
+    const qsizetype command = values.reason().indexOf(u"chmod 600 "_s);
+    QVERIFY2(command > 0, qPrintable(values.reason()));
+    QCOMPARE(QProcess::execute(u"sh"_s, {u"-c"_s, values.reason().sliced(command)}), 0);
+    struct stat status {};
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &status) == 0);
+    QCOMPARE(status.st_mode & 0777, mode_t(0600));
 }
 
 QTEST_APPLESS_MAIN(TestSharedStateOptions)
