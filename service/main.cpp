@@ -6,6 +6,7 @@
 #include "core/QtTranslation.h"
 #include "service/http/AccessLog.h"
 #include "service/http/HttpLimits.h"
+#include "service/CapacityOptions.h"
 #include "service/CheckServer.h"
 #ifdef Q_OS_UNIX
 #include "core/ProcessSignals.h"
@@ -154,6 +155,8 @@ int main(int argc, char* argv[])
     serviceOptions.addTo(parser);
     const SharedStateOptions sharedStateOptions;
     sharedStateOptions.addTo(parser);
+    const CapacityOptions capacityOptions;
+    capacityOptions.addTo(parser);
     const RegistryDataOptions registryDataOptions;
     registryDataOptions.addTo(parser);
     parser.addPositionalArgument(QStringLiteral("endungen"),
@@ -180,6 +183,10 @@ int main(int argc, char* argv[])
     const Result<SharedStateOptions::Values> shared = sharedStateOptions.read(parser);
     if (!shared)
         return refuse(shared.reason());
+    const Result<CapacityOptions::Values> capacity = capacityOptions.read(parser);
+    if (!capacity)
+        return refuse(capacity.reason());
+    config->limits.cacheEntries = capacity->cacheEntries;
     if (!shared->redis.isNull()) {
         if (!config->registryFile.isEmpty())
             return refuse(QStringLiteral("--shared-state gilt nur für die Registrierungsstellen selbst, "
@@ -228,6 +235,7 @@ int main(int argc, char* argv[])
         return refuse(QStringLiteral("--client-checks erwartet eine Zahl von 1 bis 10000, nicht „%1“.")
                           .arg(parser.value(clientChecksOption)));
     CheckServer server(*config);
+    server.setWorkers(capacity->workers);
     server.setClientChecks(clientChecks);
     AccessLog* log = nullptr;
     if (parser.isSet(accessLogOption)) {

@@ -35,6 +35,7 @@ QByteArray bound(double seconds)
 
 void ServiceMetrics::countCheck(Answer answer, AnswerSource source)
 {
+    const QMutexLocker locked(&m_checksLock);
     ++m_checks[{answer, source}];
 }
 
@@ -104,7 +105,10 @@ QByteArray ServiceMetrics::text(int connectionsOpen) const
     out.family("avelin_checks_total", Type::Counter,
                "Checks answered, by answer (as the result page names it, and as avelin-check does) and the "
                "source that gave it.");
-    for (const auto& [key, count] : m_checks) {
+    QMutexLocker checksLocked(&m_checksLock);
+    const auto checks = m_checks;
+    checksLocked.unlock();
+    for (const auto& [key, count] : checks) {
         const QLatin1StringView source = AnswerSources::token(key.second);
         const QLatin1StringView result = AnswerJson::word(key.first);
         out.sample("avelin_checks_total",
@@ -144,6 +148,15 @@ QByteArray ServiceMetrics::text(int connectionsOpen) const
                "Lookups for checks that wait for their turn at a registry host.");
     for (const auto& [host, counts] : m_hosts)
         out.sample("avelin_registry_checks_waiting", {{"host", host.toUtf8()}}, double(counts.checksWaiting));
+    if (m_cache) {
+        out.family("avelin_answer_cache_entries", Type::Gauge, "Answers kept, at most --cache-entries.");
+        out.sample("avelin_answer_cache_entries", {}, double(m_cache->entries.load(std::memory_order_relaxed)));
+        out.family("avelin_answer_cache_limit", Type::Gauge, "The most answers kept (--cache-entries).");
+        out.sample("avelin_answer_cache_limit", {}, double(m_cache->limit));
+        out.family("avelin_answer_cache_dropped_total", Type::Counter,
+                   "Answers dropped before their time, the least recently used first, to keep the limit.");
+        out.sample("avelin_answer_cache_dropped_total", {}, double(m_cache->dropped.load(std::memory_order_relaxed)));
+    }
     out.family("avelin_http_connections_open", Type::Gauge, "Client connections the service holds.");
     out.sample("avelin_http_connections_open", {}, connectionsOpen);
     if (m_dnsAnswering) {

@@ -14,6 +14,7 @@ LiveRegistry::LiveRegistry(const RegistryConfig& config)
       m_answers(config.state->answerStore(config.limits, m_routes->fingerprint())),
       m_lookAhead(*this, config.suffixes)
 {
+    config.metrics->showCache(m_answers->usage());
     QObject::connect(&m_client, &RegistryClient::hostBackedOff, &m_client,
                      [this](const QString& host) { m_lookAhead.leaveAlone(host); });
     m_dns.whenDistrusted([this](const QString& ace) { m_answers->remove(ace); });
@@ -46,6 +47,13 @@ void LiveRegistry::askWithDetails(const DomainName& name, const QHostAddress& cl
     asked->client = client;
     if (asked->lookup)
         m_client.promote(asked->lookup, client);
+}
+
+std::optional<std::pair<Answer, AnswerSource>> LiveRegistry::answerAtOnce(const DomainName& name) const
+{
+    if (const std::optional<Answer> kept = m_answers->keptHere(name.ace()))
+        return std::pair{*kept, AnswerSource::Cache};
+    return std::nullopt;
 }
 
 void LiveRegistry::lookAhead(const QStringList& upcoming)

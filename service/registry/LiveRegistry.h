@@ -35,6 +35,7 @@ public:
     void askWithDetails(const DomainName& name, const QHostAddress& client,
                         std::function<void(Answer, AnswerSource, const QString&, const RegistrationDetails&)> done)
         override;
+    std::optional<std::pair<Answer, AnswerSource>> answerAtOnce(const DomainName& name) const override;
     void lookAhead(const QStringList& upcoming) override;
     void dropLookAhead() override;
     // Questions under way keep their routes; every canary is asked afresh, since a

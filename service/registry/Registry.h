@@ -9,6 +9,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class DomainName;
 class QHostAddress;
@@ -42,6 +44,13 @@ public:
     virtual void askWithDetails(const DomainName& name, const QHostAddress& client,
                                 std::function<void(Answer, AnswerSource, const QString& reason,
                                                    const RegistrationDetails& details)> done) = 0;
+
+    // The answer that needs no waiting, from any of the service's threads: a file's,
+    // or one kept from before; nullopt when the answer takes asking.
+    virtual std::optional<std::pair<Answer, AnswerSource>> answerAtOnce([[maybe_unused]] const DomainName& name) const
+    {
+        return std::nullopt;
+    }
 
     // The entries a run will check next, in order, as they stand in its work list:
     // a registry that has to wait for its answers may ask about them ahead. Each call

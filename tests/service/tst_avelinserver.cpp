@@ -113,6 +113,8 @@ private slots:
     void journalLinesNameTheProgramOnce();
     void servesChecks_data();
     void servesChecks();
+    void workersShareAnswersAndLimits_data();
+    void workersShareAnswersAndLimits();
     void stopsOnceChecksUnderWayAreAnswered_data();
     void stopsOnceChecksUnderWayAreAnswered();
     void stopAnswersChecksTheRegistryDoesNot();
@@ -151,6 +153,10 @@ void TestAvelinServer::refusesBadArguments_data()
         << "Das Anfrageprotokoll „/nonexistent/anfragen.log“ kann nicht geöffnet werden";
     QTest::newRow("shared state, host name") << QStringList{u"--shared-state"_s, u"redis://redis.example:6379"_s}
                                              << "--shared-state erwartet";
+    QTest::newRow("workers, none") << QStringList{u"--workers"_s, u"0"_s} << "--workers erwartet";
+    QTest::newRow("workers, no number") << QStringList{u"--workers"_s, u"vier"_s} << "--workers erwartet";
+    QTest::newRow("cache entries, negative") << QStringList{u"--cache-entries"_s, u"-1"_s}
+                                             << "--cache-entries erwartet";
     QTest::newRow("instances, nothing shared") << QStringList{u"--instances"_s, u"3"_s} << "--instances gilt nur";
     // An offline registry asks nobody: there is no budget to share.
     QTest::newRow("shared state, offline registry")
@@ -239,6 +245,57 @@ void TestAvelinServer::servesChecks()
     QCOMPARE(client.pageFor(QStringLiteral("frei.de")), QStringLiteral("free.htm"));
     server.terminate();
     QVERIFY(server.waitForFinished());
+}
+
+void TestAvelinServer::workersShareAnswersAndLimits_data()
+{
+    QTest::addColumn<int>("workers");
+    QTest::newRow("one") << 1;
+    QTest::newRow("four") << 4;
+}
+
+// However many threads serve the clients, a strict registry sees one service: never
+// more at once or within a second than it allows, each name asked once, and every
+// thread answers from what any of them learnt.
+void TestAvelinServer::workersShareAnswersAndLimits()
+{
+    QFETCH(int, workers);
+    FakeRdapServer rdap;
+    rdap.behaviour = FakeRdapServer::Behaviour::Domain;
+    rdap.delay = std::chrono::milliseconds(100);
+    rdap.strictInFlight = 2;
+    rdap.strictPerSecond = 5;
+    QProcess server;
+    const quint16 port = startServer(server, {u"--workers"_s, QString::number(workers), u"--rdap"_s,
+                                              u"de="_s + rdap.base().toString(), u"--whois"_s, u"de="_s,
+                                              u"--dns"_s, u"off"_s});
+    QVERIFY(port != 0);
+    constexpr int names = 12;
+    // Many clients, so that each thread gets some.
+    const auto askAll = [port] {
+        std::vector<std::unique_ptr<RawHttpConnection>> clients;
+        for (int i = 0; i < names; ++i) {
+            clients.push_back(std::make_unique<RawHttpConnection>(port));
+            clients.back()->send(RawHttpConnection::check("name" + QByteArray::number(i) + ".de"));
+        }
+        QStringList pages;
+        for (const std::unique_ptr<RawHttpConnection>& client : clients) {
+            const std::optional<RawResponse> response = client->next();
+            pages << (response ? response->page() : u"none"_s);
+        }
+        return pages;
+    };
+    const QStringList everyRegistered(names, u"registered.htm"_s);
+    QCOMPARE(askAll(), everyRegistered);
+    QCOMPARE(rdap.refusedRequests(), QStringList());
+    QVERIFY2(rdap.mostInFlight() <= 2, qPrintable(QString::number(rdap.mostInFlight())));
+    QVERIFY2(rdap.mostInOneSecond() <= 5, qPrintable(QString::number(rdap.mostInOneSecond())));
+    QCOMPARE(rdap.requests().size(), names);
+    QCOMPARE(askAll(), everyRegistered);
+    QCOMPARE(rdap.requests().size(), names);
+    server.terminate();
+    QVERIFY(server.waitForFinished());
+    QCOMPARE(server.exitCode(), 0);
 }
 
 void TestAvelinServer::stopsOnceChecksUnderWayAreAnswered_data()

@@ -50,7 +50,7 @@ QByteArray RedisAnswerStore::signedValue(const QByteArray& secret, const QByteAr
 
 void RedisAnswerStore::find(const QString& name, std::function<void(std::optional<Answer>)> found)
 {
-    if (const std::optional<Answer> own = m_own.find(name)) {
+    if (const std::optional<Answer> own = m_own.keptHere(name)) {
         found(own);
         return;
     }
