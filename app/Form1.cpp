@@ -28,6 +28,8 @@
 
 namespace {
 
+const QString windowCaption = QStringLiteral("Tarvel Webhosting Avelin v1.1");
+
 const QString tempFileName = QStringLiteral("avelin.temp.txt");
 
 #ifdef Q_OS_WIN
@@ -63,7 +65,7 @@ Form1::Form1(Environment environment, QWidget* parent)
                                        m_environment.checkAddress, m_environment.clock);
     m_import = std::make_unique<DomainListImport>(*this, m_environment.dialog);
 
-    setWindowTitle(QStringLiteral("Tarvel Webhosting Avelin v1.1"));
+    setWindowTitle(windowCaption);
     setFixedSize(729, 467);
     createControls();
     orderTabs();
@@ -123,6 +125,12 @@ void Form1::orderTabs()
 
 void Form1::connectEvents()
 {
+    // A long list goes into Text1 a slice at a time; its progress stands in the title,
+    // which neither the run's progress bar nor the fixed layout has to share.
+    connect(m_text1, &DomainListEdit::filling, this, [this](int percent) {
+        setWindowTitle(percent < 100 ? QStringLiteral("%1 – Domainliste wird importiert: %2 %").arg(windowCaption).arg(percent)
+                                     : windowCaption);
+    });
     connect(m_command1, &QPushButton::clicked, m_run.get(), &CheckRun::Command1_Click);
     connect(m_command2, &QPushButton::clicked, m_run.get(), &CheckRun::Command2_Click);
     connect(m_command3, &QPushButton::clicked, this, &Form1::Command3_Click);

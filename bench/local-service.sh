@@ -24,6 +24,7 @@ start_avelin_server() {
         grep -q 'bereit' "$tmp/server.out" && break
         sleep 0.1
     done
-    service_address="$(sed -n 's|.*http://\(127\.0\.0\.1:[0-9]*\)/.*|\1|p' "$tmp/server.out")"
+    # The ready line; the check page's line after it names the same address.
+    service_address="$(sed -n 's|.*bereit: http://\(127\.0\.0\.1:[0-9]*\)/.*|\1|p' "$tmp/server.out")"
     [ -n "$service_address" ] || { echo "avelin-server did not start:" >&2; cat "$tmp/server.out" >&2; exit 1; }
 }

@@ -141,7 +141,7 @@ start() {
         pids+=($!)
         wait_for "$tmp/server$k.out" bereit "$!"
         [ "$shared" = yes ] && wait_for "$tmp/server$k.err" geteilt "$!"
-        upstream+="        server $(sed -n 's|.*http://\(127\.0\.0\.1:[0-9]*\)/.*|\1|p' "$tmp/server$k.out");"$'\n'
+        upstream+="        server $(sed -n 's|.*bereit: http://\(127\.0\.0\.1:[0-9]*\)/.*|\1|p' "$tmp/server$k.out");"$'\n'
     done
     start_nginx /avelin/free.htm
     pids+=("$nginx_pid")

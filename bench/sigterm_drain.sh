@@ -17,7 +17,10 @@ server_bin="${AVELIN_SERVER_BIN:-$build/avelin-server}"
 [ -x "$server_bin" ] || { echo "no $server_bin: build first" >&2; exit 2; }
 command -v curl >/dev/null || { echo "curl is missing: scripts/install-deps.sh installs it" >&2; exit 2; }
 suffixes=(de com net org info biz ws ag us as)
-[ "$registries" -ge 1 ] && [ "$registries" -le ${#suffixes[@]} ] || { echo "1 to 10 registries" >&2; exit 2; }
+if [ "$registries" -lt 1 ] || [ "$registries" -gt ${#suffixes[@]} ]; then
+    echo "1 to 10 registries" >&2
+    exit 2
+fi
 
 # shellcheck source=bench/local-service.sh
 source "$root/bench/local-service.sh"

@@ -4,9 +4,11 @@ own imports a domain list from a file, the log option is ticked, Start is presse
 the time until the log file has been written is printed in seconds. Used by
 bench/window_vs_curl.sh; the window is driven as in tests/e2e.
 
-    window_run.py --avelin BIN --list FILE [--cpu N] [--log FILE] [--keep-going] [avelin options...]
+    window_run.py --avelin BIN --list FILE [--cpu N] [--log FILE] [--keep-going] [--memory] [avelin options...]
 
-A wildcard entry (name.*) counts as its ten names. A run without an answer for every
+With --memory, a second line tells what the run left in the window's memory: the
+growth of its resident size from Start to the end, in all and per check. A wildcard
+entry (name.*) counts as its ten names. A run without an answer for every
 one fails, unless --keep-going: then its time is printed all the same.
 """
 
@@ -32,6 +34,11 @@ def cpu_time(pid):
     with open(f"/proc/{pid}/stat") as stat:
         fields = stat.read().rsplit(")", 1)[1].split()
     return int(fields[11]) + int(fields[12])
+
+
+def resident_kib(pid):
+    with open(f"/proc/{pid}/status") as status:
+        return next(int(line.split()[1]) for line in status if line.startswith("VmRSS:"))
 
 
 def wait_idle(pid, quiet=0.5):
@@ -78,6 +85,7 @@ def main():
     parser.add_argument("--cpu", type=int, help="the one processor the window runs on")
     parser.add_argument("--log", help="where to keep a copy of the log file")
     parser.add_argument("--keep-going", action="store_true", help="time a run that missed answers too")
+    parser.add_argument("--memory", action="store_true", help="print what the run left in memory")
     args, avelin_options = parser.parse_known_args()
     with open(args.list, encoding="utf-8") as names:
         entries = sum(10 if "*" in line.partition(".")[2] else 1 for line in names if line.strip())
@@ -101,7 +109,10 @@ def main():
             window.keys("alt+i")
             window.click(CHECK3)
             wait_idle(app.pid)
+            before = resident_kib(app.pid)
             seconds, log = timed_run(screen, app, window, os.path.join(work, "avelin.log"))
+            wait_idle(app.pid)
+            grown = resident_kib(app.pid) - before
         finally:
             app.kill()
             app.wait(10)
@@ -115,6 +126,8 @@ def main():
         if not args.keep_going:
             return 1
     print(f"{seconds:.3f}")
+    if args.memory:
+        print(f"resident +{grown / 1024:.0f} MiB, {grown * 1024 / entries:.0f} bytes a check")
     return 0
 
 

@@ -7,7 +7,8 @@ inline constexpr int success = 0;
 // avelin-check: some names got no definite answer ("cannot tell"); avelin-server
 // --probe: some server did not answer as expected.
 inline constexpr int cannotTell = 1;
-// avelin-server --probe: some server did not answer as it should.
+// avelin-server --probe: some server did not answer as it should, or DNS counts for
+// no suffix.
 inline constexpr int probeFailed = 1;
 // avelin-server --update-registry-data: no new copy could be had; the old one stays.
 inline constexpr int updateFailed = 1;

@@ -99,7 +99,7 @@ DomainListFile::Lines DomainListFile::fromBytes(QByteArray bytes, const QString&
                             .arg(path));
     if (list.fieldCount > maxFieldsWithoutAsking)
         concerns.append(QStringLiteral("%1 enthält %2 Einträge. Sie in die Domainliste zu übernehmen, "
-                                       "kann einige Zeit dauern, in der das Fenster nicht reagiert.")
+                                       "dauert einige Sekunden, sie alle zu prüfen viele Stunden.")
                             .arg(hasNul ? QStringLiteral("Sie")
                                         : QStringLiteral("Die Datei \u201E%1\u201C").arg(path),
                                  german.toString(qlonglong(list.fieldCount))));

@@ -17,6 +17,17 @@ QString randomName(const QString& suffix)
 
 } // namespace
 
+QString DnsCanary::Verdict::finding() const
+{
+    if (passed)
+        return QStringLiteral("antwortet richtig");
+    if (random.evidence == DnsDelegation::Evidence::Delegated)
+        return QStringLiteral("Zufallsname delegiert: Platzhalter-Zone oder ein DNS-Server, der alles beantwortet");
+    if (random.evidence == DnsDelegation::Evidence::None)
+        return QStringLiteral("Zufallsname ohne Antwort: %1").arg(random.shownDetail());
+    return QStringLiteral("%1 nicht delegiert: %2").arg(registryName, registry.shownDetail());
+}
+
 DnsCanary::DnsCanary(DnsResolver& resolver, std::chrono::milliseconds keepTime)
     : m_resolver(resolver), m_keepTime(keepTime.count())
 {
@@ -35,6 +46,7 @@ void DnsCanary::trust(const QString& suffix, const QString& registryName, std::f
         return;
     state.verdict = {};
     state.verdict.randomName = randomName(suffix);
+    state.verdict.registryName = registryName;
     state.unanswered = 2;
     m_resolver.askDelegation(state.verdict.randomName, &m_context, [this, suffix](const DnsDelegation& random) {
         m_states[suffix].verdict.random = random;
@@ -58,7 +70,14 @@ void DnsCanary::answered(const QString& suffix)
     state.answeredAt = verdict.random.replied && verdict.registry.replied ? m_clock.elapsed() : -1;
     // Taken out first: a caller told may ask again, and the table may grow.
     const Verdict told = verdict;
+    if (m_told)
+        m_told(suffix, told);
     const QList<std::function<void(const Verdict&)>> waiting = std::exchange(state.waiting, {});
     for (const std::function<void(const Verdict&)>& done : waiting)
         done(told);
+}
+
+void DnsCanary::tellVerdicts(std::function<void(const QString&, const Verdict&)> told)
+{
+    m_told = std::move(told);
 }

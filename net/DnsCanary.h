@@ -24,11 +24,19 @@ public:
     {
         bool passed = false;
         QString randomName;
+        QString registryName;
         DnsDelegation random;   // must be NotDelegated
         DnsDelegation registry; // must be Delegated
+
+        // What it found, for --probe and the log: "antwortet richtig", or why not.
+        QString finding() const;
     };
 
     DnsCanary(DnsResolver& resolver, std::chrono::milliseconds keepTime);
+
+    // told(suffix, verdict) for each verdict worked out from now on, once, before
+    // those waiting for it hear it; a kept one is not told again.
+    void tellVerdicts(std::function<void(const QString& suffix, const Verdict& verdict)> told);
 
     // done(verdict) once DNS has shown whether its delegations under suffix can be
     // believed now. Asks both names first unless both replied within keepTime; a
@@ -47,6 +55,7 @@ private:
     void answered(const QString& suffix);
 
     DnsResolver& m_resolver;
+    std::function<void(const QString&, const Verdict&)> m_told;
     qint64 m_keepTime;
     QElapsedTimer m_clock;
     QHash<QString, State> m_states;

@@ -28,6 +28,8 @@ struct DnsDelegation
     // What the reply was, for --probe and the log: "NS", "Verweis", "NXDOMAIN",
     // "NODATA", "SERVFAIL", "keine Antwort", ...
     QString detail;
+    // The detail, or "-" where there is none.
+    QString shownDetail() const { return detail.isEmpty() ? QStringLiteral("-") : detail; }
 
     // The reply to the question for name's NS records (name as asked: A-labels,
     // no final dot needed).

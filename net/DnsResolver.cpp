@@ -91,7 +91,8 @@ Result<std::unique_ptr<DnsResolver>> DnsResolver::create(const std::optional<Hos
 }
 
 DnsResolver::DnsResolver(const DnsLimits& limits)
-    : m_pacing(limits.maxInFlight, limits.perSecond),
+    : m_firstTry(limits.timeout),
+      m_pacing(limits.maxInFlight, limits.perSecond),
       m_sockets([this](qintptr socket, SocketWatch::Direction ready) {
           const auto which = ares_socket_t(socket);
           if (ready == SocketWatch::Direction::Read)
@@ -145,7 +146,7 @@ void DnsResolver::socketChanged(void* self, ares_socket_t socket, int readable, 
     static_cast<DnsResolver*>(self)->m_sockets.want(socket, wanted);
 }
 
-void DnsResolver::replied(void* asked, int status, int, unsigned char* reply, int length)
+void DnsResolver::replied(void* asked, int status, int timeouts, unsigned char* reply, int length)
 {
     std::unique_ptr<Question> question(static_cast<Question*>(asked));
     DnsResolver& resolver = *question->resolver;
@@ -154,7 +155,9 @@ void DnsResolver::replied(void* asked, int status, int, unsigned char* reply, in
         return;
     // Told once c-ares has returned: whoever is told may ask again, or delete things.
     DnsDelegation answer = delegation(question->name, status, reply, length);
-    resolver.m_replies.push_back({std::move(question), std::move(answer)});
+    const bool firstTryOpen = resolver.m_firstTriesOpen.remove(question->serial);
+    const bool promptly = status != ARES_ETIMEOUT && timeouts == 0;
+    resolver.m_replies.push_back({std::move(question), std::move(answer), firstTryOpen, promptly});
 }
 
 void DnsResolver::act(ares_socket_t readable, ares_socket_t writable)
@@ -202,6 +205,12 @@ void DnsResolver::askWaiting()
         m_pacing.started(now);
         Question* question = m_waiting.front().release();
         m_waiting.pop_front();
+        question->serial = ++m_sent;
+        m_firstTriesOpen.insert(question->serial);
+        QTimer::singleShot(m_firstTry, this, [this, serial = question->serial] {
+            if (m_firstTriesOpen.remove(serial))
+                emit firstTryEnded(false);
+        });
         ares_query(m_channel, question->name.constData(), ns_c_in, ns_t_ns, &DnsResolver::replied, question);
     }
 }
@@ -209,6 +218,8 @@ void DnsResolver::askWaiting()
 void DnsResolver::deliver()
 {
     for (Reply& reply : std::exchange(m_replies, {})) {
+        if (reply.firstTryOpen)
+            emit firstTryEnded(reply.promptly);
         if (reply.question->context)
             reply.question->done(reply.delegation);
     }

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 #include <ares.h>
@@ -59,6 +60,13 @@ public:
     int peakInFlight() const { return m_pacing.peakInFlight(); }
     int waiting() const { return int(m_waiting.size()); }
 
+signals:
+    // Once for each question sent, whether or not anyone still waits for its answer:
+    // whether the reply came to its first try, told when it comes or when that try's
+    // time is up, whichever is first. A resolver that keeps missing that is dead, or
+    // too slow to be worth asking.
+    void firstTryEnded(bool replied);
+
 private:
     struct Question
     {
@@ -66,12 +74,17 @@ private:
         QByteArray name;
         QPointer<QObject> context;
         Done done;
+        // From its sending on, until its first try is told.
+        quint64 serial = 0;
     };
 
     struct Reply
     {
         std::unique_ptr<Question> question;
         DnsDelegation delegation;
+        // Whether its first try is still to be told, and had the reply.
+        bool firstTryOpen = false;
+        bool promptly = false;
     };
 
     explicit DnsResolver(const DnsLimits& limits);
@@ -86,6 +99,10 @@ private:
     void askWaiting();
     void deliver();
 
+    std::chrono::milliseconds m_firstTry;
+    // The questions sent whose first try is still to be told.
+    QSet<quint64> m_firstTriesOpen;
+    quint64 m_sent = 0;
     ares_channel m_channel = nullptr;
     QTimer m_timer;      // c-ares' timeouts
     QTimer m_paceTimer;  // the next waiting question's turn

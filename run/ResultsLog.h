@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringView>
 
 // The results log: the one store of its exact text (CR LF line ends), which the log
-// file and the editor view read. Whatever shows it follows the two signals.
+// file and the editor view read, and where each of its lines starts, for whatever
+// shows them. Whatever shows it follows the two signals.
 class ResultsLog : public QObject
 {
     Q_OBJECT
@@ -16,10 +19,20 @@ public:
     void clear();
     void append(const QString& text);
 
+    // After a line end comes a line, empty until more is appended, as a text box shows
+    // it; an empty log has none.
+    qsizetype lineCount() const { return m_text.isEmpty() ? 0 : m_lineStarts.size(); }
+    // Where the line starts in text().
+    qsizetype lineStart(qsizetype line) const { return m_lineStarts[line]; }
+    // Without its line end.
+    QStringView line(qsizetype line) const;
+
 signals:
     void cleared();
     void appended(const QString& text);
 
 private:
     QString m_text;
+    // Eight bytes a line: a tenth of what the text itself holds.
+    QList<qsizetype> m_lineStarts{0};
 };

@@ -11,7 +11,11 @@
 #include "service/web/WebRoutes.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QUrlQuery>
+
+#include <algorithm>
+#include <array>
 
 namespace {
 
@@ -31,6 +35,25 @@ HttpResponse redirect(Answer answer, AnswerSource source = AnswerSource::None, c
         response.headers.append({QByteArray(AnswerReasons::header.data(), AnswerReasons::header.size()),
                                  AnswerReasons::toHeader(reason)});
     return response;
+}
+
+// A redirect without a reason is the same every time: made once for each answer and
+// source, it costs a check nothing but a copy.
+HttpResponse plainRedirect(Answer answer, AnswerSource source)
+{
+    constexpr std::size_t answers = std::size_t(Answer::Unknown) + 1;
+    constexpr std::size_t sources = std::size_t(AnswerSource::Dns) + 1;
+    static const std::array<std::array<HttpResponse, sources>, answers> made = [] {
+        std::array<std::array<HttpResponse, sources>, answers> table;
+        for (std::size_t a = 0; a < answers; ++a) {
+            for (std::size_t s = 0; s < sources; ++s)
+                table[a][s] = redirect(Answer(a), AnswerSource(s));
+        }
+        return table;
+    }();
+    if (std::size_t(answer) >= answers || std::size_t(source) >= sources)
+        return redirect(answer, source);
+    return made[std::size_t(answer)][std::size_t(source)];
 }
 
 // Never kept: each probe or scrape wants the state of now.
@@ -53,7 +76,7 @@ CheckServer::CheckServer(RegistryConfig config, const HttpLimits& http, QObject*
                  serve(request, std::move(respond));
              })
 {
-    connect(&m_http, &HttpServer::stopped, this, &CheckServer::stopped);
+    connect(&m_http, &HttpServer::stopped, this, &CheckServer::reportStopped);
     m_drain.setSingleShot(true);
     // A registry that takes its time, or checks queued behind others for its turn, would
     // otherwise leave their clients with a closed connection and no line in the log.
@@ -84,6 +107,16 @@ CheckServer::CheckServer(RegistryConfig config, const HttpLimits& http, QObject*
 
 CheckServer::~CheckServer() = default;
 
+void CheckServer::useRegistryData(std::shared_ptr<const RegistryData> data)
+{
+    // Every suffix is every suffix of the new data, TLDs delegated since among them.
+    if (m_config.suffixes.isAll())
+        m_config.suffixes = SuffixChoice::all(data);
+    m_config.data = data;
+    if (m_registry)
+        m_registry->useRegistryData(std::move(data));
+}
+
 Result<void> CheckServer::listen(const QHostAddress& address, quint16 port)
 {
     if (!m_registry) {
@@ -94,9 +127,26 @@ Result<void> CheckServer::listen(const QHostAddress& address, quint16 port)
         m_web = std::make_unique<WebRoutes>(*m_registry, m_config.metrics, m_config.suffixes, PageFiles::folder(),
                                             m_clientChecks);
     }
-    if (const Result<void> listening = m_http.listen(address, port); !listening)
+    const auto cannotListen = [&](const QString& reason) {
         return Failure{QStringLiteral("Der Prüfdienst kann nicht auf %1 hören: %2")
-                           .arg(HostPort{address.toString(), port}.text(), listening.reason())};
+                           .arg(HostPort{address.toString(), port}.text(), reason)};
+    };
+    const bool sharing = m_workerCount > 1;
+    if (const Result<void> listening = m_http.listen(address, port, sharing); !listening)
+        return cannotListen(listening.reason());
+    m_running = 1;
+    // The others take the port the first one got.
+    for (int i = 1; i < m_workerCount; ++i) {
+        auto worker = std::make_unique<HttpWorker>(
+            m_http.limits(), [this](QObject* context, const HttpRequest& request, HttpConnection::Respond respond) {
+                serveOnWorker(context, request, std::move(respond));
+            });
+        if (const Result<void> listening = worker->listen(address, m_http.serverPort()); !listening)
+            return cannotListen(listening.reason());
+        connect(worker.get(), &HttpWorker::stopped, this, &CheckServer::reportStopped);
+        m_workers.push_back(std::move(worker));
+        ++m_running;
+    }
     return {};
 }
 
@@ -123,7 +173,23 @@ void CheckServer::dropLookAhead()
 void CheckServer::stop(std::chrono::milliseconds drainTime)
 {
     m_http.stop();
+    for (const std::unique_ptr<HttpWorker>& worker : m_workers)
+        worker->stop();
     m_drain.start(drainTime);
+}
+
+void CheckServer::reportStopped()
+{
+    if (--m_running <= 0)
+        emit stopped();
+}
+
+int CheckServer::connectionsOpen() const
+{
+    int open = m_http.connectionsOpen();
+    for (const std::unique_ptr<HttpWorker>& worker : m_workers)
+        open += worker->connectionsOpen();
+    return open;
 }
 
 quint16 CheckServer::serverPort() const
@@ -140,30 +206,105 @@ DomainName CheckServer::requestedName(const QUrl& url, const SuffixChoice& offer
     return DomainName(query.queryItemValue(key, QUrl::FullyDecoded), offered);
 }
 
+HttpConnection::Respond CheckServer::recorded(const HttpRequest& request, HttpConnection::Respond respond)
+{
+    if (!m_accessLog)
+        return respond;
+    // Recorded with its answer, which a check may get long after this has returned.
+    QElapsedTimer clock;
+    clock.start();
+    return [this, request, clock, respond = std::move(respond)](HttpResponse response) {
+        m_accessLog->record(
+            request, response, std::chrono::microseconds(clock.nsecsElapsed() / 1000),
+            response.header(QByteArrayView(AnswerSources::header.data(), AnswerSources::header.size())));
+        respond(std::move(response));
+    };
+}
+
+std::optional<QString> CheckServer::plainRequestedName(QByteArrayView target)
+{
+    static const QByteArray prefix
+        = QByteArray(CheckRequest::path.data(), CheckRequest::path.size()) + '?'
+        + QByteArray(CheckRequest::queryKey.data(), CheckRequest::queryKey.size()) + '=';
+    if (!target.startsWith(prefix) || target.size() - prefix.size() > longestQueryValue)
+        return std::nullopt;
+    const QByteArrayView value = target.sliced(prefix.size());
+    const bool plain = std::all_of(value.begin(), value.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+    });
+    return plain ? std::optional(QString::fromLatin1(value)) : std::nullopt;
+}
+
 void CheckServer::serve(const HttpRequest& request, HttpConnection::Respond respond)
 {
-    // Recorded with its answer, which a check may get long after this has returned.
-    if (m_accessLog) {
-        QElapsedTimer clock;
-        clock.start();
-        respond = [this, request, clock, respond = std::move(respond)](HttpResponse response) {
-            if (m_accessLog)
-                m_accessLog->record(
-                    request, response, std::chrono::microseconds(clock.nsecsElapsed() / 1000),
-                    response.header(QByteArrayView(AnswerSources::header.data(), AnswerSources::header.size())));
-            respond(std::move(response));
-        };
+    respond = recorded(request, std::move(respond));
+    if (std::optional<HttpResponse> response = answerAtOnce(request)) {
+        respond(std::move(*response));
+        return;
+    }
+    serveWaiting(request, request.url(), std::move(respond));
+}
+
+void CheckServer::serveOnWorker(QObject* worker, const HttpRequest& request, HttpConnection::Respond respond)
+{
+    respond = recorded(request, std::move(respond));
+    if (std::optional<HttpResponse> response = answerAtOnce(request)) {
+        respond(std::move(*response));
+        return;
     }
     const QUrl url = request.url();
+    // The registries, their limits and the metrics' text are this thread's alone; the
+    // answer goes back to the connection's.
+    // The worker goes on this thread, before the registry, which may still answer.
+    QMetaObject::invokeMethod(this, [this, worker = QPointer(worker), request, url, respond = std::move(respond)] {
+        serveWaiting(request, url, [worker, respond](HttpResponse response) {
+            if (worker)
+                QMetaObject::invokeMethod(worker, [respond, response = std::move(response)] { respond(response); });
+        });
+    });
+}
+
+std::optional<HttpResponse> CheckServer::answerAtOnce(const HttpRequest& request) const
+{
+    // HEAD is GET without the body, which the connection leaves out. Anything else
+    // may be the web routes', on this thread.
+    if (request.method != "GET" && request.method != "HEAD")
+        return std::nullopt;
+    const std::optional<QString> plain = plainRequestedName(request.target);
+    const QUrl url = plain ? QUrl() : request.url();
+    if (plain || url.path() == CheckRequest::path) {
+        const DomainName name = plain ? DomainName(*plain, m_config.suffixes) : requestedName(url, m_config.suffixes);
+        std::optional<std::pair<Answer, AnswerSource>> answer;
+        if (const std::optional<Answer> rejection = name.rejection())
+            answer = std::pair{*rejection, AnswerSource::None};
+        else
+            answer = m_registry->answerAtOnce(name);
+        if (!answer)
+            return std::nullopt;
+        m_config.metrics->countCheck(answer->first, answer->second);
+        return plainRedirect(answer->first, answer->second);
+    }
+    const auto page = m_pages.constFind(url.path());
+    return page != m_pages.cend() ? std::optional(*page) : std::nullopt;
+}
+
+void CheckServer::serveWaiting(const HttpRequest& request, const QUrl& url, HttpConnection::Respond respond)
+{
     if (m_web && m_web->serve(request, url, respond))
         return;
-    // HEAD is GET without the body, which the connection leaves out.
     if (request.method != "GET" && request.method != "HEAD") {
         respond(HttpResponse::plain(404));
         return;
     }
     if (url.path() == CheckRequest::path) {
-        check(url, request.peer, std::move(respond));
+        // The answer may come long after this has returned, and the client may have
+        // gone by then; respond then does nothing.
+        m_registry->askWithSource(requestedName(url, m_config.suffixes), request.peer,
+                                  m_underWay.add([metrics = m_config.metrics, respond = std::move(respond)](
+                                                     Answer answer, AnswerSource source, const QString& reason) {
+                                      metrics->countCheck(answer, source);
+                                      respond(redirect(answer, source, reason));
+                                  }));
         return;
     }
     // For operators and their tools; neither is a check, nor counted as one.
@@ -172,30 +313,11 @@ void CheckServer::serve(const HttpRequest& request, HttpConnection::Respond resp
         return;
     }
     if (url.path() == u"/metrics") {
-        respond(operatorText(200, m_config.metrics->text(m_http.connectionsOpen()),
+        respond(operatorText(200, m_config.metrics->text(connectionsOpen()),
                              QByteArray(PrometheusText::contentType.data(), PrometheusText::contentType.size())));
         return;
     }
-    const auto page = m_pages.constFind(url.path());
-    respond(page != m_pages.cend() ? *page : HttpResponse::plain(404));
-}
-
-void CheckServer::check(const QUrl& url, const QHostAddress& client, HttpConnection::Respond respond)
-{
-    const DomainName name = requestedName(url, m_config.suffixes);
-    if (const std::optional<Answer> rejection = name.rejection()) {
-        m_config.metrics->countCheck(*rejection, AnswerSource::None);
-        respond(redirect(*rejection));
-        return;
-    }
-    // The answer may come long after this has returned, and the client may have
-    // gone by then; respond then does nothing.
-    m_registry->askWithSource(name, client,
-                              m_underWay.add([metrics = m_config.metrics, respond = std::move(respond)](
-                                                 Answer answer, AnswerSource source, const QString& reason) {
-                                  metrics->countCheck(answer, source);
-                                  respond(redirect(answer, source, reason));
-                              }));
+    respond(HttpResponse::plain(404));
 }
 
 // 200 whenever the service is reached, since it then answers checks: also without

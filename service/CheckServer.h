@@ -6,6 +6,7 @@
 #include "service/http/HttpConnection.h"
 #include "service/http/HttpLimits.h"
 #include "service/http/HttpServer.h"
+#include "service/http/HttpWorker.h"
 #include "service/registry/RegistryConfig.h"
 
 #include <QHash>
@@ -17,6 +18,8 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class AccessLog;
 class QUrl;
@@ -36,6 +39,9 @@ public:
     explicit CheckServer(RegistryConfig config, const HttpLimits& http = {}, QObject* parent = nullptr);
     ~CheckServer() override;
 
+    // Before listen: serves the connections on that many threads, which share the port,
+    // the answers and the registries' limits; 1, this thread alone, unless set.
+    void setWorkers(int workers) { m_workerCount = workers; }
     // Reads the registry file, if one is configured, then listens; port 0 picks
     // a free one. Fails, in German, when either fails.
     Result<void> listen(const QHostAddress& address, quint16 port);
@@ -45,6 +51,8 @@ public:
     // How many checks one client may have open at once through the page and the API;
     // before listen.
     void setClientChecks(int perClient) { m_clientChecks = perClient; }
+    // A refreshed RDAP bootstrap: checks from now on go where it says.
+    void useRegistryData(std::shared_ptr<const RegistryData> data);
     static constexpr int defaultClientChecks = 16;
     // Why the check page cannot be shown, once listening; empty when it can.
     QString pageFailure() const;
@@ -62,14 +70,27 @@ public:
     // The name a check request's URL asks about, its query value decoded; a value
     // too long for any name is rejected as Syntax without decoding it.
     static DomainName requestedName(const QUrl& url, const SuffixChoice& offered = SuffixChoice::usual());
+    // The same for a check's target as the window sends it, a name of letters, digits,
+    // dots and hyphens that needs no decoding, read without a QUrl: most checks are
+    // such, and the QUrl cost a third of each. nullopt for any other target.
+    static std::optional<QString> plainRequestedName(QByteArrayView target);
 
 signals:
     void stopped();
 
 private:
+    // The access log's record of the answer, around respond, on any thread.
+    HttpConnection::Respond recorded(const HttpRequest& request, HttpConnection::Respond respond);
     void serve(const HttpRequest& request, HttpConnection::Respond respond);
-    void check(const QUrl& url, const QHostAddress& client, HttpConnection::Respond respond);
+    // On a worker's thread: what is answered at once there, the rest on this one.
+    void serveOnWorker(QObject* worker, const HttpRequest& request, HttpConnection::Respond respond);
+    // What needs neither waiting nor this thread's state, from any thread: a page, a
+    // refusal, a check the registry answers at once. nullopt for everything else.
+    std::optional<HttpResponse> answerAtOnce(const HttpRequest& request) const;
+    void serveWaiting(const HttpRequest& request, const QUrl& url, HttpConnection::Respond respond);
     HttpResponse health() const;
+    int connectionsOpen() const;
+    void reportStopped();
 
     RegistryConfig m_config;
     // Each result page's answer, by its path.
@@ -82,4 +103,7 @@ private:
     // From stop on: when the checks still under way are answered without their registry.
     QTimer m_drain;
     HttpServer m_http;
+    int m_workerCount = 1;
+    std::vector<std::unique_ptr<HttpWorker>> m_workers;
+    int m_running = 0;
 };

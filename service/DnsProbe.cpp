@@ -1,16 +1,9 @@
 #include "service/DnsProbe.h"
 
 #include <QTextStream>
+
+#include <algorithm>
 #include <QTimer>
-
-namespace {
-
-QString replyText(const DnsDelegation& delegation)
-{
-    return delegation.detail.isEmpty() ? QStringLiteral("-") : delegation.detail;
-}
-
-} // namespace
 
 DnsProbe::DnsProbe(const RegistryConfig& config, QTextStream& out, QObject* parent)
     : QObject(parent), m_setting(config.dns), m_routes(config), m_suffixes(config.suffixes), m_out(out)
@@ -27,18 +20,6 @@ DnsProbe::DnsProbe(const RegistryConfig& config, QTextStream& out, QObject* pare
 }
 
 DnsProbe::~DnsProbe() = default;
-
-QString DnsProbe::finding(const Row& row)
-{
-    const DnsCanary::Verdict& verdict = row.verdict;
-    if (verdict.passed)
-        return QStringLiteral("antwortet richtig");
-    if (verdict.random.evidence == DnsDelegation::Evidence::Delegated)
-        return QStringLiteral("Zufallsname delegiert: Platzhalter-Zone oder ein DNS-Server, der alles beantwortet");
-    if (verdict.random.evidence == DnsDelegation::Evidence::None)
-        return QStringLiteral("Zufallsname ohne Antwort: %1").arg(replyText(verdict.random));
-    return QStringLiteral("%1 nicht delegiert: %2").arg(row.registryName, replyText(verdict.registry));
-}
 
 void DnsProbe::run()
 {
@@ -61,6 +42,12 @@ void DnsProbe::run()
     }
 }
 
+bool DnsProbe::countsForSomeSuffix() const
+{
+    return m_setting.off
+        || std::any_of(m_rows.cbegin(), m_rows.cend(), [](const Row& row) { return row.verdict.passed; });
+}
+
 void DnsProbe::answered()
 {
     if (--m_open > 0)
@@ -80,11 +67,11 @@ void DnsProbe::print()
         const bool asked = m_canary != nullptr;
         const QString finding = m_setting.off ? QStringLiteral("DNS aus (--dns off)")
                                 : !asked      ? m_failure
-                                              : DnsProbe::finding(row);
+                                              : row.verdict.finding();
         m_out << row.suffix.leftJustified(8) << QStringLiteral("DNS").leftJustified(7)
               << m_setting.text().leftJustified(24) << row.registryName.leftJustified(16)
-              << (asked ? replyText(row.verdict.registry) : QStringLiteral("-")).leftJustified(20)
-              << (asked ? replyText(row.verdict.random) : QStringLiteral("-")).leftJustified(20)
+              << (asked ? row.verdict.registry.shownDetail() : QStringLiteral("-")).leftJustified(20)
+              << (asked ? row.verdict.random.shownDetail() : QStringLiteral("-")).leftJustified(20)
               << QString::fromLatin1(row.verdict.passed ? "ja" : "nein").leftJustified(10) << finding << '\n';
     }
     m_out.flush();

@@ -25,6 +25,8 @@ public:
 
     // finished comes from the event loop, never from inside run.
     void run();
+    // Once finished: DNS was switched off, or its delegations count under some suffix.
+    bool countsForSomeSuffix() const;
 
 signals:
     void finished();
@@ -37,7 +39,6 @@ private:
         DnsCanary::Verdict verdict;
     };
 
-    static QString finding(const Row& row);
     void answered();
     void print();
 

@@ -6,6 +6,7 @@
 #include "core/QtTranslation.h"
 #include "service/http/AccessLog.h"
 #include "service/http/HttpLimits.h"
+#include "service/CapacityOptions.h"
 #include "service/CheckServer.h"
 #ifdef Q_OS_UNIX
 #include "core/ProcessSignals.h"
@@ -132,8 +133,9 @@ int main(int argc, char* argv[])
         QStringLiteral("probe"),
         QStringLiteral("Fragt die Registrierungsstelle jeder Endung, die der Dienst beantwortet (oder "
                        "jeder genannten), nach einem vergebenen und einem freien Namen, zeigt die "
-                       "Antworten, Zeiten und Gründe und endet: mit 0, wenn jeder Server richtig "
-                       "geantwortet hat, sonst mit 1."));
+                       "Antworten, Zeiten und Gründe und ob DNS je Endung gilt, und endet: mit 0, wenn "
+                       "jeder Server richtig geantwortet hat und DNS für mindestens eine Endung gilt "
+                       "(oder --dns off), sonst mit 1."));
     const QCommandLineOption accessLogOption(
         QStringLiteral("access-log"),
         QStringLiteral("Hängt für jede Anfrage eine Zeile im Format „combined“ (wie nginx) mit Dauer und "
@@ -153,6 +155,8 @@ int main(int argc, char* argv[])
     serviceOptions.addTo(parser);
     const SharedStateOptions sharedStateOptions;
     sharedStateOptions.addTo(parser);
+    const CapacityOptions capacityOptions;
+    capacityOptions.addTo(parser);
     const RegistryDataOptions registryDataOptions;
     registryDataOptions.addTo(parser);
     parser.addPositionalArgument(QStringLiteral("endungen"),
@@ -179,6 +183,10 @@ int main(int argc, char* argv[])
     const Result<SharedStateOptions::Values> shared = sharedStateOptions.read(parser);
     if (!shared)
         return refuse(shared.reason());
+    const Result<CapacityOptions::Values> capacity = capacityOptions.read(parser);
+    if (!capacity)
+        return refuse(capacity.reason());
+    config->limits.cacheEntries = capacity->cacheEntries;
     if (!shared->redis.isNull()) {
         if (!config->registryFile.isEmpty())
             return refuse(QStringLiteral("--shared-state gilt nur für die Registrierungsstellen selbst, "
@@ -199,9 +207,17 @@ int main(int argc, char* argv[])
         QObject::connect(&probe, &RegistryProbe::finished, &dnsProbe, &DnsProbe::run, Qt::QueuedConnection);
         QObject::connect(&dnsProbe, &DnsProbe::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
         probe.run();
-        // For a monitor or a script: 0 only when every server answered as it should.
+        // For a monitor or a script: 0 only when every server answered as it should, and
+        // DNS, unless switched off, counts for some suffix: a resolver that counts for none
+        // is one that lies or is gone, and every name then waits for its registry.
         const int ended = app.exec();
-        return ended != 0 ? ended : probe.allAnswered() ? ExitCode::success : ExitCode::probeFailed;
+        if (ended != 0)
+            return ended;
+        if (!dnsProbe.countsForSomeSuffix())
+            tell(QStringLiteral("DNS gilt für keine Endung (DNS-Server: %1): jeder Name wartet auf seine "
+                                "Registrierungsstelle.")
+                     .arg(config->dns.text()));
+        return probe.allAnswered() && dnsProbe.countsForSomeSuffix() ? ExitCode::success : ExitCode::probeFailed;
     }
     // Each failed lookup goes to the journal; the probe shows its own.
     LookupJournal::showOnStderr(parser.isSet(verboseOption));
@@ -219,6 +235,7 @@ int main(int argc, char* argv[])
         return refuse(QStringLiteral("--client-checks erwartet eine Zahl von 1 bis 10000, nicht „%1“.")
                           .arg(parser.value(clientChecksOption)));
     CheckServer server(*config);
+    server.setWorkers(capacity->workers);
     server.setClientChecks(clientChecks);
     AccessLog* log = nullptr;
     if (parser.isSet(accessLogOption)) {
@@ -235,8 +252,15 @@ int main(int argc, char* argv[])
     std::unique_ptr<BootstrapSchedule> refresh;
     if (registryData->source && config->registryFile.isEmpty()) {
         refresh = std::make_unique<BootstrapSchedule>(*registryData->source, RegistryDataFiles::refreshedBootstrap());
-        QObject::connect(refresh.get(), &BootstrapSchedule::refreshed, [](const BootstrapRefresh::Outcome& outcome) {
-            tell(outcome.text);
+        QObject::connect(refresh.get(), &BootstrapSchedule::refreshed, &server,
+                         [&server](const BootstrapRefresh::Outcome& outcome) {
+            if (outcome.kind != BootstrapRefresh::Outcome::Kind::Replaced) {
+                tell(outcome.text);
+                return;
+            }
+            const std::shared_ptr<const RegistryData> data = RegistryData::load();
+            server.useRegistryData(data);
+            tell(outcome.text + QStringLiteral(" Von jetzt an gilt das %1.").arg(data->describeBootstrap()));
         });
     }
 

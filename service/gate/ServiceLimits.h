@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <chrono>
 
 // How politely the service treats the registries, and how long it trusts an answer.
@@ -32,6 +34,9 @@ struct ServiceLimits
     // A free name can be taken at any moment, a registered one rarely comes free.
     std::chrono::milliseconds freeCacheTime{std::chrono::minutes(10)};
     std::chrono::milliseconds registeredCacheTime{std::chrono::hours(24)};
+    // Answers kept at most, each about 200 bytes: a service fed by DNS at its pace
+    // would otherwise keep tens of millions within a day.
+    qsizetype cacheEntries = 1'000'000;
     // How long a registry's RDAP server is taken at its canary's word, and how
     // often at most its canary is asked.
     std::chrono::milliseconds canaryTime{std::chrono::minutes(1)};

@@ -99,11 +99,18 @@ Result<std::unique_ptr<AccessLog>> AccessLog::open(const QString& path)
 
 Result<void> AccessLog::reopen()
 {
-    Result<std::unique_ptr<QFile>> file = openFile(m_file->fileName());
+    Result<std::unique_ptr<QFile>> file = openFile(path());
     if (!file)
         return Failure{file.reason()};
+    const QMutexLocker locked(&m_lock);
     m_file = std::move(*file);
     return {};
+}
+
+QString AccessLog::path() const
+{
+    const QMutexLocker locked(&m_lock);
+    return m_file->fileName();
 }
 
 void AccessLog::record(const HttpRequest& request, const HttpResponse& response, std::chrono::microseconds took,
@@ -116,6 +123,7 @@ void AccessLog::record(const HttpRequest& request, const HttpResponse& response,
         + "\" \"" + field(request.userAgent) + "\" " + QByteArray::number(double(took.count()) / 1e6, 'f', 3) + ' '
         + (source.isEmpty() ? QByteArrayLiteral("-") : source) + '\n';
     // Flushed at once: whoever reads the file reads it while the service runs.
+    const QMutexLocker locked(&m_lock);
     m_file->write(line);
     m_file->flush();
 }

@@ -3,6 +3,7 @@
 #include "core/Result.h"
 
 #include <QFile>
+#include <QMutex>
 #include <QString>
 
 #include <chrono>
@@ -25,7 +26,7 @@ public:
     // Opens the file by its name again, after logrotate has moved it away; on failure the
     // log goes on in the file it had.
     Result<void> reopen();
-    QString path() const { return m_file->fileName(); }
+    QString path() const;
 
     // source is the answer's source, empty for a request that was no check.
     void record(const HttpRequest& request, const HttpResponse& response, std::chrono::microseconds took,
@@ -35,5 +36,7 @@ private:
     AccessLog() = default;
     static Result<std::unique_ptr<QFile>> openFile(const QString& path);
 
+    // Each of the service's threads records its own requests.
+    mutable QMutex m_lock;
     std::unique_ptr<QFile> m_file;
 };

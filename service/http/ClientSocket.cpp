@@ -72,17 +72,12 @@ QHostAddress peerOf(qintptr descriptor)
 
 } // namespace
 
-ClientSocket::ClientSocket(qintptr descriptor, QObject* parent)
-    : QObject(parent),
-      m_descriptor(descriptor),
-      m_peer(peerOf(descriptor)),
-      m_readNotifier(descriptor, QSocketNotifier::Read),
-      m_writeNotifier(descriptor, QSocketNotifier::Write)
+ClientSocket::ClientSocket(qintptr descriptor, SocketPoller& poller, QObject* parent)
+    : QObject(parent), m_descriptor(descriptor), m_peer(peerOf(descriptor)), m_poller(poller)
 {
     // Answers are small and each one is awaited: no waiting to fill a packet.
     const int on = 1;
     ::setsockopt(native(descriptor), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof(on));
-    m_writeNotifier.setEnabled(false);
     // QTcpServer accepts it blocking.
 #ifdef Q_OS_WIN
     u_long nonBlocking = 1;
@@ -91,16 +86,35 @@ ClientSocket::ClientSocket(qintptr descriptor, QObject* parent)
     int nonBlocking = 1;
     ::ioctl(native(descriptor), FIONBIO, &nonBlocking);
 #endif
-    connect(&m_readNotifier, &QSocketNotifier::activated, this, [this] {
-        m_mayHaveMore = true;
-        emit readable();
-    });
-    connect(&m_writeNotifier, &QSocketNotifier::activated, this, [this] {
-        const qsizetype before = bytesToWrite();
-        sendQueued();
-        if (isOpen() && bytesToWrite() < before)
-            emit bytesWritten();
-    });
+    m_poller.add(descriptor, this, m_reading, m_writing);
+}
+
+void ClientSocket::canRead()
+{
+    if (!isOpen())
+        return;
+    m_mayHaveMore = true;
+    emit readable();
+}
+
+void ClientSocket::canWrite()
+{
+    if (!isOpen() || !m_writing)
+        return;
+    const qsizetype before = bytesToWrite();
+    sendQueued();
+    if (isOpen() && bytesToWrite() < before)
+        emit bytesWritten();
+}
+
+void ClientSocket::watch(bool read, bool write)
+{
+    // Each change is a system call: only when it changes.
+    if (!isOpen() || (read == m_reading && write == m_writing))
+        return;
+    m_reading = read;
+    m_writing = write;
+    m_poller.change(m_descriptor, this, read, write);
 }
 
 ClientSocket::~ClientSocket()
@@ -132,9 +146,7 @@ ClientSocket::Read ClientSocket::read(char* data, qsizetype size, qsizetype& got
 
 void ClientSocket::setReading(bool on)
 {
-    // Each switch costs the glib loop a wake-up: only when it changes.
-    if (isOpen() && m_readNotifier.isEnabled() != on)
-        m_readNotifier.setEnabled(on);
+    watch(on, m_writing);
 }
 
 void ClientSocket::write(const QByteArray& bytes)
@@ -145,7 +157,7 @@ void ClientSocket::write(const QByteArray& bytes)
 
 void ClientSocket::flush()
 {
-    if (isOpen() && bytesToWrite() > 0 && !m_writeNotifier.isEnabled())
+    if (isOpen() && bytesToWrite() > 0 && !m_writing)
         sendQueued();
 }
 
@@ -160,7 +172,7 @@ void ClientSocket::sendQueued()
         if (sent < 0 && interrupted())
             continue;
         if (sent < 0 && wouldBlock()) {
-            m_writeNotifier.setEnabled(true);
+            watch(m_reading, true);
             return;
         }
         close();
@@ -169,8 +181,7 @@ void ClientSocket::sendQueued()
     }
     m_output.clear();
     m_written = 0;
-    if (m_writeNotifier.isEnabled())
-        m_writeNotifier.setEnabled(false);
+    watch(m_reading, false);
 }
 
 void ClientSocket::shutDownWrites()
@@ -183,9 +194,8 @@ void ClientSocket::close()
 {
     if (!isOpen())
         return;
-    // The notifiers go before their descriptor.
-    m_readNotifier.setEnabled(false);
-    m_writeNotifier.setEnabled(false);
+    // Out of the poller before the descriptor goes.
+    m_poller.remove(m_descriptor);
     closeDescriptor(m_descriptor);
     m_descriptor = -1;
     m_output.clear();

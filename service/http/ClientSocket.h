@@ -1,22 +1,23 @@
 #pragma once
 
+#include "service/http/SocketPoller.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
-#include <QSocketNotifier>
 
 // A client's TCP connection, its descriptor owned here and read and written with one
 // system call each. QTcpSocket asks the kernel how much is there before every read
 // and switches its write notifier on and off around every answer, which with the glib
 // event loop wakes the loop twice; this one reads as long as it is told to and
-// watches for room to write only while bytes wait for it.
-class ClientSocket : public QObject
+// watches for room to write only while bytes wait for it, through its thread's poller.
+class ClientSocket : public QObject, private SocketPoller::Watcher
 {
     Q_OBJECT
 
 public:
-    // Takes the connected descriptor, closed on destruction.
-    explicit ClientSocket(qintptr descriptor, QObject* parent = nullptr);
+    // Takes the connected descriptor, closed on destruction. The poller must outlive it.
+    ClientSocket(qintptr descriptor, SocketPoller& poller, QObject* parent = nullptr);
     ~ClientSocket() override;
 
     QHostAddress peerAddress() const { return m_peer; }
@@ -52,12 +53,16 @@ signals:
     void gone();
 
 private:
+    void canRead() override;
+    void canWrite() override;
     void sendQueued();
+    void watch(bool read, bool write);
 
     qintptr m_descriptor;
     QHostAddress m_peer;
-    QSocketNotifier m_readNotifier;
-    QSocketNotifier m_writeNotifier;
+    SocketPoller& m_poller;
+    bool m_reading = true;
+    bool m_writing = false;
     QByteArray m_output;
     qsizetype m_written = 0;
     bool m_mayHaveMore = true;

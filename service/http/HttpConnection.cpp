@@ -20,10 +20,10 @@ char* readBuffer()
 
 } // namespace
 
-HttpConnection::HttpConnection(qintptr descriptor, const HttpLimits& limits, DeadlineQueue& idleDeadlines,
+HttpConnection::HttpConnection(qintptr descriptor, SocketPoller& poller, const HttpLimits& limits, DeadlineQueue& idleDeadlines,
                                DeadlineQueue& sendDeadlines, const Handler& handler, QObject* parent)
     : QObject(parent),
-      m_socket(descriptor),
+      m_socket(descriptor, poller),
       m_limits(limits),
       m_idleDeadlines(idleDeadlines),
       m_sendDeadlines(sendDeadlines),

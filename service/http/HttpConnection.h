@@ -25,10 +25,10 @@ public:
     using Respond = std::function<void(HttpResponse)>;
     using Handler = std::function<void(const HttpRequest&, Respond)>;
 
-    // Takes the connected descriptor. The deadlines of waits for the client's next bytes go into
+    // Takes the connected descriptor, watched by the poller. The deadlines of waits for the client's next bytes go into
     // idleDeadlines, those of waits for it to take an answer into sendDeadlines. The
-    // handler and the queues must outlive the connection.
-    HttpConnection(qintptr descriptor, const HttpLimits& limits, DeadlineQueue& idleDeadlines,
+    // poller, the handler and the queues must outlive the connection.
+    HttpConnection(qintptr descriptor, SocketPoller& poller, const HttpLimits& limits, DeadlineQueue& idleDeadlines,
                    DeadlineQueue& sendDeadlines, const Handler& handler, QObject* parent = nullptr);
     ~HttpConnection() override;
 

@@ -3,6 +3,8 @@
 
 #include <QDateTime>
 
+#include <cstring>
+
 namespace {
 
 QByteArrayView reason(int status)
@@ -77,20 +79,43 @@ QByteArray HttpResponse::header(QByteArrayView name) const
 
 QByteArray HttpResponse::toBytes(bool isHttp10, bool keepAlive, bool withBody) const
 {
-    QByteArray bytes;
-    bytes.reserve(160 + body.size());
-    bytes.append("HTTP/1.1 ").append(QByteArray::number(status)).append(' ').append(reason(status));
-    bytes.append("\r\nDate: ").append(httpDate());
+    const QByteArrayView statusReason = reason(status);
+    const QByteArray statusCode = QByteArray::number(status);
+    const QByteArray date = httpDate();
+    const QByteArray length = QByteArray::number(body.size());
+    const QByteArrayView connection = !keepAlive ? QByteArrayView("\r\nConnection: close")
+        : isHttp10                                ? QByteArrayView("\r\nConnection: keep-alive")
+                                                  : QByteArrayView();
+    const QByteArrayView parts[] = {"HTTP/1.1 ", statusCode, " ", statusReason, "\r\nDate: ", date};
+    const QByteArrayView closing[] = {"\r\nContent-Length: ", length, connection, "\r\n\r\n",
+                                      withBody ? QByteArrayView(body) : QByteArrayView()};
+    // Sized first and filled in place: appended piece by piece, an answer cost a
+    // sixth of the whole check.
+    qsizetype size = 0;
+    for (const QByteArrayView part : parts)
+        size += part.size();
     for (const auto& [name, value] : headers)
-        bytes.append("\r\n").append(name).append(": ").append(value);
-    bytes.append("\r\nContent-Length: ").append(QByteArray::number(body.size()));
-    if (!keepAlive)
-        bytes.append("\r\nConnection: close");
-    else if (isHttp10)
-        bytes.append("\r\nConnection: keep-alive");
-    bytes.append("\r\n\r\n");
-    if (withBody)
-        bytes.append(body);
+        size += 4 + name.size() + value.size();
+    for (const QByteArrayView part : closing)
+        size += part.size();
+    QByteArray bytes(size, Qt::Uninitialized);
+    char* out = bytes.data();
+    const auto put = [&out](QByteArrayView part) {
+        if (part.isEmpty())
+            return;
+        std::memcpy(out, part.data(), part.size());
+        out += part.size();
+    };
+    for (const QByteArrayView part : parts)
+        put(part);
+    for (const auto& [name, value] : headers) {
+        put("\r\n");
+        put(name);
+        put(": ");
+        put(value);
+    }
+    for (const QByteArrayView part : closing)
+        put(part);
     return bytes;
 }
 

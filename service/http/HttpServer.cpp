@@ -52,8 +52,10 @@ HttpServer::~HttpServer()
     qDeleteAll(findChildren<HttpConnection*>(Qt::FindDirectChildrenOnly));
 }
 
-Result<void> HttpServer::listen(const QHostAddress& address, quint16 port)
+Result<void> HttpServer::listen(const QHostAddress& address, quint16 port, bool sharing)
 {
+    if (sharing)
+        return m_tcpServer.listenSharing(address, port, listenBacklog);
     // nginx's backlog: Qt's 50 drops the SYNs of a burst of new clients, which then
     // wait a second for their retry.
     m_tcpServer.setListenBacklogSize(listenBacklog);
@@ -72,7 +74,7 @@ void HttpServer::acceptConnections()
             m_paused = true;
             return;
         }
-        auto* connection = new HttpConnection(m_tcpServer.takeDescriptor(), m_limits, m_idleDeadlines,
+        auto* connection = new HttpConnection(m_tcpServer.takeDescriptor(), m_poller, m_limits, m_idleDeadlines,
                                               m_sendDeadlines, m_handler, this);
         ++m_held;
         connect(connection, &HttpConnection::idle, this, &HttpServer::resumeAccepting);

@@ -4,10 +4,13 @@
 #include "core/DeadlineQueue.h"
 #include "service/http/HttpConnection.h"
 #include "service/http/HttpLimits.h"
+#include "service/http/SocketPoller.h"
 #include "service/http/TcpListener.h"
 
 #include <QHostAddress>
 #include <QObject>
+
+#include <atomic>
 
 // The HTTP side of the check service, on QTcpServer: QHttpServer (Qt 6.4) reads
 // every request whole, whatever its size, answers pipelined requests in the order
@@ -26,11 +29,15 @@ public:
     ~HttpServer() override;
 
     // The reason is Qt's own.
-    Result<void> listen(const QHostAddress& address, quint16 port);
+    // sharing: the port is shared with the other servers of this process that listen
+    // sharing it (TcpListener::listenSharing).
+    Result<void> listen(const QHostAddress& address, quint16 port, bool sharing = false);
     quint16 serverPort() const { return m_tcpServer.serverPort(); }
+    const HttpLimits& limits() const { return m_limits; }
     // The configured number, or fewer where the process may not open that many files.
     int connectionLimit() const { return m_connectionLimit; }
-    int connectionsOpen() const { return m_held; }
+    // From any thread.
+    int connectionsOpen() const { return m_held.load(std::memory_order_relaxed); }
     // Stops listening and reads no further request; each connection ends once the
     // requests it has read are answered, and then stopped() comes.
     void stop();
@@ -48,12 +55,14 @@ private:
     HttpLimits m_limits;
     HttpConnection::Handler m_handler;
     TcpListener m_tcpServer;
+    // Every connection's socket, watched through one descriptor.
+    SocketPoller m_poller;
     // The deadlines of the connections that wait for their client to send, and of
     // those that wait for it to take an answer.
     DeadlineQueue m_idleDeadlines;
     DeadlineQueue m_sendDeadlines;
     int m_connectionLimit;
-    int m_held = 0;
+    std::atomic<int> m_held = 0;
     bool m_paused = false;
     bool m_stopping = false;
     bool m_stopped = false;

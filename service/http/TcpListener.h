@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Result.h"
+
 #include <QTcpServer>
 
 #include <deque>
@@ -14,6 +16,11 @@ class TcpListener : public QTcpServer
 public:
     using QTcpServer::QTcpServer;
     ~TcpListener() override;
+
+    // Listens on a port that other listeners of this process take as well
+    // (SO_REUSEPORT): the kernel spreads the new connections over them. Port 0 picks
+    // a free one. The reason is the system's.
+    Result<void> listenSharing(const QHostAddress& address, quint16 port, int backlog);
 
     bool hasDescriptors() const { return !m_accepted.empty(); }
     qintptr takeDescriptor();

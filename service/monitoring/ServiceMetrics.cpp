@@ -35,6 +35,7 @@ QByteArray bound(double seconds)
 
 void ServiceMetrics::countCheck(Answer answer, AnswerSource source)
 {
+    const QMutexLocker locked(&m_checksLock);
     ++m_checks[{answer, source}];
 }
 
@@ -91,6 +92,12 @@ std::optional<QDateTime> ServiceMetrics::redisGoneSince() const
     return m_redisGoneSince;
 }
 
+void ServiceMetrics::countDnsCanaryFailure(const QString& suffix, int answersDropped)
+{
+    ++m_dnsCanaryFailures[suffix];
+    m_dnsAnswersDropped += quint64(answersDropped);
+}
+
 QByteArray ServiceMetrics::text(int connectionsOpen) const
 {
     using Type = PrometheusText::Type;
@@ -98,7 +105,10 @@ QByteArray ServiceMetrics::text(int connectionsOpen) const
     out.family("avelin_checks_total", Type::Counter,
                "Checks answered, by answer (as the result page names it, and as avelin-check does) and the "
                "source that gave it.");
-    for (const auto& [key, count] : m_checks) {
+    QMutexLocker checksLocked(&m_checksLock);
+    const auto checks = m_checks;
+    checksLocked.unlock();
+    for (const auto& [key, count] : checks) {
         const QLatin1StringView source = AnswerSources::token(key.second);
         const QLatin1StringView result = AnswerJson::word(key.first);
         out.sample("avelin_checks_total",
@@ -138,8 +148,29 @@ QByteArray ServiceMetrics::text(int connectionsOpen) const
                "Lookups for checks that wait for their turn at a registry host.");
     for (const auto& [host, counts] : m_hosts)
         out.sample("avelin_registry_checks_waiting", {{"host", host.toUtf8()}}, double(counts.checksWaiting));
+    if (m_cache) {
+        out.family("avelin_answer_cache_entries", Type::Gauge, "Answers kept, at most --cache-entries.");
+        out.sample("avelin_answer_cache_entries", {}, double(m_cache->entries.load(std::memory_order_relaxed)));
+        out.family("avelin_answer_cache_limit", Type::Gauge, "The most answers kept (--cache-entries).");
+        out.sample("avelin_answer_cache_limit", {}, double(m_cache->limit));
+        out.family("avelin_answer_cache_dropped_total", Type::Counter,
+                   "Answers dropped before their time, the least recently used first, to keep the limit.");
+        out.sample("avelin_answer_cache_dropped_total", {}, double(m_cache->dropped.load(std::memory_order_relaxed)));
+    }
     out.family("avelin_http_connections_open", Type::Gauge, "Client connections the service holds.");
     out.sample("avelin_http_connections_open", {}, connectionsOpen);
+    if (m_dnsAnswering) {
+        out.family("avelin_dns_up", Type::Gauge,
+                   "1 while the resolver answers, 0 while it rests after questions it did not answer in time.");
+        out.sample("avelin_dns_up", {}, *m_dnsAnswering ? 1 : 0);
+        out.family("avelin_dns_canary_failures_total", Type::Counter,
+                   "DNS canaries that failed: delegations under the suffix count for nothing meanwhile.");
+        for (const auto& [suffix, count] : m_dnsCanaryFailures)
+            out.sample("avelin_dns_canary_failures_total", {{"suffix", suffix.toUtf8()}}, double(count));
+        out.family("avelin_dns_answers_dropped_total", Type::Counter,
+                   "Answers that DNS alone gave, dropped from the store when the suffix's canary failed.");
+        out.sample("avelin_dns_answers_dropped_total", {}, double(m_dnsAnswersDropped));
+    }
     if (m_redisUp) {
         out.family("avelin_redis_up", Type::Gauge,
                    "1 while the state shared through Redis is reachable, 0 while the instance works alone.");

@@ -2,13 +2,16 @@
 
 #include "contract/Answer.h"
 #include "contract/AnswerSource.h"
+#include "service/monitoring/CacheUsage.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QMutex>
 #include <QString>
 
 #include <array>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -20,6 +23,7 @@ class Lookup;
 class ServiceMetrics
 {
 public:
+    // From any of the service's threads.
     void countCheck(Answer answer, AnswerSource source);
     // Follows the lookup at the host ("HOST:PORT") from its submission to its end;
     // forCheck when a check waits for it rather than the look-ahead. Before the lookup
@@ -31,6 +35,13 @@ public:
     bool hasRedis() const { return m_redisUp.has_value(); }
     // When Redis went, while it is gone.
     std::optional<QDateTime> redisGoneSince() const;
+    // The answer cache's size and drops go out with the rest.
+    void showCache(std::shared_ptr<const CacheUsage> usage) { m_cache = std::move(usage); }
+    // A suffix's DNS canary failed, and the answers DNS alone had given under it since
+    // it last passed were dropped.
+    void countDnsCanaryFailure(const QString& suffix, int answersDropped);
+    // Only where DNS is asked: whether its resolver answers, or rests.
+    void setDnsAnswering(bool answering) { m_dnsAnswering = answering; }
 
     // In Prometheus' text format; the connections are the HTTP side's own count.
     QByteArray text(int connectionsOpen) const;
@@ -52,8 +63,13 @@ private:
     };
     void lookupEnded(const QString& host, Answer answer, std::optional<double> seconds);
 
+    mutable QMutex m_checksLock;
     std::map<std::pair<Answer, AnswerSource>, quint64> m_checks;
     std::map<QString, Host> m_hosts;
     std::optional<bool> m_redisUp;
     QDateTime m_redisGoneSince;
+    std::shared_ptr<const CacheUsage> m_cache;
+    std::map<QString, quint64> m_dnsCanaryFailures;
+    quint64 m_dnsAnswersDropped = 0;
+    std::optional<bool> m_dnsAnswering;
 };

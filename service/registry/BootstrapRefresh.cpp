@@ -59,9 +59,11 @@ void BootstrapRefresh::start()
     CurlTransfer::Request request;
     request.url = m_source.toEncoded();
     request.headers = {QByteArrayLiteral("Accept: application/json"), QByteArrayLiteral("Accept-Encoding: identity")};
-    // Only a copy that reads may be kept as it is: a broken one is fetched whole again.
+    // Only a copy from the same source that reads may be kept as it is: a broken one,
+    // or another source's, is fetched whole again.
     const RefreshRecord last = RefreshRecord::read(RefreshRecord::besides(m_target));
-    if (!last.lastModified.isEmpty() && readsAsBootstrap(m_target))
+    m_conditional = !last.lastModified.isEmpty() && last.source == m_source.toString() && readsAsBootstrap(m_target);
+    if (m_conditional)
         request.headers.append("If-Modified-Since: " + last.lastModified);
     request.bodyLimit = largestBootstrap;
     m_asked = QDateTime::currentDateTimeUtc();
@@ -82,9 +84,11 @@ void BootstrapRefresh::replied(const Result<CurlTransfer::Response>& response)
     }
     RefreshRecord record = RefreshRecord::read(RefreshRecord::besides(m_target));
     record.checked = m_asked;
+    record.source = m_source.toString();
     record.maxAge = maxAgeOf(response->values("Cache-Control"));
-    if (response->status == 304) {
-        // What was recorded cannot fail to be written for long: the copy itself is whole.
+    if (response->status == 304 && m_conditional) {
+        // A record that cannot be written costs only an earlier next refresh: the copy
+        // itself is whole.
         (void)record.write(RefreshRecord::besides(m_target));
         end(Outcome::Kind::Unchanged, QStringLiteral("unverändert seit %1").arg(QString::fromLatin1(record.lastModified)));
         return;
@@ -126,8 +130,11 @@ Result<void> BootstrapRefresh::replace(const QByteArray& body)
     return {};
 }
 
-void BootstrapRefresh::end(Outcome::Kind kind, const QString& text)
+void BootstrapRefresh::end(Outcome::Kind kind, QString text)
 {
+    // Said within the sentence.
+    if (text.endsWith(u'.'))
+        text.chop(1);
     const QString said = kind == Outcome::Kind::Kept
         ? QStringLiteral("RDAP-Verzeichnis von %1 nicht erneuert (%2); das bisherige gilt weiter.")
               .arg(m_source.toDisplayString(), text)

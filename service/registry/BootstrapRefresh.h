@@ -49,7 +49,7 @@ signals:
 
 private:
     void replied(const Result<CurlTransfer::Response>& response);
-    void end(Outcome::Kind kind, const QString& text);
+    void end(Outcome::Kind kind, QString text);
     Result<void> replace(const QByteArray& body);
 
     QUrl m_source;
@@ -57,4 +57,6 @@ private:
     CurlTransfer m_transfer;
     QTimer m_deadline;
     QDateTime m_asked;
+    // Asked only whether the copy there has changed.
+    bool m_conditional = false;
 };

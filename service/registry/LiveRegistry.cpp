@@ -6,15 +6,18 @@
 using Protocol = RegistryClient::Protocol;
 
 LiveRegistry::LiveRegistry(const RegistryConfig& config)
-    : m_routes(config),
+    : m_config(config),
+      m_routes(std::make_shared<const RegistryRoutes>(config)),
       m_client(config),
       m_canary(m_client, config.limits.canaryTime),
       m_dns(config),
-      m_answers(config.state->answerStore(config.limits, m_routes.fingerprint())),
+      m_answers(config.state->answerStore(config.limits, m_routes->fingerprint())),
       m_lookAhead(*this, config.suffixes)
 {
+    config.metrics->showCache(m_answers->usage());
     QObject::connect(&m_client, &RegistryClient::hostBackedOff, &m_client,
                      [this](const QString& host) { m_lookAhead.leaveAlone(host); });
+    m_dns.whenDistrusted([this](const QString& ace) { m_answers->remove(ace); });
     // On stderr, where the service manager's journal, or the terminal, keeps it.
     QObject::connect(&m_client, &RegistryClient::hostSlowed, &m_client,
                      [this](const QString& host, const QString& notice, bool byHost) {
@@ -46,6 +49,13 @@ void LiveRegistry::askWithDetails(const DomainName& name, const QHostAddress& cl
         m_client.promote(asked->lookup, client);
 }
 
+std::optional<std::pair<Answer, AnswerSource>> LiveRegistry::answerAtOnce(const DomainName& name) const
+{
+    if (const std::optional<Answer> kept = m_answers->keptHere(name.ace()))
+        return std::pair{*kept, AnswerSource::Cache};
+    return std::nullopt;
+}
+
 void LiveRegistry::lookAhead(const QStringList& upcoming)
 {
     m_lookAhead.follow(upcoming);
@@ -54,6 +64,13 @@ void LiveRegistry::lookAhead(const QStringList& upcoming)
 void LiveRegistry::dropLookAhead()
 {
     m_lookAhead.drop();
+}
+
+void LiveRegistry::useRegistryData(std::shared_ptr<const RegistryData> data)
+{
+    m_config.data = std::move(data);
+    m_routes = std::make_shared<const RegistryRoutes>(m_config);
+    m_canary.askAfresh();
 }
 
 void LiveRegistry::askAhead(const DomainName& name, std::function<void()> done)
@@ -82,13 +99,14 @@ void LiveRegistry::withdraw(const QString& ace)
 
 QString LiveRegistry::firstHost(const DomainName& name) const
 {
-    const RegistryRoute& route = m_routes.of(name.tld());
+    const RegistryRoute& route = m_routes->of(name.tld());
     return route.rdap.exists() ? route.rdap.budget : route.whois.budget;
 }
 
 void LiveRegistry::open(const DomainName& name, Question question)
 {
-    question.route = &m_routes.of(name.tld());
+    question.routes = m_routes;
+    question.route = &m_routes->of(name.tld());
     question.serial = ++m_serial;
     m_questions.insert(name.ace(), std::move(question));
     m_answers->find(name.ace(), [this, name](std::optional<Answer> known) {
@@ -101,15 +119,17 @@ void LiveRegistry::open(const DomainName& name, Question question)
 
 void LiveRegistry::askDns(const DomainName& name)
 {
-    if (!m_dns.isOn()) {
+    Question& question = m_questions[name.ace()];
+    // A resolver that rests, or a suffix whose canary failed, costs the name nothing.
+    if (!m_dns.isOn() || !m_dns.asks(*question.route)) {
         askRdap(name);
         return;
     }
-    Question& question = m_questions[name.ace()];
     question.dnsPending = true;
     const quint64 serial = question.serial;
-    m_dns.ask(name.ace(), *question.route,
-              [this, name, serial](const DnsEvidence::Verdict& verdict) { dnsTold(name, serial, verdict); });
+    question.dnsQuestion = m_dns.ask(name.ace(), *question.route, [this, name, serial](const DnsEvidence::Verdict& verdict) {
+        dnsTold(name, serial, verdict);
+    });
     // Without a head start, both are asked at once.
     if (m_dns.headStart() <= std::chrono::milliseconds(0)) {
         askRdap(name);
@@ -124,13 +144,10 @@ void LiveRegistry::askDns(const DomainName& name)
 
 void LiveRegistry::dnsTold(const DomainName& name, quint64 serial, const DnsEvidence::Verdict& verdict)
 {
+    // A question answered without DNS took its own along, which then never tells.
     const auto question = m_questions.find(name.ace());
-    if (question == m_questions.end() || question->serial != serial) {
-        // Too late for its question, which the registry answered alone: kept for the next.
-        if (verdict.delegated)
-            m_answers->insert(name.ace(), Answer::Registered, verdict.ttl);
+    if (question == m_questions.end() || question->serial != serial)
         return;
-    }
     question->dnsPending = false;
     if (verdict.delegated)
         question->delegatedFor = verdict.ttl;
@@ -244,7 +261,9 @@ void LiveRegistry::keepDetails(const QString& ace, const RegistrationDetails& de
 void LiveRegistry::settle(const QString& ace, Answer answer, AnswerSource source)
 {
     Question& question = m_questions[ace];
-    if (question.dnsPending) {
+    // DNS can only make an answer "registered": one that is, or a resolver that does not
+    // answer in time, is not waited for.
+    if (question.dnsPending && answer != Answer::Registered && m_dns.isAnswering()) {
         question.held = std::pair{answer, source};
         m_dns.afterPatience([this, ace, serial = question.serial] {
             const auto waiting = m_questions.find(ace);
@@ -269,6 +288,7 @@ void LiveRegistry::settle(const QString& ace, Answer answer, AnswerSource source
 void LiveRegistry::settleDelegated(const QString& ace, std::chrono::seconds ttl)
 {
     m_answers->insert(ace, Answer::Registered, ttl);
+    m_dns.answeredAlone(ace, *m_questions.constFind(ace)->route);
     deliver(ace, Answer::Registered, AnswerSource::Dns);
 }
 

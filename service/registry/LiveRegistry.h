@@ -35,8 +35,12 @@ public:
     void askWithDetails(const DomainName& name, const QHostAddress& client,
                         std::function<void(Answer, AnswerSource, const QString&, const RegistrationDetails&)> done)
         override;
+    std::optional<std::pair<Answer, AnswerSource>> answerAtOnce(const DomainName& name) const override;
     void lookAhead(const QStringList& upcoming) override;
     void dropLookAhead() override;
+    // Questions under way keep their routes; every canary is asked afresh, since a
+    // server may have moved.
+    void useRegistryData(std::shared_ptr<const RegistryData> data) override;
 
     const DnsEvidence& dnsEvidence() const { return m_dns; }
 
@@ -49,8 +53,10 @@ private:
     // One name being asked about, and everyone waiting for its answer.
     struct Question
     {
-        // Where it goes, worked out once for its suffix.
+        // Where it goes, worked out once for its suffix, among the routes it was asked
+        // under, which it keeps while it is asked.
         const RegistryRoute* route = nullptr;
+        std::shared_ptr<const RegistryRoutes> routes;
         QList<Done> waiting;
         // Whose turn its lookups take at the hosts.
         QHostAddress client;
@@ -66,6 +72,8 @@ private:
         // Tells this question's DNS answer and head start from those of one before it.
         quint64 serial = 0;
         bool dnsPending = false;
+        // Its question to DNS, withdrawn with it once it is answered.
+        std::shared_ptr<QObject> dnsQuestion;
         bool registryAsked = false;
         // How long the delegation DNS showed holds; none without one.
         std::optional<std::chrono::seconds> delegatedFor;
@@ -97,8 +105,10 @@ private:
     void settleDelegated(const QString& ace, std::chrono::seconds ttl);
     void deliver(const QString& ace, Answer answer, AnswerSource source);
 
+    // As given, for the routes of refreshed registry data.
+    RegistryConfig m_config;
     // Before the client and its lookups, which hold on to routes.
-    RegistryRoutes m_routes;
+    std::shared_ptr<const RegistryRoutes> m_routes;
     RegistryClient m_client;
     RdapCanary m_canary;
     DnsEvidence m_dns;

@@ -42,5 +42,11 @@ void OfflineRegistry::askWithDetails(
     const DomainName& name, const QHostAddress&,
     std::function<void(Answer, AnswerSource, const QString&, const RegistrationDetails&)> done)
 {
-    done(m_registered.contains(name.ace()) ? Answer::Registered : Answer::Free, AnswerSource::File, QString(), {});
+    const auto [answer, source] = *answerAtOnce(name);
+    done(answer, source, QString(), {});
+}
+
+std::optional<std::pair<Answer, AnswerSource>> OfflineRegistry::answerAtOnce(const DomainName& name) const
+{
+    return std::pair{m_registered.contains(name.ace()) ? Answer::Registered : Answer::Free, AnswerSource::File};
 }

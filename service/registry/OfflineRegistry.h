@@ -19,6 +19,7 @@ public:
     void askWithDetails(const DomainName& name, const QHostAddress& client,
                         std::function<void(Answer, AnswerSource, const QString&, const RegistrationDetails&)> done)
         override;
+    std::optional<std::pair<Answer, AnswerSource>> answerAtOnce(const DomainName& name) const override;
 
 private:
     explicit OfflineRegistry(QSet<QString> registered) : m_registered(std::move(registered)) {}

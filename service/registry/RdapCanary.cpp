@@ -55,15 +55,25 @@ void RdapCanary::fail(const RegistryRoute& route)
     state.failure = QStringLiteral("der Server antwortet 404 für seinen Prüfnamen %1").arg(route.canary);
 }
 
+void RdapCanary::askAfresh()
+{
+    for (State& state : m_states) {
+        state.answeredAt = -1;
+        state.askedAt = -1;
+        state.askedBeforeRefresh = state.asking;
+    }
+}
+
 void RdapCanary::answered(const RegistryRoute& route, Answer answer, const QString& reason)
 {
     State& state = m_states[route.suffix];
     state.asking = false;
+    const bool keep = !std::exchange(state.askedBeforeRefresh, false);
     if (!std::exchange(state.failedWhileAsking, false)) {
         state.passed = passes(answer);
         // A server that could not answer vouches for nothing; one that called the
         // canary free is wrong for a while.
-        state.answeredAt = answer == Answer::Unknown ? -1 : m_clock.elapsed();
+        state.answeredAt = answer == Answer::Unknown || !keep ? -1 : m_clock.elapsed();
         if (state.passed)
             state.failure.clear();
         else if (answer == Answer::Unknown)

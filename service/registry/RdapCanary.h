@@ -40,6 +40,9 @@ public:
     // The server answered 404 for the canary itself: it fails at once, and its
     // answer still under way, whatever it is, cannot undo that.
     void fail(const RegistryRoute& route);
+    // Nothing any canary said is believed any more: the next 404 of each TLD waits for
+    // a fresh answer. Those being asked are told as they would have been.
+    void askAfresh();
     // After done(false): why the 404s do not count, in German; empty otherwise.
     QString failure(const QString& suffix) const { return m_states.value(suffix).failure; }
 
@@ -51,6 +54,9 @@ private:
         qint64 askedAt = -1;    // -1: never asked
         bool asking = false;
         bool failedWhileAsking = false;
+        // Asked of a server the TLD may no longer be at: its answer is kept for none
+        // but those waiting for it.
+        bool askedBeforeRefresh = false;
         QString failure;
         QList<std::function<void(bool)>> waiting;
     };

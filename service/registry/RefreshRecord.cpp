@@ -22,6 +22,7 @@ RefreshRecord RefreshRecord::read(const QString& path)
     const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
     RefreshRecord record;
     record.checked = QDateTime::fromString(object.value(QLatin1StringView("checked")).toString(), Qt::ISODate);
+    record.source = object.value(QLatin1StringView("source")).toString();
     record.lastModified = object.value(QLatin1StringView("lastModified")).toString().toLatin1();
     record.maxAge = seconds(object.value(QLatin1StringView("maxAge")).toInteger());
     return record;
@@ -31,6 +32,7 @@ Result<void> RefreshRecord::write(const QString& path) const
 {
     const QJsonObject object{
         {QStringLiteral("checked"), checked.toUTC().toString(Qt::ISODate)},
+        {QStringLiteral("source"), source},
         {QStringLiteral("lastModified"), QString::fromLatin1(lastModified)},
         {QStringLiteral("maxAge"), qint64(maxAge.count())},
     };

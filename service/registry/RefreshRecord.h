@@ -14,6 +14,8 @@
 struct RefreshRecord
 {
     QDateTime checked;
+    // Where the copy came from: IANA's date of another source's copy says nothing of it.
+    QString source;
     QByteArray lastModified; // as IANA sent it, for If-Modified-Since
     std::chrono::seconds maxAge{0};
 

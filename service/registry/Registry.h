@@ -8,9 +8,13 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
 
 class DomainName;
 class QHostAddress;
+class RegistryData;
 
 // Where the service gets its answer about a valid name from.
 class Registry
@@ -41,10 +45,20 @@ public:
                                 std::function<void(Answer, AnswerSource, const QString& reason,
                                                    const RegistrationDetails& details)> done) = 0;
 
+    // The answer that needs no waiting, from any of the service's threads: a file's,
+    // or one kept from before; nullopt when the answer takes asking.
+    virtual std::optional<std::pair<Answer, AnswerSource>> answerAtOnce([[maybe_unused]] const DomainName& name) const
+    {
+        return std::nullopt;
+    }
+
     // The entries a run will check next, in order, as they stand in its work list:
     // a registry that has to wait for its answers may ask about them ahead. Each call
     // replaces the last. One that answers at once has nothing to do.
     virtual void lookAhead([[maybe_unused]] const QStringList& upcoming) {}
     // The run will check none of them: nothing more is asked for them.
     virtual void dropLookAhead() {}
+    // A refreshed RDAP bootstrap: names asked from now on go where it says. One that
+    // asks no registry servers has nothing to do.
+    virtual void useRegistryData([[maybe_unused]] std::shared_ptr<const RegistryData> data) {}
 };

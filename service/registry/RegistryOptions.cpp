@@ -80,7 +80,7 @@ RegistryOptions::RegistryOptions(Offered offered)
       m_suffixes(QStringLiteral("suffixes"),
                  QStringLiteral("Beantwortet Namen unter allen Endungen, für die es eine Auskunftsstelle "
                                 "kennt („all“), oder unter den genannten, durch Kommas getrennt (etwa "
-                                "de,eu,co.uk), die auch name.* meint. Vorgabe: %1.")
+                                "de,eu,co.uk). Vorgabe: %1.")
                      .arg(offered == Offered::All ? QStringLiteral("all")
                                                   : Suffixes::all().join(QStringLiteral(","))),
                  QStringLiteral("all|endungen")),

@@ -8,20 +8,29 @@ LocalAnswerStore::LocalAnswerStore(const ServiceLimits& limits)
 
 void LocalAnswerStore::find(const QString& name, std::function<void(std::optional<Answer>)> found)
 {
-    found(find(name));
+    found(keptHere(name));
 }
 
 void LocalAnswerStore::insert(const QString& name, Answer answer)
 {
+    const QMutexLocker locked(&m_lock);
     m_cache.insert(name, answer, m_clock.elapsed());
 }
 
 void LocalAnswerStore::insert(const QString& name, Answer answer, std::chrono::milliseconds lifetime)
 {
+    const QMutexLocker locked(&m_lock);
     m_cache.insert(name, answer, m_clock.elapsed(), lifetime);
 }
 
-std::optional<Answer> LocalAnswerStore::find(const QString& name)
+void LocalAnswerStore::remove(const QString& name)
 {
+    const QMutexLocker locked(&m_lock);
+    m_cache.remove(name);
+}
+
+std::optional<Answer> LocalAnswerStore::keptHere(const QString& name)
+{
+    const QMutexLocker locked(&m_lock);
     return m_cache.find(name, m_clock.elapsed());
 }

@@ -4,8 +4,8 @@
 
 #include <QElapsedTimer>
 
-EntryCheck::EntryCheck(Registry& registry, std::shared_ptr<ServiceMetrics> metrics, SuffixChoice offered)
-    : m_registry(registry), m_metrics(std::move(metrics)), m_offered(std::move(offered))
+EntryCheck::EntryCheck(Registry& registry, std::shared_ptr<ServiceMetrics> metrics, const SuffixChoice& offered)
+    : m_registry(registry), m_metrics(std::move(metrics)), m_offered(offered)
 {
 }
 

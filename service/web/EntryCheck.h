@@ -18,8 +18,9 @@ class ServiceMetrics;
 class EntryCheck
 {
 public:
-    // Names under other suffixes than offered ones are answered as unsupported.
-    EntryCheck(Registry& registry, std::shared_ptr<ServiceMetrics> metrics, SuffixChoice offered);
+    // Names under other suffixes than offered ones are answered as unsupported; the
+    // choice is the service's own, which may widen while it runs.
+    EntryCheck(Registry& registry, std::shared_ptr<ServiceMetrics> metrics, const SuffixChoice& offered);
 
     // The entry as the service reads it.
     DomainName nameOf(const QString& entry) const { return DomainName(entry, m_offered); }
@@ -30,5 +31,5 @@ public:
 private:
     Registry& m_registry;
     std::shared_ptr<ServiceMetrics> m_metrics;
-    SuffixChoice m_offered;
+    const SuffixChoice& m_offered;
 };

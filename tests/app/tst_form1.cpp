@@ -1,4 +1,5 @@
 #include "app/Form1.h"
+#include "app/LogView.h"
 #include "platform/network/CurlBrowser.h"
 #include "run/CheckRun.h"
 #include "run/TimeStamp.h"
@@ -10,6 +11,7 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QGroupBox>
 #include <QHttpServer>
 #include <QHttpServerResponder>
@@ -106,6 +108,8 @@ private slots:
     void logo();
     void importByButton();
     void importByDoubleClickDuringRun();
+    void longImportKeepsTheWindowResponsive_data();
+    void longImportKeepsTheWindowResponsive();
     void wholeRunAgainstLocalServer();
     void wholeRunThroughOurService();
 };
@@ -119,10 +123,10 @@ void TestForm1::initialState()
     for (const char* name : {"Command1", "Command3", "Command4", "Command5", "Command6"})
         QVERIFY2(w.button(name)->isEnabled(), name);
     QVERIFY(!w.button("Command2")->isEnabled());
-    QCOMPARE(w.control<QPlainTextEdit>("Text2")->toPlainText(), QString());
+    QCOMPARE(w.control<LogView>("Text2")->shownText(), QString());
     // Shown while nothing overflows too, greyed, as on the system the layout comes from.
     for (const char* name : {"Text1", "Text2"}) {
-        const QScrollBar* bar = w.control<QPlainTextEdit>(name)->verticalScrollBar();
+        const QScrollBar* bar = w.control<QAbstractScrollArea>(name)->verticalScrollBar();
         QVERIFY2(bar->isVisible(), name);
         QVERIFY2(!bar->isEnabled(), name);
     }
@@ -252,9 +256,7 @@ void TestForm1::resultsAreReadOnlyAndKeepTheView()
 {
     Window w;
     QVERIFY(QTest::qWaitForWindowActive(&w.form));
-    auto* text2 = w.control<QPlainTextEdit>("Text2");
-    QVERIFY(text2->isReadOnly());
-    QVERIFY(text2->textInteractionFlags() & Qt::TextSelectableByMouse);
+    auto* text2 = w.control<LogView>("Text2");
 
     QString list;
     for (int i = 0; i < 200; ++i)
@@ -265,24 +267,35 @@ void TestForm1::resultsAreReadOnlyAndKeepTheView()
         w.browser.complete(u"http://check.test/avelin/free.htm"_s);
     // The box shows exactly the log, with its own line breaks, once the events are over.
     const auto shown = [&w] { return QString(w.log()).replace(u"\r\n"_s, u"\n"_s); };
-    QTRY_COMPARE(text2->toPlainText(), shown());
+    QTRY_COMPARE(text2->shownText(), shown());
 
-    QTextCursor selection(text2->document());
-    selection.setPosition(5);
-    selection.setPosition(40, QTextCursor::KeepAnchor);
-    text2->setTextCursor(selection);
+    text2->setSelection(5, 40);
+    QCOMPARE(text2->selectedText(), w.log().mid(5, 35).replace(u"\r\n"_s, u"\n"_s));
     QTRY_VERIFY(text2->verticalScrollBar()->maximum() > 10);
     QVERIFY(text2->verticalScrollBar()->isEnabled());
     text2->verticalScrollBar()->setValue(10);
-    const QString selected = text2->textCursor().selectedText();
+    const QString selected = text2->selectedText();
 
     for (int i = 0; i < 50; ++i)
         w.browser.complete(u"http://check.test/avelin/free.htm"_s);
-    QTRY_COMPARE(text2->toPlainText(), shown());
+    QTRY_COMPARE(text2->shownText(), shown());
     QCOMPARE(text2->verticalScrollBar()->value(), 10);
-    QCOMPARE(text2->textCursor().selectedText(), selected);
+    QCOMPARE(text2->selectedText(), selected);
+    const QString before = w.log();
     QTest::keyClicks(text2, u"typed"_s);
-    QVERIFY(!text2->toPlainText().contains(u"typed"_s));
+    QCOMPARE(w.log(), before);
+
+    // Selected with the keyboard and copied, as from any text box.
+    text2->setFocus();
+    text2->setSelection(0, 0);
+    QTest::keyClick(text2, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClick(text2, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(text2, Qt::Key_C, Qt::ControlModifier);
+    const QStringList lines = w.log().split(u"\r\n"_s);
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             lines[0] + u'\n' + lines[1].left(std::min(lines[0].size(), lines[1].size())));
+    QTest::keyClick(text2, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(text2->selectedText(), shown());
 }
 
 void TestForm1::accessKeys_data()
@@ -423,7 +436,7 @@ void TestForm1::editorView()
     w.browser.complete(u"http://check.test/avelin/free.htm"_s);
     QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(20, 20), QPointF(20, 20),
                             Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w.control<QPlainTextEdit>("Text2")->viewport(), &doubleClick);
+    QApplication::sendEvent(w.control<QAbstractScrollArea>("Text2")->viewport(), &doubleClick);
     QCOMPARE(w.launcher.started, QStringList{u"notepad.exe avelin.temp.txt"_s});
     QCOMPARE(w.form.Check5(), 1);
     QFile file(u"avelin.temp.txt"_s);
@@ -540,6 +553,48 @@ void TestForm1::importByButton()
     QCOMPARE(w.dialog.shown.size(), 2);
     QVERIFY(w.dialog.shown[1].prompt.contains(u"fehlt.txt"_s));
     QCOMPARE(w.form.Text1(), u"x"_s + once + once);
+}
+
+void TestForm1::longImportKeepsTheWindowResponsive_data()
+{
+    QTest::addColumn<bool>("startMeanwhile");
+    QTest::newRow("left to fill") << false;
+    QTest::newRow("Start meanwhile") << true;
+}
+
+// A long list goes in a slice an event, its progress in the title, the box read-only
+// meanwhile; whoever reads the list, Start above all, gets all of it, and one Undo
+// takes it all back, as after one insertion.
+void TestForm1::longImportKeepsTheWindowResponsive()
+{
+    QFETCH(bool, startMeanwhile);
+    CurrentFolder folder;
+    QByteArray file;
+    QString imported;
+    for (int i = 0; i < 60'000; ++i) {
+        file += "name" + QByteArray::number(i) + ".de\r\n";
+        imported += u"name%1.de\r\n"_s.arg(i);
+    }
+    QVERIFY(writeFile(u"liste.txt"_s, file));
+
+    Window w;
+    auto* text1 = w.control<QPlainTextEdit>("Text1");
+    w.type(u"x.de\r\n"_s);
+    w.control<QLineEdit>("Text7")->setText(u"liste.txt"_s);
+    w.button("Command5")->click();
+    QVERIFY(text1->isReadOnly());
+    QVERIFY2(w.form.windowTitle().contains(u"Domainliste wird importiert"_s), qPrintable(w.form.windowTitle()));
+    QVERIFY(text1->toPlainText().size() < imported.size());
+    if (startMeanwhile) {
+        w.button("Command1")->click();
+        // The first entry is under way, the others wait.
+        QCOMPARE(w.form.run().Text3().text(), imported);
+    }
+    QTRY_VERIFY(!text1->isReadOnly());
+    QCOMPARE(w.form.windowTitle(), u"Tarvel Webhosting Avelin v1.1"_s);
+    QCOMPARE(w.form.Text1(), u"x.de\r\n"_s + imported);
+    text1->undo();
+    QCOMPARE(w.form.Text1(), u"x.de\r\n"_s);
 }
 
 void TestForm1::importByDoubleClickDuringRun()

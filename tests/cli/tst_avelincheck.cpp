@@ -447,15 +447,23 @@ void TestAvelinCheck::answersAsItGoes_data()
     QTest::addColumn<int>("delay");
     QTest::addColumn<int>("strictInFlight");
     QTest::addColumn<int>("names");
+    QTest::addColumn<bool>("dnsLies");
     QTest::addColumn<QString>("answer");
 
-    QTest::newRow("0.1 s") << Rdap::NotFound << Rdap::Domain << 100 << 0 << 12 << u"free"_s;
-    QTest::newRow("registered, 0.1 s") << Rdap::Domain << Rdap::Domain << 100 << 0 << 12 << u"registered"_s;
-    QTest::newRow("slow, 6 s") << Rdap::NotFound << Rdap::Domain << 6000 << 0 << 2 << u"free"_s;
-    QTest::newRow("429 to a second in flight") << Rdap::NotFound << Rdap::Domain << 100 << 1 << 8 << u"free"_s;
-    QTest::newRow("broken, HTML 404") << Rdap::HtmlNotFound << Rdap::Domain << 100 << 0 << 8 << u"unknown"_s;
-    QTest::newRow("broken, reset") << Rdap::ResetMidBody << Rdap::Domain << 100 << 0 << 8 << u"unknown"_s;
-    QTest::newRow("lying, 404 for its canary") << Rdap::NotFound << Rdap::NotFound << 100 << 0 << 8 << u"unknown"_s;
+    QTest::newRow("0.1 s") << Rdap::NotFound << Rdap::Domain << 100 << 0 << 12 << false << u"free"_s;
+    QTest::newRow("registered, 0.1 s") << Rdap::Domain << Rdap::Domain << 100 << 0 << 12 << false << u"registered"_s;
+    QTest::newRow("slow, 6 s") << Rdap::NotFound << Rdap::Domain << 6000 << 0 << 2 << false << u"free"_s;
+    QTest::newRow("429 to a second in flight") << Rdap::NotFound << Rdap::Domain << 100 << 1 << 8 << false
+                                               << u"free"_s;
+    QTest::newRow("broken, HTML 404") << Rdap::HtmlNotFound << Rdap::Domain << 100 << 0 << 8 << false
+                                      << u"unknown"_s;
+    QTest::newRow("broken, reset") << Rdap::ResetMidBody << Rdap::Domain << 100 << 0 << 8 << false << u"unknown"_s;
+    QTest::newRow("lying, 404 for its canary") << Rdap::NotFound << Rdap::NotFound << 100 << 0 << 8 << false
+                                               << u"unknown"_s;
+    // A DNS that knows no delegation at all, the registered names' and the canary's neither.
+    QTest::newRow("lying DNS, registered") << Rdap::Domain << Rdap::Domain << 100 << 0 << 8 << true
+                                           << u"registered"_s;
+    QTest::newRow("lying DNS, free") << Rdap::NotFound << Rdap::Domain << 100 << 0 << 8 << true << u"free"_s;
 }
 
 void TestAvelinCheck::answersAsItGoes()
@@ -465,7 +473,13 @@ void TestAvelinCheck::answersAsItGoes()
     QFETCH(int, delay);
     QFETCH(int, strictInFlight);
     QFETCH(int, names);
+    QFETCH(bool, dnsLies);
     QFETCH(QString, answer);
+    std::optional<UnboundServer> dns;
+    if (dnsLies) {
+        dns.emplace("    local-zone: \"de.\" static\n");
+        QVERIFY(dns->isRunning());
+    }
     Registries registries;
     FakeRdapServer& registry = registries.free;
     registry.behaviour = behaviour;
@@ -474,6 +488,8 @@ void TestAvelinCheck::answersAsItGoes()
     registry.delay = std::chrono::milliseconds(delay);
     registry.strictInFlight = strictInFlight;
     QStringList arguments = registries.arguments() + QStringList{u"--format"_s, u"csv"_s};
+    if (dns)
+        arguments[arguments.indexOf(u"--dns"_s) + 1] = dns->address().text();
     for (int i = 0; i < names; ++i)
         arguments.append(u"name%1.de"_s.arg(i));
 
@@ -752,6 +768,13 @@ void TestAvelinCheck::onlyOwnResultPagesCount_data()
     QTest::newRow("our path with a fragment") << QStringList{u"/avelin/free.htm#free.htm"_s} << u"unknown"_s << true;
     QTest::newRow("a longer page name") << QStringList{u"/avelin/carefree.htm"_s} << u"unknown"_s << true;
     QTest::newRow("no Location") << QStringList() << u"unknown"_s << true;
+    // Two fields: a client that believed the last, or the first, would answer.
+    QTest::newRow("two Location fields, registered first")
+        << QStringList{u"/avelin/registered.htm"_s, u"/avelin/free.htm"_s} << u"unknown"_s << true;
+    QTest::newRow("two Location fields, free first")
+        << QStringList{u"/avelin/free.htm"_s, u"/avelin/registered.htm"_s} << u"unknown"_s << true;
+    QTest::newRow("the same Location twice")
+        << QStringList{u"/avelin/free.htm"_s, u"/avelin/free.htm"_s} << u"unknown"_s << true;
     QTest::newRow("two markers in one field")
         << QStringList{u"/avelin/registered.htm, /avelin/free.htm"_s} << u"unknown"_s << true;
 }

@@ -176,13 +176,13 @@ void TestDomainListFile::manyFieldsAsk_data()
     QTest::newRow("at the limit") << QByteArray(limit - 1, ',') << u""_s;
     QTest::newRow("one more") << QByteArray(limit, ',')
                               << u"Die Datei \u201E<file>\u201C enthält 1.000.001 Einträge. Sie in die "
-                                 "Domainliste zu übernehmen, kann einige Zeit dauern, in der das Fenster "
-                                 "nicht reagiert.\n\nTrotzdem importieren?"_s;
+                                 "Domainliste zu übernehmen, dauert einige Sekunden, sie alle zu prüfen "
+                                 "viele Stunden.\n\nTrotzdem importieren?"_s;
     QTest::newRow("and a NUL") << QByteArray(limit, ',') + '\0'
                                << u"Die Datei \u201E<file>\u201C enthält Nullzeichen und ist wohl keine "
                                   "Textdatei. Die Nullzeichen werden beim Import weggelassen.\n\nSie enthält "
-                                  "1.000.001 Einträge. Sie in die Domainliste zu übernehmen, kann einige Zeit "
-                                  "dauern, in der das Fenster nicht reagiert.\n\nTrotzdem importieren?"_s;
+                                  "1.000.001 Einträge. Sie in die Domainliste zu übernehmen, dauert einige "
+                                  "Sekunden, sie alle zu prüfen viele Stunden.\n\nTrotzdem importieren?"_s;
 }
 
 void TestDomainListFile::manyFieldsAsk()

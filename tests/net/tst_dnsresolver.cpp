@@ -1,137 +1,16 @@
 #include "net/DnsResolver.h"
+#include "tests/net/ScriptedDnsServer.h"
 #include "tests/net/UnboundServer.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTest>
-#include <QUdpSocket>
 
 #include <memory>
 
 using Evidence = DnsDelegation::Evidence;
 
 namespace {
-
-QByteArray encodedName(const QByteArray& name)
-{
-    QByteArray encoded;
-    for (const QByteArray& label : name.split('.')) {
-        encoded += char(label.size());
-        encoded += label;
-    }
-    return encoded + '\0';
-}
-
-QByteArray nsRecord(const QByteArray& owner, quint32 ttl, const QByteArray& target)
-{
-    const QByteArray data = encodedName(target);
-    QByteArray record = encodedName(owner);
-    const unsigned char fixed[10] = {0, 2, 0, 1, uchar(ttl >> 24), uchar(ttl >> 16), uchar(ttl >> 8), uchar(ttl),
-                                     0, uchar(data.size())};
-    return record + QByteArray(reinterpret_cast<const char*>(fixed), sizeof fixed) + data;
-}
-
-// A DNS server on 127.0.0.1 that replies to each question as a test says, or never,
-// as a resolver that has gone quiet. It notes the names asked and can hold its
-// replies back until release().
-class ScriptedDnsServer
-{
-public:
-    enum class Reply {
-        None,
-        NxDomain,
-        Refused,
-        Referral,         // the parent zone's own servers: the name's NS in the authority section
-        ParentsReferral,  // the authority names the parent, as beside a NODATA
-        OtherNamesAnswer, // NS records, but for another name (a CNAME's target)
-    };
-
-    ScriptedDnsServer()
-    {
-        m_socket.bind(QHostAddress::LocalHost, 0);
-        QObject::connect(&m_socket, &QUdpSocket::readyRead, [this] { read(); });
-    }
-
-    HostPort address() const { return {QStringLiteral("127.0.0.1"), m_socket.localPort()}; }
-
-    void release()
-    {
-        hold = false;
-        for (const auto& [query, peer, port] : std::exchange(m_held, {}))
-            answer(query, peer, port);
-    }
-
-    Reply reply = Reply::NxDomain;
-    bool hold = false;
-    QByteArrayList asked; // every question that came, retries too
-
-private:
-    void read()
-    {
-        while (m_socket.hasPendingDatagrams()) {
-            QHostAddress peer;
-            quint16 port = 0;
-            QByteArray query(int(m_socket.pendingDatagramSize()), '\0');
-            m_socket.readDatagram(query.data(), query.size(), &peer, &port);
-            asked.append(questionName(query));
-            if (hold)
-                m_held.append({query, peer, port});
-            else
-                answer(query, peer, port);
-        }
-    }
-
-    static QByteArray questionName(const QByteArray& query)
-    {
-        QByteArrayList labels;
-        for (qsizetype at = 12; at < query.size() && query[at] != 0; at += 1 + query[at])
-            labels.append(query.mid(at + 1, query[at]));
-        return labels.join('.');
-    }
-
-    void answer(const QByteArray& query, const QHostAddress& peer, quint16 port)
-    {
-        if (reply == Reply::None)
-            return;
-        const QByteArray name = questionName(query);
-        const qsizetype questionEnd = 12 + encodedName(name).size() + 4;
-        QByteArray records;
-        int answers = 0;
-        int authority = 0;
-        int rcode = 0;
-        switch (reply) {
-        case Reply::None:
-            break;
-        case Reply::NxDomain:
-            rcode = 3;
-            break;
-        case Reply::Refused:
-            rcode = 5;
-            break;
-        case Reply::Referral:
-            records = nsRecord(name, 7200, "a.nic.example") + nsRecord(name, 3600, "b.nic.example");
-            authority = 2;
-            break;
-        case Reply::ParentsReferral:
-            records = nsRecord(name.mid(name.indexOf('.') + 1), 3600, "a.nic.example");
-            authority = 1;
-            break;
-        case Reply::OtherNamesAnswer:
-            records = nsRecord("other." + name, 3600, "a.nic.example");
-            answers = 1;
-            break;
-        }
-        QByteArray message = query.left(questionEnd) + records;
-        message[2] = char(0x80 | (query[2] & 0x01)); // a reply, to the question's recursion wish
-        message[3] = char(rcode);
-        message[7] = char(answers);
-        message[9] = char(authority);
-        message[10] = message[11] = 0;
-        m_socket.writeDatagram(message, peer, port);
-    }
-
-    QUdpSocket m_socket;
-    QList<std::tuple<QByteArray, QHostAddress, quint16>> m_held;
-};
 
 std::unique_ptr<DnsResolver> resolverFor(const HostPort& server, const DnsLimits& limits = {})
 {
@@ -251,6 +130,45 @@ private slots:
         QCOMPARE(answer->ttl.count(), ttl);
         QCOMPARE(answer->detail, detail);
         QCOMPARE(server.asked.size(), questions);
+    }
+
+    void firstTryIsToldOnce_data()
+    {
+        using Reply = ScriptedDnsServer::Reply;
+        QTest::addColumn<Reply>("reply");
+        QTest::addColumn<bool>("withdrawn");
+        QTest::addColumn<bool>("replied");
+
+        QTest::newRow("reply") << Reply::NxDomain << false << true;
+        QTest::newRow("reply, nobody waiting") << Reply::NxDomain << true << true;
+        QTest::newRow("refused") << Reply::Refused << false << true;
+        // Told once the first try's time is up, not after all of c-ares' tries.
+        QTest::newRow("no reply") << Reply::None << false << false;
+        QTest::newRow("no reply, nobody waiting") << Reply::None << true << false;
+    }
+    void firstTryIsToldOnce()
+    {
+        QFETCH(ScriptedDnsServer::Reply, reply);
+        QFETCH(bool, withdrawn);
+        ScriptedDnsServer server;
+        server.reply = reply;
+        DnsLimits limits;
+        limits.timeout = std::chrono::milliseconds(200);
+        limits.tries = 3;
+        const std::unique_ptr<DnsResolver> resolver = resolverFor(server.address(), limits);
+        QSignalSpy firstTries(resolver.get(), &DnsResolver::firstTryEnded);
+        auto context = std::make_unique<QObject>();
+        bool told = false;
+        resolver->askDelegation(QStringLiteral("name.de"), context.get(), [&](const DnsDelegation&) { told = true; });
+        if (withdrawn)
+            context.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(firstTries.size(), 1, 1000);
+        QTEST(firstTries.at(0).at(0).toBool(), "replied");
+        // c-ares is done once its last try is over: 200, 400 and 800 ms.
+        QTRY_COMPARE_WITH_TIMEOUT(resolver->inFlight(), 0, 3000);
+        QTRY_COMPARE(told, !withdrawn);
+        QCOMPARE(firstTries.size(), 1);
+        QCOMPARE(told, !withdrawn);
     }
 
     void holdsQuestionsBeyondMaxInFlight()

@@ -50,10 +50,25 @@ for script in postinst prerm postrm; do
     [ -x "$scratch/control/$script" ] || fail "no $script"
     sh -n "$scratch/control/$script" || fail "$script does not parse"
 done
-grep -q 'deb-systemd-helper update-state avelin-server.service' "$scratch/control/postinst" \
-    || fail "postinst does not record the unit's links"
-grep -q 'deb-systemd-helper purge avelin-server.service' "$scratch/control/postrm" \
-    || fail "postrm does not remove the unit's links on purge"
+# Installed into a root of its own as dpkg would from outside (DPKG_ROOT, so that nothing
+# touches this machine's systemd), enabled by an operator, removed and purged: not a link
+# of the system's or the users' units is left behind.
+maint="$scratch/maint"
+dpkg -x "$deb" "$maint"
+mkdir -p "$maint/etc/systemd/system" "$maint/var/lib/systemd"
+maintscript() {
+    DPKG_ROOT="$maint" DPKG_MAINTSCRIPT_PACKAGE=avelin DPKG_MAINTSCRIPT_NAME="$1" \
+        sh "$scratch/control/$1" "${@:2}" || fail "$1 $2 ended with $?"
+}
+maintscript postinst configure
+systemctl --root="$maint" enable avelin-server > /dev/null 2>&1 || fail "systemctl enable"
+systemctl --root="$maint" --global enable avelin-server > /dev/null 2>&1 || fail "systemctl --global enable"
+[ -L "$maint/etc/systemd/system/multi-user.target.wants/avelin-server.service" ] || fail "enabling made no link"
+maintscript prerm remove
+maintscript postrm remove
+maintscript postrm purge
+left=$(find "$maint/etc" "$maint/var/lib/systemd" -name '*avelin*')
+[ -z "$left" ] || fail "a purge leaves $left"
 
 root="$scratch/root"
 dpkg -x "$deb" "$root"

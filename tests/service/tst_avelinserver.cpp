@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUdpSocket>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -112,6 +113,8 @@ private slots:
     void journalLinesNameTheProgramOnce();
     void servesChecks_data();
     void servesChecks();
+    void workersShareAnswersAndLimits_data();
+    void workersShareAnswersAndLimits();
     void stopsOnceChecksUnderWayAreAnswered_data();
     void stopsOnceChecksUnderWayAreAnswered();
     void stopAnswersChecksTheRegistryDoesNot();
@@ -123,6 +126,8 @@ private slots:
     void journalSaysWhyOncePerHost();
     void probeShowsDnsEvidence_data();
     void probeShowsDnsEvidence();
+    void probeFailsWhenDnsCountsForNoSuffix_data();
+    void probeFailsWhenDnsCountsForNoSuffix();
 
 private:
     void runDnsProbe();
@@ -148,6 +153,10 @@ void TestAvelinServer::refusesBadArguments_data()
         << "Das Anfrageprotokoll „/nonexistent/anfragen.log“ kann nicht geöffnet werden";
     QTest::newRow("shared state, host name") << QStringList{u"--shared-state"_s, u"redis://redis.example:6379"_s}
                                              << "--shared-state erwartet";
+    QTest::newRow("workers, none") << QStringList{u"--workers"_s, u"0"_s} << "--workers erwartet";
+    QTest::newRow("workers, no number") << QStringList{u"--workers"_s, u"vier"_s} << "--workers erwartet";
+    QTest::newRow("cache entries, negative") << QStringList{u"--cache-entries"_s, u"-1"_s}
+                                             << "--cache-entries erwartet";
     QTest::newRow("instances, nothing shared") << QStringList{u"--instances"_s, u"3"_s} << "--instances gilt nur";
     // An offline registry asks nobody: there is no budget to share.
     QTest::newRow("shared state, offline registry")
@@ -236,6 +245,57 @@ void TestAvelinServer::servesChecks()
     QCOMPARE(client.pageFor(QStringLiteral("frei.de")), QStringLiteral("free.htm"));
     server.terminate();
     QVERIFY(server.waitForFinished());
+}
+
+void TestAvelinServer::workersShareAnswersAndLimits_data()
+{
+    QTest::addColumn<int>("workers");
+    QTest::newRow("one") << 1;
+    QTest::newRow("four") << 4;
+}
+
+// However many threads serve the clients, a strict registry sees one service: never
+// more at once or within a second than it allows, each name asked once, and every
+// thread answers from what any of them learnt.
+void TestAvelinServer::workersShareAnswersAndLimits()
+{
+    QFETCH(int, workers);
+    FakeRdapServer rdap;
+    rdap.behaviour = FakeRdapServer::Behaviour::Domain;
+    rdap.delay = std::chrono::milliseconds(100);
+    rdap.strictInFlight = 2;
+    rdap.strictPerSecond = 5;
+    QProcess server;
+    const quint16 port = startServer(server, {u"--workers"_s, QString::number(workers), u"--rdap"_s,
+                                              u"de="_s + rdap.base().toString(), u"--whois"_s, u"de="_s,
+                                              u"--dns"_s, u"off"_s});
+    QVERIFY(port != 0);
+    constexpr int names = 12;
+    // Many clients, so that each thread gets some.
+    const auto askAll = [port] {
+        std::vector<std::unique_ptr<RawHttpConnection>> clients;
+        for (int i = 0; i < names; ++i) {
+            clients.push_back(std::make_unique<RawHttpConnection>(port));
+            clients.back()->send(RawHttpConnection::check("name" + QByteArray::number(i) + ".de"));
+        }
+        QStringList pages;
+        for (const std::unique_ptr<RawHttpConnection>& client : clients) {
+            const std::optional<RawResponse> response = client->next();
+            pages << (response ? response->page() : u"none"_s);
+        }
+        return pages;
+    };
+    const QStringList everyRegistered(names, u"registered.htm"_s);
+    QCOMPARE(askAll(), everyRegistered);
+    QCOMPARE(rdap.refusedRequests(), QStringList());
+    QVERIFY2(rdap.mostInFlight() <= 2, qPrintable(QString::number(rdap.mostInFlight())));
+    QVERIFY2(rdap.mostInOneSecond() <= 5, qPrintable(QString::number(rdap.mostInOneSecond())));
+    QCOMPARE(rdap.requests().size(), names);
+    QCOMPARE(askAll(), everyRegistered);
+    QCOMPARE(rdap.requests().size(), names);
+    server.terminate();
+    QVERIFY(server.waitForFinished());
+    QCOMPARE(server.exitCode(), 0);
 }
 
 void TestAvelinServer::stopsOnceChecksUnderWayAreAnswered_data()
@@ -454,6 +514,49 @@ void TestAvelinServer::probeShowsDnsEvidence()
                  && cells[3] == RegistryData::shipped()->find(suffix)->canary && cells[6] == counts,
              qPrintable(*row));
     QVERIFY2(row->contains(finding), qPrintable(*row));
+}
+
+void TestAvelinServer::probeFailsWhenDnsCountsForNoSuffix_data()
+{
+    QTest::addColumn<QString>("resolver");
+    QTest::addColumn<QString>("finding"); // on every suffix's row
+
+    QTest::newRow("NXDOMAIN for every name") << "nxdomain" << "nicht delegiert: NXDOMAIN";
+    QTest::newRow("every name delegated") << "wildcard" << "Zufallsname delegiert";
+    // Nothing listens there: as gone as one that never answers, and told at once.
+    QTest::newRow("gone") << "gone" << "Zufallsname ohne Antwort: abgewiesen";
+}
+
+// The registries answer as they should; a resolver whose delegations count under no
+// suffix makes the probe fail all the same, as a registry that does not answer does.
+void TestAvelinServer::probeFailsWhenDnsCountsForNoSuffix()
+{
+    QFETCH(QString, resolver);
+    QFETCH(QString, finding);
+    QByteArray zones;
+    for (const QString& suffix : Suffixes::all()) {
+        zones += "    local-zone: \"" + suffix.toLatin1() + ".\" redirect\n    local-data: \"" + suffix.toLatin1()
+            + ". IN NS ns1.example.net.\"\n";
+    }
+    UnboundServer dns(resolver == u"wildcard" ? zones : QByteArray());
+    quint16 gone = 0;
+    {
+        QUdpSocket closed;
+        QVERIFY(closed.bind(QHostAddress::LocalHost, 0));
+        gone = closed.localPort();
+    }
+    const QString address = resolver == u"gone" ? u"127.0.0.1:%1"_s.arg(gone) : dns.address().text();
+    FakeRdapServer rdap;
+    QProcess probe;
+    probe.start(QStringLiteral(AVELIN_SERVER), probeArguments(rdap, address));
+    QTRY_COMPARE_WITH_TIMEOUT(probe.state(), QProcess::NotRunning, 60000);
+    QCOMPARE(probe.exitCode(), ExitCode::probeFailed);
+    const QStringList tables = QString::fromUtf8(probe.readAllStandardOutput()).split(u"\n\n"_s);
+    QCOMPARE(tables.size(), 3);
+    QVERIFY2(!tables[1].contains(u" nein "_s), qPrintable(tables[1]));
+    for (const QString& line : tables[2].split(u'\n', Qt::SkipEmptyParts).sliced(1))
+        QVERIFY2(line.contains(u" nein "_s) && line.contains(finding), qPrintable(line));
+    QVERIFY(probe.readAllStandardError().contains("DNS gilt für keine Endung"));
 }
 
 // Every registry's RDAP server is the fake, answering 500, and no WHOIS server is asked.

@@ -71,6 +71,8 @@ private slots:
     void entryLeadsToPage();
     void rawQueryLeadsToPage_data();
     void rawQueryLeadsToPage();
+    void plainTargetReadAsAnyOther_data();
+    void plainTargetReadAsAnyOther();
     void routes_data();
     void routes();
     void connectionIsKeptOrClosed_data();
@@ -694,6 +696,47 @@ void TestCheckServer::accessLogIsCombined()
                        R"(%1 \d+\.\d{3} %2\n$)")
             .arg(QRegularExpression::escape(QString::fromLatin1(logged)), QString::fromLatin1(source)));
     QVERIFY2(combined.match(line).hasMatch(), qPrintable(line));
+}
+
+void TestCheckServer::plainTargetReadAsAnyOther_data()
+{
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<bool>("plain");
+
+    QTest::newRow("name") << QByteArray("/cgi-bin/avelin/avelin.cgi?domain=vergeben.de") << true;
+    QTest::newRow("capitals, digits, hyphen") << QByteArray("/cgi-bin/avelin/avelin.cgi?domain=Ab-9.DE") << true;
+    QTest::newRow("empty") << QByteArray("/cgi-bin/avelin/avelin.cgi?domain=") << true;
+    QTest::newRow("wildcard") << QByteArray("/cgi-bin/avelin/avelin.cgi?domain=name.*") << false;
+    QTest::newRow("encoded") << QByteArray("/cgi-bin/avelin/avelin.cgi?domain=m%C3%BCller.de") << false;
+    QTest::newRow("encoded letter") << QByteArray("/cgi-bin/avelin/avelin.cgi?domain=%61.de") << false;
+    QTest::newRow("plus") << QByteArray("/cgi-bin/avelin/avelin.cgi?domain=a+b.de") << false;
+    QTest::newRow("second item") << QByteArray("/cgi-bin/avelin/avelin.cgi?domain=a.de&domain=b.de") << false;
+    QTest::newRow("fragment") << QByteArray("/cgi-bin/avelin/avelin.cgi?domain=a.de#x") << false;
+    QTest::newRow("other key first") << QByteArray("/cgi-bin/avelin/avelin.cgi?x=1&domain=a.de") << false;
+    QTest::newRow("absolute form") << QByteArray("http://h/cgi-bin/avelin/avelin.cgi?domain=a.de") << false;
+    QTest::newRow("longer path") << QByteArray("/cgi-bin/avelin/avelin.cgix?domain=a.de") << false;
+    QTest::newRow("as long as taken")
+        << "/cgi-bin/avelin/avelin.cgi?domain=" + QByteArray(CheckServer::longestQueryValue, 'a') << true;
+    QTest::newRow("too long")
+        << "/cgi-bin/avelin/avelin.cgi?domain=" + QByteArray(CheckServer::longestQueryValue + 1, 'a') << false;
+}
+
+// A target read without a QUrl names the same name as when read with one; any other
+// is left to the QUrl.
+void TestCheckServer::plainTargetReadAsAnyOther()
+{
+    QFETCH(QByteArray, target);
+    QFETCH(bool, plain);
+    const std::optional<QString> name = CheckServer::plainRequestedName(target);
+    QCOMPARE(name.has_value(), plain);
+    if (!name)
+        return;
+    HttpRequest request;
+    request.target = target;
+    const DomainName read = CheckServer::requestedName(request.url());
+    const DomainName readPlainly(*name);
+    QCOMPARE(readPlainly.ace(), read.ace());
+    QCOMPARE(readPlainly.rejection(), read.rejection());
 }
 
 QTEST_GUILESS_MAIN(TestCheckServer)

@@ -1,11 +1,13 @@
 #include "service/CheckServer.h"
 #include "service/registry/DomainName.h"
 #include "service/registry/LiveRegistry.h"
+#include "tests/net/ScriptedDnsServer.h"
 #include "tests/service/NoRegistry.h"
 #include "tests/net/UnboundServer.h"
 #include "tests/service/FakeRdapServer.h"
 #include "tests/service/RawHttpConnection.h"
 
+#include <QRegularExpression>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -49,6 +51,31 @@ struct Told
     int count = 0;
 };
 
+// Asks and waits for the answer; count stays 0 when none came in ten seconds.
+Told answerOf(LiveRegistry& registry, const QString& name)
+{
+    Told told;
+    registry.askWithSource(DomainName(name), oneClient, told.collect());
+    QTest::qWaitFor([&told] { return told.count > 0; }, 10000);
+    return told;
+}
+
+// A resolver for .de whose delegations are sound, the registry's own name and the
+// "vergeben" names delegated, until it turns wildcard: every name delegated.
+struct TurningResolver
+{
+    TurningResolver()
+    {
+        server.script = [this](const QByteArray& name) {
+            const bool delegated = wildcard || name == "denic.de" || name.startsWith("vergeben");
+            return delegated ? ScriptedDnsServer::Reply::Referral : ScriptedDnsServer::Reply::NxDomain;
+        };
+    }
+
+    ScriptedDnsServer server;
+    bool wildcard = false;
+};
+
 } // namespace
 
 // The registries behind DNS: one fake RDAP server for de and ws, no WHOIS, and DNS
@@ -65,9 +92,15 @@ private slots:
     void delegationIsKeptForItsTtl();
     void lookAheadAsksTheRegistryOnlyAboutUndelegatedNames();
     void redirectNamesDnsAsSource();
+    void registeredAnswerDoesNotWaitForDns();
+    void answeredChecksWithdrawTheirQuestions();
+    void deadResolverIsLeftAlone();
+    void canaryFailureDropsWhatDnsAloneSaid();
 
 private:
     RegistryConfig config(Dns dns) const;
+    // With a resolver of the test's own.
+    RegistryConfig config(const HostPort& resolver) const;
 
     std::unique_ptr<UnboundServer> m_unbound;
     // Takes questions and never answers them.
@@ -97,6 +130,13 @@ RegistryConfig TestDnsFirst::config(Dns dns) const
     else if (dns == Dns::Silent)
         config.dns = DnsSetting{false, HostPort{u"127.0.0.1"_s, m_silent.localPort()}};
     return config;
+}
+
+RegistryConfig TestDnsFirst::config(const HostPort& resolver) const
+{
+    RegistryConfig settings = config(Dns::Off);
+    settings.dns = DnsSetting{false, resolver};
+    return settings;
 }
 
 void TestDnsFirst::dnsDecidesFirst_data()
@@ -244,6 +284,120 @@ void TestDnsFirst::redirectNamesDnsAsSource()
     QVERIFY(response);
     QCOMPARE(response->headers.value("x-avelin-source"), QByteArray("dns"));
     QCOMPARE(response->page(), u"registered.htm"_s);
+}
+
+// DNS can only make an answer "registered": one that is needs nothing of it.
+void TestDnsFirst::registeredAnswerDoesNotWaitForDns()
+{
+    m_rdap.behaviour = Rdap::Domain;
+    RegistryConfig settings = config(Dns::Silent);
+    settings.dnsLimits.timeout = 20s;
+    settings.dnsHeadStart = 0ms;
+    LiveRegistry registry(settings);
+    Told told;
+    registry.askWithSource(DomainName(u"vergeben-auch.de"_s), oneClient, told.collect());
+    QTRY_COMPARE(told.count, 1);
+    QCOMPARE(told.answer, Answer::Registered);
+    QCOMPARE(told.source, AnswerSource::Rdap);
+}
+
+// A resolver that holds its replies, one question at a time: the questions of checks
+// the registry has answered meanwhile are never asked.
+void TestDnsFirst::answeredChecksWithdrawTheirQuestions()
+{
+    m_rdap.behaviour = Rdap::Domain;
+    ScriptedDnsServer dns;
+    dns.hold = true;
+    RegistryConfig settings = config(dns.address());
+    settings.dnsLimits.maxInFlight = 1;
+    settings.dnsLimits.timeout = 10s;
+    settings.dnsHeadStart = 0ms;
+    LiveRegistry registry(settings);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(answerOf(registry, u"name%1.de"_s.arg(i)).source, AnswerSource::Rdap);
+    QCOMPARE(dns.asked, QByteArrayList{"name0.de"});
+
+    dns.release();
+    m_rdap.behaviour = Rdap::Silent;
+    Told last;
+    registry.askWithSource(DomainName(u"letzte.de"_s), oneClient, last.collect());
+    QTRY_VERIFY(dns.asked.contains("letzte.de"));
+    QCOMPARE(dns.asked, (QByteArrayList{"name0.de", "letzte.de"}));
+}
+
+// A resolver that never answers rests after three first tries in a row without a
+// reply: new names go to the registry at once, none to DNS, until one tries it again
+// after the canary's time; once it answers, DNS is asked as before.
+void TestDnsFirst::deadResolverIsLeftAlone()
+{
+    m_rdap.behaviour = Rdap::Domain;
+    ScriptedDnsServer dns;
+    dns.reply = ScriptedDnsServer::Reply::None;
+    RegistryConfig settings = config(dns.address());
+    settings.dnsLimits.timeout = 100ms;
+    settings.limits.canaryTime = 500ms;
+    LiveRegistry registry(settings);
+    const auto dnsUp = [&settings](int up) {
+        return settings.metrics->text(0).contains("\navelin_dns_up " + QByteArray::number(up) + '\n');
+    };
+    QVERIFY(dnsUp(1));
+    std::vector<Told> first(3);
+    for (int i = 0; i < 3; ++i)
+        registry.askWithSource(DomainName(u"erst%1.de"_s.arg(i)), oneClient, first[i].collect());
+    QTRY_VERIFY(dnsUp(0));
+
+    // Resting: asked of nobody but the registry, which answers at once.
+    const qsizetype askedBefore = dns.asked.size();
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(answerOf(registry, u"ruhe%1.de"_s.arg(i)).source, AnswerSource::Rdap);
+    QVERIFY(std::none_of(dns.asked.cbegin() + askedBefore, dns.asked.cend(),
+                         [](const QByteArray& name) { return name.startsWith("ruhe"); }));
+
+    // After the rest one name tries it; it answers now, and DNS is asked again.
+    dns.reply = ScriptedDnsServer::Reply::NxDomain;
+    int tried = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((answerOf(registry, u"danach%1.de"_s.arg(tried++)), dnsUp(1)), 5000);
+    QVERIFY(dns.asked.contains("danach" + QByteArray::number(tried - 1) + ".de"));
+    QCOMPARE(answerOf(registry, u"wieder.de"_s).source, AnswerSource::Rdap);
+    QVERIFY(dns.asked.contains("wieder.de"));
+}
+
+// A resolver that turns wildcard while the canary's last pass still counts shows
+// every name delegated; once the next canary fails, none of what DNS alone said
+// since the pass is kept, and the failure is counted.
+void TestDnsFirst::canaryFailureDropsWhatDnsAloneSaid()
+{
+    m_rdap.behaviour = Rdap::NotFound;
+    TurningResolver dns;
+    RegistryConfig settings = config(dns.server.address());
+    settings.limits.canaryTime = 300ms;
+    LiveRegistry registry(settings);
+    QCOMPARE(answerOf(registry, u"vergeben.de"_s).source, AnswerSource::Dns);
+
+    dns.wildcard = true;
+    QStringList lied{u"vergeben.de"_s};
+    Told told;
+    while (lied.size() < 1000) {
+        told = answerOf(registry, u"frei%1.de"_s.arg(lied.size()));
+        if (told.source != AnswerSource::Dns)
+            break;
+        lied.append(u"frei%1.de"_s.arg(lied.size()));
+    }
+    QCOMPARE(told.answer, Answer::Free);
+    QCOMPARE(told.source, AnswerSource::Rdap);
+    for (const QString& name : lied) {
+        const Told again = answerOf(registry, name);
+        QCOMPARE(again.source, AnswerSource::Rdap);
+        QCOMPARE(again.answer, Answer::Free);
+    }
+    const QByteArray metrics = settings.metrics->text(0);
+    // Every canary that fails counts; only the first found answers to drop.
+    QVERIFY2(QRegularExpression(u"\\navelin_dns_canary_failures_total\\{suffix=\"de\"\\} [1-9]"_s)
+                 .match(QString::fromUtf8(metrics))
+                 .hasMatch(),
+             metrics.constData());
+    QVERIFY2(metrics.contains("\navelin_dns_answers_dropped_total " + QByteArray::number(lied.size()) + '\n'),
+             metrics.constData());
 }
 
 QTEST_GUILESS_MAIN(TestDnsFirst)

@@ -88,6 +88,7 @@ private slots:
     void oneServerOneBudget_data();
     void oneServerOneBudget();
     void dailyLimitStopsTheDay();
+    void refreshedDataServesTheNextQuestion();
 };
 
 void TestEverySuffix::rdapTellsTheTruth_data()
@@ -311,6 +312,25 @@ void TestEverySuffix::dailyLimitStopsTheDay()
     QCOMPARE(second.answer, Answer::Unknown);
     QVERIFY2(second.reason.contains(u"nimmt heute keine Abfragen mehr an"_s), qPrintable(second.reason));
     QCOMPARE(whois.queries().size(), 1);
+}
+
+// A refreshed bootstrap that moves a TLD: the next question goes to the new server,
+// whose 404s count only once its own canary has passed.
+void TestEverySuffix::refreshedDataServesTheNextQuestion()
+{
+    FakeRdapServer before;
+    before.behaviour = Rdap::NotFound;
+    FakeRdapServer after;
+    after.behaviour = Rdap::NotFound;
+    RegistryConfig config = everySuffixAt({{u"avelineins"_s, before.base()}});
+    LiveRegistry registry(config);
+    QCOMPARE(ask(registry, config, u"eins.avelineins"_s).answer, Answer::Free);
+
+    registry.useRegistryData(everySuffixAt({{u"avelineins"_s, after.base()}}).data);
+    QCOMPARE(ask(registry, config, u"zwei.avelineins"_s).answer, Answer::Free);
+    QCOMPARE(before.requests(), QStringList{u"eins.avelineins"_s});
+    QCOMPARE(after.requests(), QStringList{u"zwei.avelineins"_s});
+    QCOMPARE(after.canaryRequests(), QStringList{u"nic.avelineins"_s});
 }
 
 QTEST_GUILESS_MAIN(TestEverySuffix)

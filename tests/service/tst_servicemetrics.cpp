@@ -77,6 +77,7 @@ private slots:
     void textFollowsTheFormat();
     void countsChecksAndLookups();
     void countsChecksWaiting();
+    void showsTheAnswerCache();
     void healthAndMetricsAreNoChecks_data();
     void healthAndMetricsAreNoChecks();
     void healthSaysRedisIsGone();
@@ -150,6 +151,29 @@ void TestServiceMetrics::countsChecksAndLookups()
     // This connection and the one asking for the metrics.
     QCOMPARE(value(text, "avelin_http_connections_open"), 2.0);
     QCOMPARE(value(text, "avelin_redis_up"), -1.0);
+}
+
+// Its size within the limit, and what it dropped to stay there.
+void TestServiceMetrics::showsTheAnswerCache()
+{
+    Rig rig;
+    rig.de.behaviour = Rdap::Domain;
+    rig.config.limits.cacheEntries = 2;
+    rig.server = std::make_unique<CheckServer>(rig.config);
+    QVERIFY(rig.server->listen(QHostAddress::LocalHost, 0));
+    RawHttpConnection connection(rig.server->serverPort());
+    for (const QByteArray name : {"eins.de", "zwei.de", "drei.de", "eins.de"}) {
+        connection.send(RawHttpConnection::check(name));
+        QVERIFY(connection.next());
+    }
+
+    const QByteArray text = rig.metrics();
+    QCOMPARE(promtoolFindings(text), QString());
+    QCOMPARE(value(text, "avelin_answer_cache_entries"), 2.0);
+    QCOMPARE(value(text, "avelin_answer_cache_limit"), 2.0);
+    // eins.de went for drei.de, and zwei.de for eins.de asked again.
+    QCOMPARE(value(text, "avelin_answer_cache_dropped_total"), 2.0);
+    QCOMPARE(value(text, R"(avelin_checks_total{answer="registered",source="cache"})"), -1.0);
 }
 
 // One lookup at a time at the host: the others wait, and the gauge says how many.

@@ -50,7 +50,7 @@ QByteArray RedisAnswerStore::signedValue(const QByteArray& secret, const QByteAr
 
 void RedisAnswerStore::find(const QString& name, std::function<void(std::optional<Answer>)> found)
 {
-    if (const std::optional<Answer> own = m_own.find(name)) {
+    if (const std::optional<Answer> own = m_own.keptHere(name)) {
         found(own);
         return;
     }
@@ -95,6 +95,14 @@ void RedisAnswerStore::insert(const QString& name, Answer answer, std::chrono::m
                      signedValue(m_secret, key, answer, QDateTime::currentMSecsSinceEpoch()), QByteArrayLiteral("PX"),
                      QByteArray::number(lifetime.count())},
                     this, [](const Result<RedisReply>&) {});
+}
+
+void RedisAnswerStore::remove(const QString& name)
+{
+    m_own.remove(name);
+    if (!m_secret.isEmpty())
+        m_redis.command({QByteArrayLiteral("DEL"), RedisKeys::answer(m_registries, name)}, this,
+                        [](const Result<RedisReply>&) {});
 }
 
 std::optional<Answer> RedisAnswerStore::believed(const QByteArray& key, const QByteArray& value,

@@ -26,6 +26,9 @@ public:
     void find(const QString& name, std::function<void(std::optional<Answer>)> found) override;
     void insert(const QString& name, Answer answer) override;
     void insert(const QString& name, Answer answer, std::chrono::milliseconds lifetime) override;
+    void remove(const QString& name) override;
+    std::optional<Answer> keptHere(const QString& name) override { return m_own.keptHere(name); }
+    std::shared_ptr<const CacheUsage> usage() const override { return m_own.usage(); }
 
     // "free WRITTEN SIGNATURE": WRITTEN in milliseconds since the epoch, SIGNATURE
     // over the key, the answer and WRITTEN.

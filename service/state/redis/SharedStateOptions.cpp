@@ -3,6 +3,7 @@
 #include "core/AsciiDigits.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace {
@@ -75,6 +76,10 @@ Result<QByteArray> readSecretFile(const QString& option, const QString& path)
         return Failure{QStringLiteral("--%1: „%2“ dürfen auch andere als sein Eigentümer lesen oder ändern; "
                                       "erlaubt ist nur Modus 0600: chmod 600 %3")
                            .arg(option, path, shellQuoted(path))};
+    // Opening a named pipe waits for a writer, and a device may never end: the service
+    // would hang before it listens, and say nothing.
+    if (!QFileInfo(path).isFile())
+        return Failure{QStringLiteral("--%1: „%2“ lässt sich nicht lesen: keine gewöhnliche Datei.").arg(option, path)};
     if (!file.open(QIODevice::ReadOnly))
         return Failure{QStringLiteral("--%1: „%2“ lässt sich nicht lesen: %3").arg(option, path, file.errorString())};
     return file.readAll().trimmed();

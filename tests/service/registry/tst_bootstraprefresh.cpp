@@ -105,7 +105,7 @@ void TestBootstrapRefresh::refreshKeepsOnlyWhatReads_data()
                                 << u"Das RDAP-Verzeichnis ist unbrauchbar: kein JSON-Objekt"_s;
     QTest::newRow("without com") << Behaviour::Serve
                                  << bootstrapOf(u"2027-01-02T00:00:00Z"_s, {u"net"_s, u"org"_s, u"de"_s}) << older
-                                 << 0 << Kind::Kept << u"Das RDAP-Verzeichnis ist unbrauchbar: ohne .com."_s;
+                                 << 0 << Kind::Kept << u"Das RDAP-Verzeichnis ist unbrauchbar: ohne .com)"_s;
     QTest::newRow("HTML 404") << Behaviour::HtmlNotFound << QByteArray() << older << 0 << Kind::Kept << u"HTTP 404"_s;
     QTest::newRow("server error") << Behaviour::ServerError << QByteArray() << older << 0 << Kind::Kept
                                   << u"HTTP 500"_s;
@@ -156,6 +156,14 @@ void TestBootstrapRefresh::asksOnlyWhetherItChanged()
     QCOMPARE(refresh(iana.url()).kind, Kind::Replaced);
     QCOMPARE(iana.ifModifiedSince().last(), QByteArray());
     QCOMPARE(contents(m_target), newer);
+
+    // So is one from another source, whatever its date there.
+    FakeIanaServer other;
+    other.behaviour = Behaviour::NotModified;
+    other.body = older;
+    QCOMPARE(refresh(other.url()).kind, Kind::Replaced);
+    QCOMPARE(other.ifModifiedSince(), QByteArrayList{QByteArray()});
+    QCOMPARE(contents(m_target), older);
 }
 
 void TestBootstrapRefresh::scheduleWaitsForWhatIanaSays_data()

@@ -70,6 +70,7 @@ void TestRegistryOptions::optionsAreRead_data()
     QTest::newRow("RDAP, no host") << QStringList{u"--rdap"_s, u"de=https:///x/"_s} << "--rdap erwartet";
     QTest::newRow("WHOIS, suffix without WHOIS") << QStringList{u"--whois"_s, u"info=127.0.0.1:43"_s}
                                                  << "--whois erwartet";
+    QTest::newRow("WHOIS off where there is none") << QStringList{u"--whois"_s, u"info="_s} << "registry= whois info=";
     QTest::newRow("WHOIS, a server never recorded") << QStringList{u"--whois"_s, u"co=127.0.0.1:4343"_s}
                                                     << "registry= whois co=127.0.0.1:4343";
     QTest::newRow("WHOIS, port too big") << QStringList{u"--whois"_s, u"com=a.example:99999"_s}

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 Q_DECLARE_METATYPE(Answer)
 
 class TestAnswerCache : public QObject
@@ -11,6 +13,8 @@ class TestAnswerCache : public QObject
 private slots:
     void cacheExpires_data();
     void cacheExpires();
+    void leastRecentlyUsedGoesFirst_data();
+    void leastRecentlyUsedGoesFirst();
 };
 
 void TestAnswerCache::cacheExpires_data()
@@ -46,6 +50,50 @@ void TestAnswerCache::cacheExpires()
                  atMost < 0 ? std::nullopt : std::optional(std::chrono::milliseconds(atMost)));
     QCOMPARE(cache.find(QStringLiteral("beispiel.de"), askedAt),
              kept ? std::optional(answer) : std::nullopt);
+}
+
+void TestAnswerCache::leastRecentlyUsedGoesFirst_data()
+{
+    QTest::addColumn<qsizetype>("limit");
+    // "+name" inserts, "?name" looks up, "-name" removes, in turn, a millisecond apart.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<quint64>("dropped");
+
+    const auto list = [](const char* text) { return QString::fromLatin1(text).split(u' ', Qt::SkipEmptyParts); };
+    QTest::newRow("within the limit") << qsizetype(3) << list("+a +b +c") << list("a b c") << quint64(0);
+    QTest::newRow("the oldest goes") << qsizetype(3) << list("+a +b +c +d") << list("b c d") << quint64(1);
+    QTest::newRow("a use keeps it") << qsizetype(3) << list("+a +b +c ?a +d") << list("a c d") << quint64(1);
+    QTest::newRow("a new answer keeps it") << qsizetype(3) << list("+a +b +c +a +d") << list("a c d") << quint64(1);
+    QTest::newRow("many over the limit") << qsizetype(2) << list("+a +b +c +d +e") << list("d e") << quint64(3);
+    QTest::newRow("one removed") << qsizetype(2) << list("+a +b -a +c +d") << list("c d") << quint64(1);
+    QTest::newRow("none kept") << qsizetype(0) << list("+a +b") << QStringList() << quint64(0);
+}
+
+void TestAnswerCache::leastRecentlyUsedGoesFirst()
+{
+    QFETCH(qsizetype, limit);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, kept);
+    QFETCH(quint64, dropped);
+    ServiceLimits limits;
+    limits.cacheEntries = limit;
+    AnswerCache cache(limits);
+    qint64 now = 0;
+    for (const QString& step : steps) {
+        const QString name = step.sliced(1) + QStringLiteral(".de");
+        if (step.startsWith(u'+'))
+            cache.insert(name, Answer::Registered, ++now);
+        else if (step.startsWith(u'-'))
+            cache.remove(name);
+        else
+            cache.find(name, ++now);
+    }
+    QCOMPARE(cache.usage()->entries.load(), kept.size());
+    QCOMPARE(cache.usage()->dropped.load(), dropped);
+    QCOMPARE(cache.usage()->limit, limit);
+    for (const QString& name : {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s})
+        QCOMPARE(cache.find(name + QStringLiteral(".de"), now).has_value(), kept.contains(name));
 }
 
 QTEST_GUILESS_MAIN(TestAnswerCache)

@@ -145,6 +145,7 @@ private slots:
     void answersAreShared_data();
     void answersAreShared();
     void redisGoneLeavesOwnAnswers();
+    void removedAnswerIsGoneEverywhere();
     void sharedAnswerNeedsItsProof_data();
     void sharedAnswerNeedsItsProof();
     void passwordIsSent_data();
@@ -402,6 +403,21 @@ void TestRedisState::redisGoneLeavesOwnAnswers()
     // The other one never learnt these: it asks the registry, it makes nothing up.
     QCOMPARE(found(two.answers, QStringLiteral("vorher.de")), std::nullopt);
     QCOMPARE(found(two.answers, QStringLiteral("nachher.de")), std::nullopt);
+}
+
+// Evidence that turned out unsound: neither the instance that kept the answer nor
+// another finds it, and Redis holds it no more.
+void TestRedisState::removedAnswerIsGoneEverywhere()
+{
+    Instances instances(m_server->address(), 2);
+    QTRY_VERIFY(instances.areUp());
+    instances[0].answers.insert(QStringLiteral("beispiel.de"), Answer::Registered, std::chrono::hours(1));
+    QCOMPARE(found(instances[1].answers, QStringLiteral("beispiel.de")), std::optional(Answer::Registered));
+
+    instances[0].answers.remove(QStringLiteral("beispiel.de"));
+    QCOMPARE(found(instances[0].answers, QStringLiteral("beispiel.de")), std::nullopt);
+    QCOMPARE(found(instances[1].answers, QStringLiteral("beispiel.de")), std::nullopt);
+    QCOMPARE(run(instances[1].redis, {"EXISTS", answerKey(u"beispiel.de"_s)})->integer, 0);
 }
 
 // What another writer left under "beispiel.de", or what became of one instance's

@@ -18,6 +18,8 @@ private slots:
     void optionsAreRead();
     void secretFilesAreRead_data();
     void secretFilesAreRead();
+    void secretIsReadOnlyFromAFile_data();
+    void secretIsReadOnlyFromAFile();
     void passwordIsGivenOnce();
     void modeHintPastesIntoAShell();
 };
@@ -141,6 +143,35 @@ void TestSharedStateOptions::secretFilesAreRead()
         return;
     }
     QCOMPARE(QString::fromUtf8(option == u"--shared-secret"_s ? values->secret : values->redis.password), read);
+}
+
+// A named pipe would hold the service before it listens until someone writes to it,
+// and say nothing: it is refused as any other file that cannot be read is.
+void TestSharedStateOptions::secretIsReadOnlyFromAFile_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<bool>("pipe"); // or a folder
+
+    QTest::newRow("secret, a named pipe") << u"--shared-secret"_s << true;
+    QTest::newRow("secret, a folder") << u"--shared-secret"_s << false;
+    QTest::newRow("password, a named pipe") << u"--shared-state-password"_s << true;
+}
+
+void TestSharedStateOptions::secretIsReadOnlyFromAFile()
+{
+    QFETCH(QString, option);
+    QFETCH(bool, pipe);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"geheim"_s);
+    const QByteArray native = QFile::encodeName(path);
+    QVERIFY(pipe ? ::mkfifo(native.constData(), 0600) == 0 : ::mkdir(native.constData(), 0700) == 0);
+    QCommandLineParser parser;
+    const SharedStateOptions options;
+    options.addTo(parser);
+    QVERIFY(parser.parse({u"avelin-server"_s, u"--shared-state"_s, u"redis://127.0.0.1:6379"_s, option, path}));
+    const Result<SharedStateOptions::Values> values = options.read(parser);
+    QVERIFY(!values);
+    QCOMPARE(values.reason(), u"%1: „%2“ lässt sich nicht lesen: keine gewöhnliche Datei."_s.arg(option, path));
 }
 
 void TestSharedStateOptions::passwordIsGivenOnce()
