@@ -111,8 +111,9 @@ void ServerChecker::send(Connection& connection, Pending pending)
 void ServerChecker::answered(Connection& connection, const Result<CurlTransfer::Response>& response)
 {
     Pending pending = std::exchange(connection.pending, {});
-    // A page far longer than any answer object is no API of ours either.
-    const bool tooLong = connection.transfer->bodyTooLong();
+    // A response that came, though it could not be read (far longer than any answer
+    // object, two Location fields), is no API of ours either.
+    const bool responded = connection.transfer->responded();
     // Free again before done, which may start the next check at once.
     m_idle.append(&connection);
     if (response && response->status == tooManyRequests) {
@@ -120,7 +121,7 @@ void ServerChecker::answered(Connection& connection, const Result<CurlTransfer::
     } else if (connection.askedBy == Contract::Redirect) {
         finish(pending, response ? RedirectReply::read(*response, connection.asked, m_service)
                                  : ServerReply::failed(response.reason()));
-    } else if (response || tooLong) {
+    } else if (responded) {
         const ServerReply reply = response ? ApiReply::read(*response, pending.entry, pending.ace)
                                            : ServerReply::noApi(response.reason());
         apiAnswered(std::move(pending), reply);

@@ -164,7 +164,6 @@ Result<void> CurlTransfer::start(const Request& request)
     curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, long(request.timeout.count()));
     m_bodyLimit = request.bodyLimit;
     m_body.clear();
-    m_bodyTooLong = false;
     m_failure.clear();
     m_error[0] = '\0';
     if (const Result<void> added = m_multi.add(m_easy); !added)
@@ -190,7 +189,6 @@ size_t CurlTransfer::bodyReceived(char* data, size_t size, size_t count, void* t
     if (self->m_bodyLimit == 0)
         return bytes;
     if (self->m_body.size() + qsizetype(bytes) > self->m_bodyLimit) {
-        self->m_bodyTooLong = true;
         self->m_failure = QStringLiteral("Die Antwort ist länger als %1 Bytes.").arg(self->m_bodyLimit);
         return 0; // ends the transfer
     }
@@ -224,6 +222,9 @@ void CurlTransfer::complete(CURLcode code)
 {
     m_running = false;
     m_couldNotConnect = code == CURLE_COULDNT_CONNECT;
+    long status = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
+    m_responded = status >= 200;
     const Result<Response> result = code == CURLE_OK
         ? response()
         : Result<Response>(Failure{!m_failure.isEmpty() ? m_failure
