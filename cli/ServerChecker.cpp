@@ -1,21 +1,32 @@
 #include "cli/ServerChecker.h"
 
+#include "cli/ApiReply.h"
+#include "cli/RedirectReply.h"
 #include "contract/AnswerReason.h"
+#include "core/HttpFields.h"
 #include "service/registry/DomainName.h"
+
+#include <QDateTime>
+
+#include <algorithm>
 
 using namespace std::chrono_literals;
 
 namespace {
 
 // The service gives up on a registry after seconds; a service that has not
-// answered in a minute will not.
+// answered in a minute will not. No check waits longer for its turn after a 429.
 constexpr std::chrono::milliseconds serviceTimeout = 60s;
-constexpr int found = 302;
+constexpr int tooManyRequests = 429;
+// Without Retry-After, or with less: a second, as the service's own 429 asks.
+constexpr std::chrono::seconds shortestPause = 1s;
+// Longer than any run waits; a QDeadlineTimer holds it.
+constexpr std::chrono::seconds longestPause = 24h;
 
 } // namespace
 
 ServerChecker::ServerChecker(const CheckAddress& service, int connections, QObject* parent)
-    : QObject(parent), m_service(service)
+    : QObject(parent), m_service(service), m_allowed(connections)
 {
     for (int i = 0; i < connections; ++i) {
         auto connection = std::make_unique<Connection>();
@@ -27,6 +38,9 @@ ServerChecker::ServerChecker(const CheckAddress& service, int connections, QObje
         m_idle.append(connection.get());
         m_connections.push_back(std::move(connection));
     }
+    m_quietEnds.setSingleShot(true);
+    m_quietEnds.setTimerType(Qt::PreciseTimer);
+    connect(&m_quietEnds, &QTimer::timeout, this, &ServerChecker::sendWaiting);
 }
 
 ServerChecker::~ServerChecker() = default;
@@ -38,47 +52,138 @@ void ServerChecker::check(const QString& entry, const DomainName& name, Done don
         done(*rejection, AnswerSource::None, QString(), {});
         return;
     }
-    Q_ASSERT(!m_idle.isEmpty());
-    Connection& connection = *m_idle.takeLast();
-    connection.asked = QUrl(m_service.forEntry(entry));
-    connection.done = std::move(done);
-    // No redirect is followed: the one the service answers with is the answer.
+    m_waiting.push_back({entry, name.ace(), std::move(done), {}});
+    sendWaiting();
+}
+
+void ServerChecker::sendWaiting()
+{
+    if (!m_quietUntil.hasExpired()) {
+        // Again, from every call: a timer may also run out a little early.
+        m_quietEnds.start(std::chrono::milliseconds(std::max<qint64>(1, m_quietUntil.remainingTime())));
+        // The checks that may not wait so long end now; the others go out once it is over.
+        std::vector<Pending> givenUp;
+        for (auto pending = m_waiting.begin(); pending != m_waiting.end();) {
+            if (mayWait(*pending)) {
+                ++pending;
+                continue;
+            }
+            givenUp.push_back(std::move(*pending));
+            pending = m_waiting.erase(pending);
+        }
+        for (const Pending& pending : givenUp)
+            cannotTell(pending.done, m_quietReason);
+        return;
+    }
+    // Each step may answer a check, whose done may come back here: the conditions are read afresh.
+    while (!m_waiting.empty() && !m_idle.isEmpty() && underWay() < m_allowed
+           && !(m_contract == Contract::Unknown && m_oneAtATime && underWay() > 0)) {
+        Pending pending = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        send(*m_idle.takeLast(), std::move(pending));
+    }
+}
+
+void ServerChecker::send(Connection& connection, Pending pending)
+{
+    if (!pending.sent.isValid())
+        pending.sent.start();
+    // Until a reply shows otherwise, the service is taken to offer its API.
+    connection.askedBy = m_contract == Contract::Redirect ? Contract::Redirect : Contract::Api;
     CurlTransfer::Request request;
-    request.url = connection.asked.toEncoded();
     request.timeout = serviceTimeout;
+    if (connection.askedBy == Contract::Api) {
+        request.url = ApiReply::address(m_service, pending.entry);
+        request.headers = {QByteArrayLiteral("Accept: application/json")};
+        request.bodyLimit = ApiReply::longest;
+    } else {
+        // No redirect is followed: the one the service answers with is the answer.
+        connection.asked = QUrl(m_service.forEntry(pending.entry));
+        request.url = connection.asked.toEncoded();
+    }
+    connection.pending = std::move(pending);
     if (const Result<void> started = connection.transfer->start(request); !started) {
         m_idle.append(&connection);
-        cannotTell(std::exchange(connection.done, {}), started.reason());
+        cannotTell(std::exchange(connection.pending, {}).done, started.reason());
     }
 }
 
 void ServerChecker::answered(Connection& connection, const Result<CurlTransfer::Response>& response)
 {
-    const Done done = std::exchange(connection.done, {});
+    Pending pending = std::exchange(connection.pending, {});
+    // A response that came, though it could not be read (far longer than any answer
+    // object, two Location fields), is no API of ours either.
+    const bool responded = connection.transfer->responded();
     // Free again before done, which may start the next check at once.
     m_idle.append(&connection);
-    if (!response) {
-        cannotTell(done, response.reason());
+    if (response && response->status == tooManyRequests) {
+        busy(std::move(pending), *response);
+    } else if (connection.askedBy == Contract::Redirect) {
+        finish(pending, response ? RedirectReply::read(*response, connection.asked, m_service)
+                                 : ServerReply::failed(response.reason()));
+    } else if (responded) {
+        const ServerReply reply = response ? ApiReply::read(*response, pending.entry, pending.ace)
+                                           : ServerReply::noApi(response.reason());
+        apiAnswered(std::move(pending), reply);
+    } else {
+        // Nothing learnt of the service: the next check need not wait for this one's fate.
+        m_oneAtATime = false;
+        cannotTell(pending.done, response.reason());
+    }
+    sendWaiting();
+}
+
+void ServerChecker::apiAnswered(Pending pending, const ServerReply& reply)
+{
+    if (reply.kind != ServerReply::Kind::NoApi) {
+        if (m_contract == Contract::Unknown)
+            m_contract = Contract::Api;
+        finish(pending, reply);
         return;
     }
-    if (response->status != found) {
-        cannotTell(done, QStringLiteral("Antwort %1 statt einer Weiterleitung").arg(response->status));
+    // Once the service has answered through its API, anything else from it is no answer.
+    if (m_contract == Contract::Api) {
+        finish(pending, ServerReply::failed(reply.reason));
         return;
     }
-    // As the service wrote it, not as libcurl resolved it: every part of it counts.
-    const QByteArray location = response->values("Location").value(0);
-    const std::optional<Answer> answer
-        = m_service.answerAt(connection.asked.resolved(QUrl::fromEncoded(location, QUrl::StrictMode)));
-    if (!answer) {
-        cannotTell(done, QStringLiteral("Er leitet auf „%1“ weiter statt auf eine seiner Ergebnisseiten "
-                                        "/avelin/SEITE.htm.")
-                             .arg(QString::fromLatin1(location)));
-        return;
+    // A service without the API: this check and each one after it through the check address.
+    m_contract = Contract::Redirect;
+    m_waiting.push_front(std::move(pending));
+}
+
+void ServerChecker::busy(Pending pending, const CurlTransfer::Response& response)
+{
+    // Those still under way were let in: no more go out at once from now on.
+    m_allowed = std::clamp(underWay(), 1, m_allowed);
+    const QByteArray asked = response.values("Retry-After").value(0);
+    const std::chrono::seconds pause = std::clamp(
+        HttpFields::retryAfter(asked, QDateTime::currentDateTimeUtc()).value_or(shortestPause), shortestPause,
+        longestPause);
+    const QDeadlineTimer until(pause);
+    if (until.deadline() > m_quietUntil.deadline()) {
+        m_quietUntil = until;
+        m_quietReason = asked.isEmpty() ? QStringLiteral("HTTP 429")
+                                        : QStringLiteral("HTTP 429 (Retry-After: %1)")
+                                              .arg(AnswerReasons::oneLine(QString::fromLatin1(asked)));
     }
-    const QByteArray source = response->values(AnswerSources::header.latin1()).value(0);
-    const QByteArray reason = response->values(AnswerReasons::header.latin1()).value(0);
-    done(*answer, AnswerSources::fromToken(source),
-         *answer == Answer::Unknown ? AnswerReasons::fromHeader(reason) : QString(), {});
+    if (mayWait(pending))
+        m_waiting.push_front(std::move(pending));
+    else
+        cannotTell(pending.done, m_quietReason);
+}
+
+bool ServerChecker::mayWait(const Pending& pending) const
+{
+    const qint64 waited = pending.sent.isValid() ? pending.sent.elapsed() : 0;
+    return waited + m_quietUntil.remainingTime() <= serviceTimeout.count();
+}
+
+void ServerChecker::finish(const Pending& pending, const ServerReply& reply)
+{
+    if (reply.kind == ServerReply::Kind::Answered)
+        pending.done(reply.answer, reply.source, reply.reason, reply.details);
+    else
+        cannotTell(pending.done, reply.reason);
 }
 
 void ServerChecker::cannotTell(const Done& done, const QString& failure)

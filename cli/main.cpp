@@ -83,7 +83,8 @@ int main(int argc, char* argv[])
         QStringLiteral("server"),
         QStringLiteral("Fragt den Prüfdienst avelin-server auf <host:port> (ohne Port: 8080, wie "
                        "avelin-server; auch http://host:port, wie er sich meldet) statt der "
-                       "Registrierungsstellen."),
+                       "Registrierungsstellen: über seine JSON-API, mit seinen Gründen und Angaben zur "
+                       "Registrierung, sonst über die Prüfadresse."),
         QStringLiteral("host:port"));
     const QCommandLineOption jobsOption(
         QStringLiteral("jobs"),

@@ -1,5 +1,8 @@
 #include "core/HttpFields.h"
 #include "core/AsciiDigits.h"
+#include "core/HttpDate.h"
+
+#include <QDateTime>
 
 #include <algorithm>
 #include <limits>
@@ -50,6 +53,18 @@ std::optional<qint64> deltaSeconds(QByteArrayView text)
         value = value * 10 + digit;
     }
     return value;
+}
+
+std::optional<std::chrono::seconds> retryAfter(QByteArrayView value, const QDateTime& now)
+{
+    const QByteArrayView text = value.trimmed();
+    // More digits than a number holds are the longest pause: longer than any is kept anyway.
+    if (const std::optional<qint64> seconds = deltaSeconds(text))
+        return std::chrono::seconds(*seconds);
+    const QDateTime at = HttpDate::read(text);
+    if (!at.isValid())
+        return std::nullopt;
+    return std::chrono::seconds(std::max<qint64>(0, now.secsTo(at)));
 }
 
 std::optional<qint64> length(QByteArrayView text)

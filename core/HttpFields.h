@@ -5,7 +5,10 @@
 #include <QByteArrayView>
 #include <QList>
 
+#include <chrono>
 #include <optional>
+
+class QDateTime;
 
 // How HTTP writes the values of its fields (RFC 9110 5.5 and 5.6, RFC 9111 5.2): one
 // grammar for the requests the service reads and for the responses its lookups and the
@@ -23,6 +26,10 @@ QByteArrayList listOf(const QByteArrayList& lines);
 // only, no sign and no blanks. More than a qint64 holds comes back as its largest; a cache
 // counts anything beyond 2^31 as 2^31.
 std::optional<qint64> deltaSeconds(QByteArrayView text);
+
+// Retry-After (RFC 9110 10.2.3) as delay-seconds or as an HTTP date, blanks around it
+// allowed; a date gone by is no pause at all.
+std::optional<std::chrono::seconds> retryAfter(QByteArrayView value, const QDateTime& now);
 
 // Content-Length's value (RFC 9110 8.6): digits only, and a length a qint64 holds.
 std::optional<qint64> length(QByteArrayView text);

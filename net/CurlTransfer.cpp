@@ -222,6 +222,9 @@ void CurlTransfer::complete(CURLcode code)
 {
     m_running = false;
     m_couldNotConnect = code == CURLE_COULDNT_CONNECT;
+    long status = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
+    m_responded = status >= 200;
     const Result<Response> result = code == CURLE_OK
         ? response()
         : Result<Response>(Failure{!m_failure.isEmpty() ? m_failure

@@ -75,6 +75,9 @@ public:
     void abort();
     // Whether the last transfer ended because no connection could be made.
     bool couldNotConnect() const { return m_couldNotConnect; }
+    // Whether a final response's status and header came in the last transfer, though it
+    // may have failed after them (its body too long or cut, a header field unclear).
+    bool responded() const { return m_responded; }
 
 signals:
     // Always from the event loop, never from inside start().
@@ -94,6 +97,7 @@ private:
     curl_slist* m_headers = nullptr;
     bool m_running = false;
     bool m_couldNotConnect = false;
+    bool m_responded = false;
     qsizetype m_bodyLimit = 0;
     QByteArray m_body;
     // Why the transfer was ended here rather than by libcurl.

@@ -1,6 +1,5 @@
 #include "service/lookup/RdapLookup.h"
 #include "core/HostPort.h"
-#include "core/HttpDate.h"
 #include "core/HttpFields.h"
 #include "service/lookup/RdapDetails.h"
 
@@ -96,19 +95,6 @@ bool RdapLookup::arrivedWhole(const CurlTransfer::Response& response)
         && onlyCoding(response.values("Transfer-Encoding"), "chunked");
 }
 
-std::optional<std::chrono::seconds> RdapLookup::retryAfter(const QByteArray& value,
-                                                           const QDateTime& now)
-{
-    const QByteArray text = value.trimmed();
-    // More digits than a number holds are the longest pause: longer than any we keep anyway.
-    if (const std::optional<qint64> seconds = HttpFields::deltaSeconds(text))
-        return std::chrono::seconds(*seconds);
-    const QDateTime at = HttpDate::read(text);
-    if (!at.isValid())
-        return std::nullopt;
-    return std::chrono::seconds(std::max<qint64>(0, now.secsTo(at)));
-}
-
 void RdapLookup::send()
 {
     ask(m_url);
@@ -146,7 +132,7 @@ void RdapLookup::replied(const Result<CurlTransfer::Response>& response)
     if (response->status == tooManyRequests) {
         // The server's own words go into the reason, so only a few of them.
         const QByteArray asked = response->values("Retry-After").value(0).left(40);
-        emit throttled(retryAfter(asked, QDateTime::currentDateTimeUtc()));
+        emit throttled(HttpFields::retryAfter(asked, QDateTime::currentDateTimeUtc()));
         finish(Answer::Unknown, asked.isEmpty() ? QStringLiteral("HTTP 429")
                                                 : QStringLiteral("HTTP 429 (Retry-After: %1)")
                                                       .arg(QString::fromLatin1(asked).simplified()));

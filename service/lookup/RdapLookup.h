@@ -3,7 +3,6 @@
 #include "net/CurlTransfer.h"
 #include "service/lookup/Lookup.h"
 
-#include <QDateTime>
 #include <QUrl>
 
 class CurlMulti;
@@ -28,9 +27,6 @@ public:
     // connection's close alone, and it came without any compression. A cut body,
     // broken chunks, a reset or a length that is not clear never get this far.
     static bool arrivedWhole(const CurlTransfer::Response& response);
-    // Retry-After as delay-seconds or as an HTTP date (RFC 9110).
-    static std::optional<std::chrono::seconds> retryAfter(const QByteArray& value,
-                                                           const QDateTime& now);
 
 private:
     void send() override;

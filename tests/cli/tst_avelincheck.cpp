@@ -700,21 +700,25 @@ void TestAvelinCheck::asksSharedServer()
     QCOMPARE(outcome.exitCode, 0);
 }
 
-// The service's reason comes through its header as it was, umlauts and all.
+// Through the service's JSON API, its reasons, umlauts and all, and what its registries
+// said of a registration come across as it has them.
 void TestAvelinCheck::sharedServerSaysWhy()
 {
     Registries registries;
     RegistryConfig config;
     askNoRegistry(config);
     config.rdapOverrides.insert(u"net"_s, registries.unclear.base());
+    config.rdapOverrides.insert(u"com"_s, registries.registered.base());
     CheckServer server(config);
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
     const Outcome outcome = run({u"--server"_s, u"127.0.0.1:%1"_s.arg(server.serverPort()), u"--format"_s,
-                                 u"csv"_s, u"unklar.net"_s, u"nirgends.com"_s});
+                                 u"csv"_s, u"unklar.net"_s, u"nirgends.org"_s, u"vergeben.com"_s});
     QCOMPARE(withoutTimes(outcome.out),
              u"name,ace,answer,source,ms,reason,registrar,registered,expires,status\r\n"
              "unklar.net,unklar.net,unknown,rdap,0,%1: HTTP 500,,,,\r\n"
-             "nirgends.com,nirgends.com,unknown,,0,für .com ist kein Server eingerichtet,,,,\r\n"_s
+             "nirgends.org,nirgends.org,unknown,,0,für .org ist kein Server eingerichtet,,,,\r\n"
+             "vergeben.com,vergeben.com,registered,rdap,0,,Beispiel Registrar GmbH,1997-09-15T04:00:00Z,"
+             "2028-09-14T02:00:00Z,\"client transfer prohibited, active\"\r\n"_s
                  .arg(registries.unclear.base().authority()));
     QCOMPARE(outcome.exitCode, 1);
 }
@@ -787,7 +791,9 @@ void TestAvelinCheck::onlyOwnResultPagesCount()
     for (const QString& line : outcome.out.split(u'\n', Qt::SkipEmptyParts))
         answers.append(QJsonDocument::fromJson(line.toUtf8()).object().value(u"answer"_s).toString());
     QCOMPARE(answers, (QStringList{answer, u"invalid"_s, u"unsupported"_s}));
-    QCOMPARE(server.targets, QStringList{u"/cgi-bin/avelin/avelin.cgi?domain=a.de"_s});
+    // A redirect from the API's address is no API: the check address is asked instead.
+    QCOMPARE(server.targets,
+             (QStringList{u"/api/v1/domains/a.de"_s, u"/cgi-bin/avelin/avelin.cgi?domain=a.de"_s}));
     QCOMPARE(outcome.exitCode, answer == u"unknown"_s ? 1 : 0);
     if (told) {
         QVERIFY2(outcome.err.startsWith(u"avelin-check: Der Prüfdienst „127.0.0.1:%1“ antwortet nicht"_s

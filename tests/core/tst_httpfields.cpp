@@ -1,8 +1,13 @@
 #include "core/HttpFields.h"
 
+#include <QDateTime>
 #include <QTest>
+#include <QTimeZone>
 
+#include <chrono>
 #include <limits>
+
+using namespace std::chrono_literals;
 
 using Seconds = std::optional<qint64>;
 
@@ -13,6 +18,8 @@ class TestHttpFields : public QObject
 private slots:
     void numbersAreRead_data();
     void numbersAreRead();
+    void retryAfterIsRead_data();
+    void retryAfterIsRead();
     void listsAreRead_data();
     void listsAreRead();
     void tokensAreKnown_data();
@@ -50,6 +57,35 @@ void TestHttpFields::numbersAreRead()
     QFETCH(Seconds, length);
     QCOMPARE(HttpFields::deltaSeconds(text), deltaSeconds);
     QCOMPARE(HttpFields::length(text), length);
+}
+
+void TestHttpFields::retryAfterIsRead_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<std::optional<std::chrono::seconds>>("seconds");
+
+    const std::optional<std::chrono::seconds> none;
+    QTest::newRow("seconds") << QByteArray("120") << std::optional(120s);
+    QTest::newRow("blanks around") << QByteArray(" 7 ") << std::optional(7s);
+    QTest::newRow("date") << QByteArray("Wed, 21 Oct 2015 07:29:30 GMT") << std::optional(90s);
+    QTest::newRow("date gone by") << QByteArray("Wed, 21 Oct 2015 07:00:00 GMT") << std::optional(0s);
+    QTest::newRow("beyond any pause") << QByteArray("9300000000000000")
+                                      << std::optional(std::chrono::seconds(9300000000000000));
+    QTest::newRow("more digits than a number holds") << QByteArray("99999999999999999999")
+                                                     << std::optional(std::chrono::seconds::max());
+    QTest::newRow("negative") << QByteArray("-5") << none;
+    // delay-seconds is digits only, as max-age's delta-seconds are.
+    QTest::newRow("plus sign") << QByteArray("+5") << none;
+    QTest::newRow("words") << QByteArray("soon") << none;
+    QTest::newRow("missing") << QByteArray() << none;
+}
+
+void TestHttpFields::retryAfterIsRead()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(std::optional<std::chrono::seconds>, seconds);
+    const QDateTime now(QDate(2015, 10, 21), QTime(7, 28), QTimeZone::utc());
+    QCOMPARE(HttpFields::retryAfter(value, now), seconds);
 }
 
 void TestHttpFields::listsAreRead_data()

@@ -158,6 +158,7 @@ void tst_CurlMulti::responseIsRead_data()
     failed("closed before the last chunk", notFound + chunks, true);
     failed("shorter than its length", notFound + "Content-Length: 10\r\n\r\nabcde", true);
     failed("body beyond its limit", notFound + "Content-Length: 5\r\n\r\nabcde", false, 4);
+    failed("an interim response alone", "HTTP/1.1 100 Continue\r\n\r\n", true);
     failed("redirection with two Location fields",
            "HTTP/1.1 302 Found\r\nLocation: /registered\r\nLocation: /free\r\nContent-Length: 0\r\n\r\n", false);
 }
@@ -181,6 +182,8 @@ void tst_CurlMulti::responseIsRead()
     QTRY_COMPARE(ends.count(), 1u);
     const Result<CurlTransfer::Response>& result = ends.list.front();
     QVERIFY2(result.isOk() == read, qPrintable(result.reason()));
+    // Even where it failed, a response came, but for the one row that has none.
+    QCOMPARE(transfer.responded(), QByteArrayView(QTest::currentDataTag()) != "an interim response alone");
     if (!read)
         return;
     QTEST(result->status, "status");

@@ -1,11 +1,10 @@
 #include "tests/service/FakeIanaServer.h"
+#include "tests/service/ConnectionReset.h"
 
 #include <QHttpServerRequest>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
-
-#include <sys/socket.h>
 
 FakeIanaServer::FakeIanaServer()
 {
@@ -34,12 +33,9 @@ void FakeIanaServer::answer(bool notModified, QTcpSocket* socket)
 {
     QByteArray reply;
     switch (behaviour) {
-    case Behaviour::Reset: {
-        const linger hard{1, 0};
-        ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-        socket->abort();
+    case Behaviour::Reset:
+        resetConnection(socket);
         return;
-    }
     case Behaviour::ServerError:
         reply = QByteArrayLiteral("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n");
         break;

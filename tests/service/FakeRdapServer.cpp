@@ -1,11 +1,11 @@
 #include "tests/service/FakeRdapServer.h"
+#include "tests/service/ConnectionReset.h"
 #include "service/registry/RegistryData.h"
 
 #include <QHttpServerRequest>
 #include <QTcpSocket>
 #include <QTimer>
 
-#include <sys/socket.h>
 
 using StatusCode = QHttpServerResponder::StatusCode;
 
@@ -35,15 +35,6 @@ const QByteArray notFoundError(R"({"errorCode":404,"title":"Not Found"})");
 const QByteArray htmlNotFound("<html><head><title>404 Not Found</title></head><body>Not Found</body></html>");
 
 const QByteArray notFoundHead("HTTP/1.1 404 Not Found\r\nContent-Type: application/rdap+json\r\n");
-
-// A close with SO_LINGER 0 sends a reset instead of an orderly end.
-void reset(QTcpSocket* socket)
-{
-    socket->flush();
-    const linger hard{1, 0};
-    ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-    socket->abort();
-}
 
 // A gzip member whose deflate data expands to far more than any answer could be;
 // its trailer is never reached by a reader that keeps to a limit.
@@ -265,7 +256,7 @@ void FakeRdapServer::answerRaw(Behaviour behaviour, QTcpSocket* socket)
         break;
     case Behaviour::ResetMidBody:
         socket->write(notFoundHead + "Content-Length: 100\r\n\r\n" + body.first(12));
-        reset(socket);
+        resetConnection(socket);
         break;
     case Behaviour::ShortBody:
         socket->write(notFoundHead + "Content-Length: 100\r\nConnection: close\r\n\r\n" + body);

@@ -6,8 +6,6 @@
 #include "tests/service/FakeRegistries.h"
 #include "tests/service/ServiceClient.h"
 
-#include <QDateTime>
-#include <QTimeZone>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -30,8 +28,6 @@ private slots:
     void rdapRequestForm();
     void whoisQueryForm_data();
     void whoisQueryForm();
-    void retryAfterIsRead_data();
-    void retryAfterIsRead();
 };
 
 // "beispiel.<suffix>" against one registry that behaves as the row says.
@@ -394,35 +390,6 @@ void TestLookups::whoisQueryForm()
     registry.ask(name, oneClient, answers.collect());
     QTRY_COMPARE(answers.list.size(), 1);
     QCOMPARE(rig.whois.queries(), QList{query});
-}
-
-void TestLookups::retryAfterIsRead_data()
-{
-    QTest::addColumn<QByteArray>("value");
-    QTest::addColumn<std::optional<std::chrono::seconds>>("seconds");
-
-    const std::optional<std::chrono::seconds> none;
-    QTest::newRow("seconds") << QByteArray("120") << std::optional(120s);
-    QTest::newRow("blanks around") << QByteArray(" 7 ") << std::optional(7s);
-    QTest::newRow("date") << QByteArray("Wed, 21 Oct 2015 07:29:30 GMT") << std::optional(90s);
-    QTest::newRow("date gone by") << QByteArray("Wed, 21 Oct 2015 07:00:00 GMT") << std::optional(0s);
-    QTest::newRow("beyond any pause") << QByteArray("9300000000000000")
-                                      << std::optional(std::chrono::seconds(9300000000000000));
-    QTest::newRow("more digits than a number holds") << QByteArray("99999999999999999999")
-                                                     << std::optional(std::chrono::seconds::max());
-    QTest::newRow("negative") << QByteArray("-5") << none;
-    // delay-seconds is digits only, as max-age's delta-seconds are.
-    QTest::newRow("plus sign") << QByteArray("+5") << none;
-    QTest::newRow("words") << QByteArray("soon") << none;
-    QTest::newRow("missing") << QByteArray() << none;
-}
-
-void TestLookups::retryAfterIsRead()
-{
-    QFETCH(QByteArray, value);
-    QFETCH(std::optional<std::chrono::seconds>, seconds);
-    const QDateTime now(QDate(2015, 10, 21), QTime(7, 28), QTimeZone::utc());
-    QCOMPARE(RdapLookup::retryAfter(value, now), seconds);
 }
 
 QTEST_GUILESS_MAIN(TestLookups)
