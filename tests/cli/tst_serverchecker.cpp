@@ -3,7 +3,10 @@
 #include "cli/ResultSink.h"
 #include "cli/ServerChecker.h"
 #include "contract/AnswerJson.h"
+#include "service/CheckServer.h"
 #include "tests/service/FakeCheckService.h"
+#include "tests/service/FakeRdapServer.h"
+#include "tests/service/NoRegistry.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -33,8 +36,8 @@ struct RecordingSink : ResultSink
 // avelin-check --server as it runs, on this thread beside the fake.
 struct Rig
 {
-    Rig(FakeCheckService& service, const QStringList& names, int connections)
-        : checker(*CheckAddress::fromServerAddress(service.address()), connections),
+    Rig(const QString& service, const QStringList& names, int connections)
+        : checker(*CheckAddress::fromServerAddress(service), connections),
           input(std::move(*NameInput::open(names))), queue(*input, checker, sink, {})
     {
         QObject::connect(&checker, &ServerChecker::failed, [this](const QString& reason) { failures.append(reason); });
@@ -90,6 +93,7 @@ private slots:
     void readsOnlyItsOwnAnswers_data();
     void readsOnlyItsOwnAnswers();
     void strictServiceLosesNoAnswer();
+    void serviceKeepsItsShare();
     void longPauseEndsTheRunAtOnce();
 };
 
@@ -171,7 +175,7 @@ void TestServerChecker::readsOnlyItsOwnAnswers()
     service.behaviour = behaviour;
     service.misbehavesFor = misbehavesFor;
     service.delay = std::chrono::milliseconds(delay);
-    Rig rig(service, names, 4);
+    Rig rig(service.address(), names, 4);
     QTRY_COMPARE_WITH_TIMEOUT(rig.finished.size(), 1, 20000);
 
     QCOMPARE(rig.sink.written.size(), results.size());
@@ -203,7 +207,7 @@ void TestServerChecker::strictServiceLosesNoAnswer()
     QStringList entries;
     for (int i = 0; i < 12; ++i)
         entries.append(u"name%1.de"_s.arg(i));
-    Rig rig(service, entries, connections);
+    Rig rig(service.address(), entries, connections);
     QTRY_COMPARE_WITH_TIMEOUT(rig.finished.size(), 1, 20000);
 
     QStringList expected;
@@ -212,6 +216,32 @@ void TestServerChecker::strictServiceLosesNoAnswer()
     QCOMPARE(rig.sink.written, expected);
     QVERIFY2(service.refused().size() < connections, qPrintable(service.refused().join(u' ')));
     QCOMPARE(service.requests().size(), entries.size() + service.refused().size());
+    QCOMPARE(rig.failures, QStringList());
+}
+
+// avelin-server itself, which lets a client have one check open: beyond it a 429 with
+// Retry-After. Every name is answered, and asked of the registry once.
+void TestServerChecker::serviceKeepsItsShare()
+{
+    FakeRdapServer registry;
+    registry.delay = std::chrono::milliseconds(200);
+    RegistryConfig config;
+    askNoRegistry(config);
+    config.rdapOverrides.insert(u"de"_s, registry.base());
+    CheckServer service(config);
+    service.setClientChecks(1);
+    QVERIFY(service.listen(QHostAddress::LocalHost, 0));
+    QStringList entries;
+    for (int i = 0; i < 8; ++i)
+        entries.append(u"name%1.de"_s.arg(i));
+    Rig rig(u"127.0.0.1:%1"_s.arg(service.serverPort()), entries, 4);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.finished.size(), 1, 20000);
+
+    QStringList expected;
+    for (const QString& entry : entries)
+        expected.append(entry + u"|free|rdap||"_s);
+    QCOMPARE(rig.sink.written, expected);
+    QCOMPARE(sorted(registry.requests()), sorted(entries));
     QCOMPARE(rig.failures, QStringList());
 }
 
@@ -225,7 +255,7 @@ void TestServerChecker::longPauseEndsTheRunAtOnce()
     QStringList entries;
     for (int i = 0; i < 6; ++i)
         entries.append(u"name%1.de"_s.arg(i));
-    Rig rig(service, entries, 4);
+    Rig rig(service.address(), entries, 4);
     QTRY_COMPARE_WITH_TIMEOUT(rig.finished.size(), 1, 10000);
 
     const QString refused = u"|unknown||Prüfdienst %1: HTTP 429 (Retry-After: 3600)|"_s.arg(service.address());
