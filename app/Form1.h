@@ -2,7 +2,7 @@
 
 #include "files/DomainListImport.h"
 #include "files/ImportView.h"
-#include "platform/CheckAddress.h"
+#include "contract/CheckAddress.h"
 #include "run/RunView.h"
 
 #include <QWidget>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Result.h"
-#include "platform/CheckAddress.h"
+#include "contract/CheckAddress.h"
 
 #include <optional>
 

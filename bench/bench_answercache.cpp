@@ -39,7 +39,7 @@ int main(int argc, char* argv[])
     const QCommandLineOption namesOption(QStringLiteral("names"), QStringLiteral("Names asked."), QStringLiteral("n"),
                                          QStringLiteral("2000000"));
     const QCommandLineOption limitOption(QStringLiteral("cache-entries"), QStringLiteral("The cache's limit."),
-                                         QStringLiteral("n"), QString::number(ServiceLimits{}.cacheEntries));
+                                         QStringLiteral("n"), QString::number(ServicePolicy{}.cacheEntries));
     parser.addOptions({dnsOption, namesOption, limitOption});
     parser.process(app);
 

@@ -6,7 +6,7 @@
 //
 // The second form prints the same check addresses, one a line, for a client to compare with.
 
-#include "platform/CheckAddress.h"
+#include "contract/CheckAddress.h"
 #include "platform/network/CurlBrowser.h"
 
 #include <QCommandLineParser>

@@ -40,7 +40,7 @@ Figures run(std::chrono::milliseconds vouchTime)
     RegistryConfig config;
     askNoRegistry(config);
     config.rdapOverrides.insert(QStringLiteral("com"), rdap.base());
-    const ServiceLimits wire;
+    const ServicePolicy wire;
     config.limits.lookupTimeout = wire.lookupTimeout / scale;
     config.limits.startWindow = wire.startWindow / scale;
     config.limits.arrivalMargin = wire.arrivalMargin / scale;

@@ -7,7 +7,7 @@
 #include "files/DomainListFile.h"
 #include "files/DomainListImport.h"
 #include "files/ImportView.h"
-#include "files/SystemText.h"
+#include "files/SystemEncoding.h"
 #include "platform/MessageDialog.h"
 
 #include <QApplication>
@@ -72,7 +72,7 @@ QString writeList(const QTemporaryDir& dir, int lines)
     }
     const QString path = dir.filePath(QStringLiteral("liste-%1.txt").arg(lines));
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(SystemText::encode(text)) < 0)
+    if (!file.open(QIODevice::WriteOnly) || file.write(SystemEncoding::encode(text)) < 0)
         return {};
     return path;
 }

@@ -8,7 +8,7 @@
 
 #include "app/DomainListEdit.h"
 #include "files/DomainListFile.h"
-#include "files/SystemText.h"
+#include "files/SystemEncoding.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -44,7 +44,7 @@ int main(int argc, char* argv[])
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("liste.txt"));
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(SystemText::encode(lines)) < 0)
+    if (!file.open(QIODevice::WriteOnly) || file.write(SystemEncoding::encode(lines)) < 0)
         return 1;
     file.close();
     const QString before = QStringLiteral("vorher.de\r\nvorher2.de");

@@ -3,7 +3,7 @@
 #include "contract/AnswerJson.h"
 #include "contract/AnswerReason.h"
 #include "contract/ApiRequest.h"
-#include "platform/CheckAddress.h"
+#include "contract/CheckAddress.h"
 
 #include <QUrl>
 

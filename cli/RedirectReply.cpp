@@ -1,7 +1,7 @@
 #include "cli/RedirectReply.h"
 
 #include "contract/AnswerReason.h"
-#include "platform/CheckAddress.h"
+#include "contract/CheckAddress.h"
 
 #include <QUrl>
 

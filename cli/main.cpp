@@ -4,8 +4,8 @@
 #include "cli/ProgressLine.h"
 #include "cli/ReasonReport.h"
 #include "cli/ResultOutput.h"
-#include "cli/ServerChecker.h"
-#include "cli/ServiceChecker.h"
+#include "cli/RemoteChecker.h"
+#include "cli/InProcessChecker.h"
 #include "cli/SuffixListing.h"
 #include "contract/CheckRequest.h"
 #include "contract/Suffixes.h"
@@ -13,7 +13,7 @@
 #include "core/ExitCode.h"
 #include "core/ProgramNotice.h"
 #include "core/QtTranslation.h"
-#include "platform/CheckAddress.h"
+#include "contract/CheckAddress.h"
 #include "service/registry/OpenRegistry.h"
 #include "service/registry/RegistryData.h"
 #include "service/registry/RegistryOptions.h"
@@ -162,20 +162,20 @@ int main(int argc, char* argv[])
     const bool typed = (*input)->readsStandardInput() && isatty(STDIN_FILENO);
 
     std::unique_ptr<Checker> checker;
-    ServerChecker* server = nullptr;
+    RemoteChecker* server = nullptr;
     if (useServer) {
         // A host alone is avelin-server on its own port, not a web server on 80.
         const Result<CheckAddress> service
             = CheckAddress::fromServerAddress(parser.value(serverOption), CheckRequest::servicePort);
         if (!service)
             return refuse(service.reason());
-        checker = std::make_unique<ServerChecker>(*service, jobs);
-        server = static_cast<ServerChecker*>(checker.get());
+        checker = std::make_unique<RemoteChecker>(*service, jobs);
+        server = static_cast<RemoteChecker*>(checker.get());
     } else {
         Result<std::unique_ptr<Registry>> registry = openRegistry(*config);
         if (!registry)
             return refuse(registry.reason());
-        checker = std::make_unique<ServiceChecker>(std::move(*registry));
+        checker = std::make_unique<InProcessChecker>(std::move(*registry));
     }
 
     // Into a file under a temporary name, renamed at the end: an earlier list of results
@@ -214,7 +214,7 @@ int main(int argc, char* argv[])
         reasons.setBeforeWriting([&progress] { progress->clear(); });
     }
     if (server)
-        QObject::connect(server, &ServerChecker::failed, &app, [&progress](const QString& reason) {
+        QObject::connect(server, &RemoteChecker::failed, &app, [&progress](const QString& reason) {
             if (progress)
                 progress->clear();
             tell(reason);

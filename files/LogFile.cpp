@@ -1,7 +1,7 @@
 #include "files/LogFile.h"
 
 #include "files/FileFault.h"
-#include "files/SystemText.h"
+#include "files/SystemEncoding.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,7 +37,7 @@ Result<void> write(const QString& fileName, QStringView logText, QIODevice::Open
     if (QFileInfo(fileName).isDir())
         return unwritable(fileName, FileFault::Folder, false);
 
-    QByteArray bytes = SystemText::encode(logText);
+    QByteArray bytes = SystemEncoding::encode(logText);
     bytes.append("\r\n");
     QFile file(fileName);
     if (!file.open(mode))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/CheckAddress.h"
+#include "contract/CheckAddress.h"
 #include "run/ResultsLog.h"
 #include "run/TimeStamp.h"
 #include "run/WorkList.h"

@@ -1,5 +1,5 @@
 #include "service/CapacityOptions.h"
-#include "service/gate/ServiceLimits.h"
+#include "service/gate/ServicePolicy.h"
 
 #include <QLocale>
 
@@ -21,8 +21,8 @@ CapacityOptions::CapacityOptions()
                      QStringLiteral("Behält höchstens <anzahl> Antworten der Registrierungsstellen im Speicher "
                                     "(je etwa 200 Bytes); ist er voll, fällt die am längsten nicht gebrauchte. "
                                     "Vorgabe %1, 0 behält keine.")
-                         .arg(QLocale(QLocale::German).toString(ServiceLimits{}.cacheEntries)),
-                     QStringLiteral("anzahl"), QString::number(ServiceLimits{}.cacheEntries)),
+                         .arg(QLocale(QLocale::German).toString(ServicePolicy{}.cacheEntries)),
+                     QStringLiteral("anzahl"), QString::number(ServicePolicy{}.cacheEntries)),
       m_workers(QStringLiteral("workers"),
                 QStringLiteral("Bedient die Verbindungen mit <anzahl> Threads, die sich den Port, die Antworten und "
                                "die Grenzen je Registrierungsstelle teilen. Vorgabe 1."),

@@ -15,13 +15,13 @@
 #include "service/DnsProbe.h"
 #include "service/RegistryDataOptions.h"
 #include "service/RegistryProbe.h"
-#include "service/ServiceManager.h"
+#include "service/SystemdNotifier.h"
 #include "service/monitoring/LookupJournal.h"
 #include "service/registry/BootstrapSchedule.h"
 #include "service/registry/RegistryDataFiles.h"
 #include "service/registry/RegistryData.h"
 #include "service/registry/RegistryOptions.h"
-#include "service/state/redis/RedisServiceState.h"
+#include "service/state/redis/RedisStateBackend.h"
 #include "service/state/redis/SharedStateOptions.h"
 
 #include <QCommandLineParser>
@@ -39,10 +39,10 @@ using ProgramNotice::tell;
 
 // Each change of the connection once on stderr, where the service manager's
 // journal keeps it.
-std::shared_ptr<RedisServiceState> shareState(const SharedStateOptions::Values& shared,
+std::shared_ptr<RedisStateBackend> shareState(const SharedStateOptions::Values& shared,
                                               const std::shared_ptr<ServiceMetrics>& metrics)
 {
-    auto state = std::make_shared<RedisServiceState>(shared.redis, shared.instances, shared.secret);
+    auto state = std::make_shared<RedisStateBackend>(shared.redis, shared.instances, shared.secret);
     const QString where = shared.redis.text();
     if (shared.secret.isEmpty())
         tell(QStringLiteral("Ohne --shared-secret teilt diese Instanz über Redis keine Antworten, nur die "
@@ -71,8 +71,8 @@ std::shared_ptr<RedisServiceState> shareState(const SharedStateOptions::Values& 
 // SIGHUP after logrotate has moved the access log away; SIGTERM from the service
 // manager, SIGINT from a terminal: the checks under way are answered first. The same
 // signal a second time ends the service at once.
-std::unique_ptr<ProcessSignals> handleSignals(CheckServer& server, AccessLog* log, const ServiceLimits& limits,
-                                              const HttpLimits& http, ServiceManager& manager)
+std::unique_ptr<ProcessSignals> handleSignals(CheckServer& server, AccessLog* log, const ServicePolicy& limits,
+                                              const HttpLimits& http, SystemdNotifier& manager)
 {
     auto processSignals = std::make_unique<ProcessSignals>();
     processSignals->watch(SIGHUP, ProcessSignals::Repeat::Always);
@@ -264,7 +264,7 @@ int main(int argc, char* argv[])
         });
     }
 
-    ServiceManager manager;
+    SystemdNotifier manager;
 #ifdef Q_OS_UNIX
     const std::unique_ptr<ProcessSignals> processSignals = handleSignals(server, log, config->limits, HttpLimits{}, manager);
 #endif

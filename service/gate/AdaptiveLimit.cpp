@@ -13,7 +13,7 @@ constexpr double smallestShare = 1.0 / 32;
 
 } // namespace
 
-AdaptiveLimit::AdaptiveLimit(const ServiceLimits& limits, const HostLimit& ceiling)
+AdaptiveLimit::AdaptiveLimit(const ServicePolicy& limits, const HostLimit& ceiling)
     : m_ceiling(ceiling),
       m_answersForMore(limits.answersForAnotherLookup),
       m_quietPeriod(limits.quietPeriod),

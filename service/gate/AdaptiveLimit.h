@@ -1,7 +1,7 @@
 #pragma once
 
 #include "service/gate/HostLimit.h"
-#include "service/gate/ServiceLimits.h"
+#include "service/gate/ServicePolicy.h"
 
 #include <QString>
 
@@ -20,7 +20,7 @@ public:
     enum class Outcome {
         Answered, // a definite answer, in good time
         Unclear,  // an answer that tells nothing, or no answer: no evidence either way
-        Slow,     // took longer than ServiceLimits::slowAnswer
+        Slow,     // took longer than ServicePolicy::slowAnswer
         Throttled,
         Refused,
     };
@@ -31,7 +31,7 @@ public:
         qint64 at = 0;
     };
 
-    AdaptiveLimit(const ServiceLimits& limits, const HostLimit& ceiling);
+    AdaptiveLimit(const ServicePolicy& limits, const HostLimit& ceiling);
 
     // For the service's log: which host went down to what, and why.
     static QString notice(const QString& host, const HostLimit& limit, Outcome why,

@@ -18,7 +18,7 @@ QString pausedUntil(std::chrono::milliseconds pause)
 
 } // namespace
 
-HostGate::HostGate(const ServiceLimits& limits, std::unique_ptr<StartBudget> budget, QObject* parent)
+HostGate::HostGate(const ServicePolicy& limits, std::unique_ptr<StartBudget> budget, QObject* parent)
     : QObject(parent),
       m_limits(limits),
       m_budget(std::move(budget)),

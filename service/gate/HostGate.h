@@ -1,7 +1,7 @@
 #pragma once
 
 #include "service/gate/LookupPriority.h"
-#include "service/gate/ServiceLimits.h"
+#include "service/gate/ServicePolicy.h"
 #include "service/gate/StartBudget.h"
 
 #include "contract/Answer.h"
@@ -33,7 +33,7 @@ class HostGate : public QObject
     Q_OBJECT
 
 public:
-    HostGate(const ServiceLimits& limits, std::unique_ptr<StartBudget> budget, QObject* parent = nullptr);
+    HostGate(const ServicePolicy& limits, std::unique_ptr<StartBudget> budget, QObject* parent = nullptr);
 
     // Starts the lookup when its turn comes. A check waits at most as long as the
     // lookups ahead of it could take at the host's limit, each to its timeout; past
@@ -91,7 +91,7 @@ private:
     void pauseForTheDay();
     void abandonWaiting(const QString& reason);
 
-    ServiceLimits m_limits;
+    ServicePolicy m_limits;
     std::unique_ptr<StartBudget> m_budget;
     QElapsedTimer m_clock;
     std::map<Turn, QPointer<Lookup>> m_queue;

@@ -1,12 +1,12 @@
 #include "service/gate/HostLimit.h"
-#include "service/gate/ServiceLimits.h"
+#include "service/gate/ServicePolicy.h"
 
 #include <QLocale>
 
 #include <algorithm>
 #include <cmath>
 
-HostLimit HostLimit::ceilingOf(const ServiceLimits& limits)
+HostLimit HostLimit::ceilingOf(const ServicePolicy& limits)
 {
     return {limits.lookupsInFlightPerHost, double(limits.startsPerWindow)};
 }

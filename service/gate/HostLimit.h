@@ -4,17 +4,17 @@
 
 #include <chrono>
 
-struct ServiceLimits;
+struct ServicePolicy;
 
 // What one registry host is allowed at one moment: lookups at once, and starts
-// within the service's start window (ServiceLimits::startWindow).
+// within the service's start window (ServicePolicy::startWindow).
 struct HostLimit
 {
     int inFlight = 1;
     double startsPerWindow = 1;
 
     // The service's limits as they stand, for a host with no figures of its own.
-    static HostLimit ceilingOf(const ServiceLimits& limits);
+    static HostLimit ceilingOf(const ServicePolicy& limits);
 
     // The starts a sliding window counts, and how long that window is, for this
     // rate: 2.5 a second are 2 within 0.8 s, 0.5 a second 1 within 2 s.

@@ -4,7 +4,7 @@
 
 using namespace std::chrono;
 
-LocalStartBudget::LocalStartBudget(const ServiceLimits& limits, const HostLimit& ceiling)
+LocalStartBudget::LocalStartBudget(const ServicePolicy& limits, const HostLimit& ceiling)
     : m_limit(limits, ceiling), m_startWindow(limits.startWindow), m_arrivalMargin(limits.arrivalMargin)
 {
     m_clock.start();

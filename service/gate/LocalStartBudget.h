@@ -1,7 +1,7 @@
 #pragma once
 
 #include "service/gate/AdaptiveLimit.h"
-#include "service/gate/ServiceLimits.h"
+#include "service/gate/ServicePolicy.h"
 #include "service/gate/StartBudget.h"
 
 #include <QElapsedTimer>
@@ -14,7 +14,7 @@
 class LocalStartBudget : public StartBudget
 {
 public:
-    LocalStartBudget(const ServiceLimits& limits, const HostLimit& ceiling);
+    LocalStartBudget(const ServicePolicy& limits, const HostLimit& ceiling);
 
     void ask(std::function<void(StartDecision)> decided) override;
     void backOff(std::chrono::milliseconds pause) override;

@@ -3,7 +3,7 @@
 #include "service/state/AnswerStore.h"
 #include "service/registry/DnsEvidence.h"
 #include "service/registry/LookAhead.h"
-#include "service/registry/LookAheadRegistry.h"
+#include "service/registry/LookAheadTarget.h"
 #include "service/registry/RdapCanary.h"
 #include "service/registry/Registry.h"
 #include "service/registry/RegistryClient.h"
@@ -27,7 +27,7 @@ class Lookup;
 // Looks ahead for a run: its look-ahead's questions wait behind every check, and a
 // check that comes for the same name takes over. Says on stderr when a host is asked
 // more slowly; the look-ahead leaves a host alone that throttled or refused it.
-class LiveRegistry : public Registry, private LookAheadRegistry
+class LiveRegistry : public Registry, private LookAheadTarget
 {
 public:
     explicit LiveRegistry(const RegistryConfig& config);

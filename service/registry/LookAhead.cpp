@@ -1,7 +1,7 @@
 #include "service/registry/LookAhead.h"
 #include "contract/Wildcard.h"
 
-LookAhead::LookAhead(LookAheadRegistry& registry, SuffixChoice offered)
+LookAhead::LookAhead(LookAheadTarget& registry, SuffixChoice offered)
     : m_registry(registry), m_offered(std::move(offered))
 {
 }

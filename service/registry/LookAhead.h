@@ -1,7 +1,7 @@
 #pragma once
 
 #include "service/registry/DomainName.h"
-#include "service/registry/LookAheadRegistry.h"
+#include "service/registry/LookAheadTarget.h"
 #include "service/registry/SuffixChoice.h"
 
 #include <QHash>
@@ -21,7 +21,7 @@
 class LookAhead
 {
 public:
-    LookAhead(LookAheadRegistry& registry, SuffixChoice offered);
+    LookAhead(LookAheadTarget& registry, SuffixChoice offered);
 
     // The entries the run takes next, in order, as they stand in its work list
     // (wildcard entries not yet expanded). Names no longer among them are not asked.
@@ -54,7 +54,7 @@ private:
     void withdrawOutstanding(const Host& host);
     QString hostOf(const DomainName& name);
 
-    LookAheadRegistry& m_registry;
+    LookAheadTarget& m_registry;
     SuffixChoice m_offered;
     // A node's address stays put while others are added: a host being filled is
     // held by reference while its answers may fill others.

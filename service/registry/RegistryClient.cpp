@@ -95,7 +95,7 @@ HostGate* RegistryClient::gate(const QString& key, const RegistryRoute::Server& 
     HostGate*& hostGate = m_gates[key];
     if (hostGate)
         return hostGate;
-    ServiceLimits limits = m_config.limits;
+    ServicePolicy limits = m_config.limits;
     if (server.backOff > std::chrono::milliseconds(0))
         limits.defaultBackOff = server.backOff;
     std::unique_ptr<StartBudget> budget = m_config.state->startBudget(key, limits, server.ceiling);

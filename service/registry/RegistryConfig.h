@@ -3,8 +3,8 @@
 #include "core/HostPort.h"
 #include "net/DnsResolver.h"
 #include "net/DnsSetting.h"
-#include "service/state/LocalServiceState.h"
-#include "service/gate/ServiceLimits.h"
+#include "service/state/LocalStateBackend.h"
+#include "service/gate/ServicePolicy.h"
 #include "service/monitoring/ServiceMetrics.h"
 #include "service/registry/RegistryData.h"
 #include "service/registry/SuffixChoice.h"
@@ -25,10 +25,10 @@ struct RegistryConfig
     // By TLD; an empty URL or host switches that service off for the TLD.
     QHash<QString, QUrl> rdapOverrides;
     QHash<QString, HostPort> whoisOverrides;
-    ServiceLimits limits;
+    ServicePolicy limits;
     // Where the answers and each registry host's budget are kept: in this process,
     // unless several instances of the service share them.
-    std::shared_ptr<ServiceState> state = std::make_shared<LocalServiceState>();
+    std::shared_ptr<StateBackend> state = std::make_shared<LocalStateBackend>();
     // What /metrics shows, counted by the layers that see it happen.
     std::shared_ptr<ServiceMetrics> metrics = std::make_shared<ServiceMetrics>();
     // Whose delegations show names registered before a registry is asked. Off unless

@@ -14,7 +14,7 @@ namespace {
 // The operator's figures where it has any, the service's own limits elsewhere; a
 // server named in an option is the operator's of nobody.
 RegistryRoute::Server serverAt(const HostPort& address, QString name, const RegistryOperator* op,
-                               const ServiceLimits& limits)
+                               const ServicePolicy& limits)
 {
     RegistryRoute::Server server{address.text(), std::move(name), HostLimit::ceilingOf(limits), address.text()};
     if (!op)

@@ -8,7 +8,7 @@ constexpr qsizetype smallestSweep = 1024;
 
 } // namespace
 
-AnswerCache::AnswerCache(const ServiceLimits& limits)
+AnswerCache::AnswerCache(const ServicePolicy& limits)
     : m_limits(limits), m_sweepAt(smallestSweep)
 {
     m_usage->limit = m_limits.cacheEntries;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "contract/Answer.h"
-#include "service/gate/ServiceLimits.h"
+#include "service/gate/ServicePolicy.h"
 #include "service/monitoring/CacheUsage.h"
 
 #include <QHash>
@@ -14,12 +14,12 @@
 
 // Registry answers kept for a while, so that a wildcard run or a list checked
 // twice does not ask the registry twice. Times are milliseconds on the caller's
-// monotonic clock. Holds at most ServiceLimits::cacheEntries: a full cache drops
+// monotonic clock. Holds at most ServicePolicy::cacheEntries: a full cache drops
 // the answer used least recently for a new one.
 class AnswerCache
 {
 public:
-    explicit AnswerCache(const ServiceLimits& limits);
+    explicit AnswerCache(const ServicePolicy& limits);
 
     // For as long as AnswerStore::keepTime says, or for atMost when that is shorter.
     void insert(const QString& name, Answer answer, qint64 now,
@@ -42,7 +42,7 @@ private:
     void erase(QHash<QString, Entry>::iterator it);
     void dropExpired(qint64 now);
 
-    ServiceLimits m_limits;
+    ServicePolicy m_limits;
     QHash<QString, Entry> m_entries;
     // The names, the least recently used first.
     Order m_order;

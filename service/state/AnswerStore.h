@@ -1,7 +1,7 @@
 #pragma once
 
 #include "contract/Answer.h"
-#include "service/gate/ServiceLimits.h"
+#include "service/gate/ServicePolicy.h"
 #include "service/monitoring/CacheUsage.h"
 
 #include <QString>
@@ -38,7 +38,7 @@ public:
 
     // How long an answer is kept; not at all unless Free or Registered: "cannot tell"
     // is worth asking again.
-    static std::optional<std::chrono::milliseconds> keepTime(Answer answer, const ServiceLimits& limits)
+    static std::optional<std::chrono::milliseconds> keepTime(Answer answer, const ServicePolicy& limits)
     {
         if (answer == Answer::Free)
             return limits.freeCacheTime;

@@ -1,6 +1,6 @@
 #include "service/state/LocalAnswerStore.h"
 
-LocalAnswerStore::LocalAnswerStore(const ServiceLimits& limits)
+LocalAnswerStore::LocalAnswerStore(const ServicePolicy& limits)
     : m_cache(limits)
 {
     m_clock.start();

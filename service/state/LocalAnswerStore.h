@@ -2,7 +2,7 @@
 
 #include "service/state/AnswerCache.h"
 #include "service/state/AnswerStore.h"
-#include "service/gate/ServiceLimits.h"
+#include "service/gate/ServicePolicy.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
@@ -11,7 +11,7 @@
 class LocalAnswerStore : public AnswerStore
 {
 public:
-    explicit LocalAnswerStore(const ServiceLimits& limits);
+    explicit LocalAnswerStore(const ServicePolicy& limits);
 
     void find(const QString& name, std::function<void(std::optional<Answer>)> found) override;
     void insert(const QString& name, Answer answer) override;

@@ -19,15 +19,15 @@ using namespace std::chrono_literals;
 namespace {
 
 // The host at its limits from the start: two at a time, the look-ahead's one of them.
-ServiceLimits atTheCeiling()
+ServicePolicy atTheCeiling()
 {
-    ServiceLimits limits;
+    ServicePolicy limits;
     limits.answersForAnotherLookup = 0;
     return limits;
 }
 
 // .de at the fake registry, and no server for any other suffix.
-RegistryConfig fakeRegistry(const FakeRdapServer& rdap, const ServiceLimits& limits)
+RegistryConfig fakeRegistry(const FakeRdapServer& rdap, const ServicePolicy& limits)
 {
     RegistryConfig config;
     config.limits = limits;
@@ -49,7 +49,7 @@ ChosenService started(const ServiceChoice& choice, const RegistryConfig& config)
 // answers until the test releases them, unless told otherwise.
 struct Rig
 {
-    explicit Rig(bool builtIn, const ServiceLimits& limits = atTheCeiling())
+    explicit Rig(bool builtIn, const ServicePolicy& limits = atTheCeiling())
     {
         rdap.hold = true;
         if (!builtIn) {
@@ -194,7 +194,7 @@ void TestChosenService::lookAheadCostsNoAnswer()
     QFETCH(int, delay);
     QFETCH(int, strictInFlight);
     QFETCH(int, strictPerSecond);
-    ServiceLimits limits;
+    ServicePolicy limits;
     limits.lookupTimeout = 1s;
     limits.slowAnswer = 300ms;
     QStringList logged[2];

@@ -3,7 +3,7 @@
 #include "contract/CheckRequest.h"
 #include "contract/ResultPage.h"
 #include "contract/Suffixes.h"
-#include "platform/CheckAddress.h"
+#include "contract/CheckAddress.h"
 #include "service/CheckServer.h"
 #include "service/registry/DomainName.h"
 #include "service/registry/RegistryData.h"

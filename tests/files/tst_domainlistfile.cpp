@@ -1,5 +1,5 @@
 #include "files/DomainListFile.h"
-#include "files/SystemText.h"
+#include "files/SystemEncoding.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,7 +51,7 @@ void TestDomainListFile::readsLines_data()
     QTest::addColumn<qsizetype>("fieldCount");
 
     QTest::newRow("empty file") << QByteArray() << u""_s << qsizetype(0);
-    QTest::newRow("system encoding") << SystemText::encode(u"müller.de,b.de\r\n"_s)
+    QTest::newRow("system encoding") << SystemEncoding::encode(u"müller.de,b.de\r\n"_s)
                                      << u"müller.de\r\nb.de\r\n"_s << qsizetype(2);
     QTest::newRow("UTF-8 with mark") << QByteArray("\xef\xbb\xbf" "a.de\nb.de")
                                      << u"a.de\r\nb.de\r\n"_s << qsizetype(2);

@@ -1,5 +1,5 @@
 // The check address the window navigates to, for any server setting and any entry.
-#include "platform/CheckAddress.h"
+#include "contract/CheckAddress.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 #include <QUrl>

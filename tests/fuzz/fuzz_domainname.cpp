@@ -1,5 +1,5 @@
 // The service's reading of a check request: the query decoded, the entry validated.
-#include "platform/CheckAddress.h"
+#include "contract/CheckAddress.h"
 #include "service/CheckServer.h"
 #include "service/registry/DomainName.h"
 #include "service/http/HttpRequest.h"

@@ -1,4 +1,4 @@
-#include "platform/CheckAddress.h"
+#include "contract/CheckAddress.h"
 #include "platform/network/CurlBrowser.h"
 
 #include <QDir>

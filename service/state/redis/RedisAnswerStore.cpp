@@ -33,7 +33,7 @@ bool sameSignature(const QByteArray& one, const QByteArray& other)
 
 } // namespace
 
-RedisAnswerStore::RedisAnswerStore(RedisConnection& redis, const ServiceLimits& limits, QByteArray secret,
+RedisAnswerStore::RedisAnswerStore(RedisConnection& redis, const ServicePolicy& limits, QByteArray secret,
                                    QByteArray registries)
     : m_redis(redis), m_limits(limits), m_secret(std::move(secret)), m_registries(std::move(registries)),
       m_own(limits)

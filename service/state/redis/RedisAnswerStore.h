@@ -21,7 +21,7 @@ class RedisAnswerStore : public QObject, public AnswerStore
 
 public:
     // registries: RegistryClient::fingerprint().
-    RedisAnswerStore(RedisConnection& redis, const ServiceLimits& limits, QByteArray secret, QByteArray registries);
+    RedisAnswerStore(RedisConnection& redis, const ServicePolicy& limits, QByteArray secret, QByteArray registries);
 
     void find(const QString& name, std::function<void(std::optional<Answer>)> found) override;
     void insert(const QString& name, Answer answer) override;
@@ -43,7 +43,7 @@ private:
     std::optional<Answer> believed(const QByteArray& key, const QByteArray& value, qint64 timeToLive) const;
 
     RedisConnection& m_redis;
-    ServiceLimits m_limits;
+    ServicePolicy m_limits;
     QByteArray m_secret;
     QByteArray m_registries;
     LocalAnswerStore m_own;

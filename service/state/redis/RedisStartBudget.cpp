@@ -96,7 +96,7 @@ QByteArray number(qint64 value)
 } // namespace
 
 RedisStartBudget::RedisStartBudget(RedisConnection& redis, const QString& host,
-                                   const ServiceLimits& limits, const HostLimit& ceiling, int instances)
+                                   const ServicePolicy& limits, const HostLimit& ceiling, int instances)
     : m_redis(redis),
       m_startsKey(RedisKeys::host(host, "starts")),
       m_leasesKey(RedisKeys::host(host, "leases")),

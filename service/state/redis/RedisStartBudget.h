@@ -33,7 +33,7 @@ public:
     // A lease outlives its lookup, which ends by its deadline, by this much.
     static constexpr std::chrono::milliseconds leaseMargin{1000};
 
-    RedisStartBudget(RedisConnection& redis, const QString& host, const ServiceLimits& limits,
+    RedisStartBudget(RedisConnection& redis, const QString& host, const ServicePolicy& limits,
                      const HostLimit& ceiling, int instances);
 
     void ask(std::function<void(StartDecision)> decided) override;
@@ -67,7 +67,7 @@ private:
     QByteArray m_queueKey;
     QByteArray m_seenKey;
     QByteArray m_slowedKey;
-    ServiceLimits m_limits;
+    ServicePolicy m_limits;
     // The whole host's, which the shared budget counts against.
     AdaptiveLimit m_limit;
     QByteArray m_ticketPrefix;

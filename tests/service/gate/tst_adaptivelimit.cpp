@@ -79,7 +79,7 @@ void TestAdaptiveLimit::adaptsToTheAnswers()
     QFETCH(QString, events);
     QFETCH(int, inFlight);
     QFETCH(double, starts);
-    AdaptiveLimit limit(ServiceLimits(), HostLimit{2, 5});
+    AdaptiveLimit limit(ServicePolicy(), HostLimit{2, 5});
     const qint64 at = play(limit, events);
     QCOMPARE(limit.now(at).inFlight, inFlight);
     QCOMPARE(limit.now(at).startsPerWindow, starts);
@@ -88,7 +88,7 @@ void TestAdaptiveLimit::adaptsToTheAnswers()
 // As another instance's throttle comes through Redis: only a later one than known counts.
 void TestAdaptiveLimit::aLaterThrottleElsewhereIsTaken()
 {
-    AdaptiveLimit limit(ServiceLimits(), HostLimit{2, 5});
+    AdaptiveLimit limit(ServicePolicy(), HostLimit{2, 5});
     play(limit, QStringLiteral("20A"));
     limit.adopt({0.5, morning});
     QCOMPARE(limit.now(morning).inFlight, 1);

@@ -19,7 +19,7 @@ private slots:
 // Starts beyond the cap wait for the oldest of the day to be a day old, and say so.
 void TestDailyCap::capHoldsForTheDay()
 {
-    ServiceLimits limits;
+    ServicePolicy limits;
     limits.startsPerWindow = 100;
     limits.lookupsInFlightPerHost = 10;
     limits.answersForAnotherLookup = 0;

@@ -66,7 +66,7 @@ struct Gate
         }
     }
 
-    ServiceLimits limits;
+    ServicePolicy limits;
     DeadlineQueue deadlines;
     QStringList sent;
     LocalStartBudget* budget = nullptr;

@@ -12,9 +12,9 @@ namespace {
 
 // A budget whose window, and its margin, outlast any test: a start never leaves it by
 // itself. The host at its limits from the start.
-ServiceLimits limits(int inFlight, int startsPerWindow)
+ServicePolicy limits(int inFlight, int startsPerWindow)
 {
-    ServiceLimits limits;
+    ServicePolicy limits;
     limits.lookupsInFlightPerHost = inFlight;
     limits.startsPerWindow = startsPerWindow;
     limits.startWindow = 1h;
@@ -26,7 +26,7 @@ ServiceLimits limits(int inFlight, int startsPerWindow)
 // A budget with the limits as its host's ceiling.
 struct Budget : LocalStartBudget
 {
-    explicit Budget(const ServiceLimits& limits) : LocalStartBudget(limits, HostLimit::ceilingOf(limits)) {}
+    explicit Budget(const ServicePolicy& limits) : LocalStartBudget(limits, HostLimit::ceilingOf(limits)) {}
 };
 
 } // namespace
@@ -120,7 +120,7 @@ void TestStartBudget::startsWhileLookupsAreFewer()
 
 void TestStartBudget::waitsForTheWindow()
 {
-    const ServiceLimits twoAnHour = limits(10, 2);
+    const ServicePolicy twoAnHour = limits(10, 2);
     Budget budget(twoAnHour);
     QCOMPARE(budget.decide().verdict, Verdict::Start);
     QCOMPARE(budget.decide().verdict, Verdict::Start);

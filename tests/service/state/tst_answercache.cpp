@@ -44,7 +44,7 @@ void TestAnswerCache::cacheExpires()
     QFETCH(qint64, atMost);
     QFETCH(qint64, askedAt);
     QFETCH(bool, kept);
-    const ServiceLimits limits;
+    const ServicePolicy limits;
     AnswerCache cache(limits);
     cache.insert(QStringLiteral("beispiel.de"), answer, 0,
                  atMost < 0 ? std::nullopt : std::optional(std::chrono::milliseconds(atMost)));
@@ -76,7 +76,7 @@ void TestAnswerCache::leastRecentlyUsedGoesFirst()
     QFETCH(QStringList, steps);
     QFETCH(QStringList, kept);
     QFETCH(quint64, dropped);
-    ServiceLimits limits;
+    ServicePolicy limits;
     limits.cacheEntries = limit;
     AnswerCache cache(limits);
     qint64 now = 0;

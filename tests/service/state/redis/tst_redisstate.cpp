@@ -29,9 +29,9 @@ const QString host = QStringLiteral("rdap.beispiel.test:443");
 const QByteArray leasesKey = "avelin:host:{" + host.toUtf8() + "}:leases";
 
 // The limits with only these two changed, each host at them from the start.
-ServiceLimits limitsWith(int inFlight, int startsPerWindow)
+ServicePolicy limitsWith(int inFlight, int startsPerWindow)
 {
-    ServiceLimits limits;
+    ServicePolicy limits;
     limits.lookupsInFlightPerHost = inFlight;
     limits.startsPerWindow = startsPerWindow;
     limits.answersForAnotherLookup = 0;
@@ -90,7 +90,7 @@ QByteArray answerKey(const QString& name)
 // One instance of the service as far as the shared state goes: its own connection.
 struct Instance
 {
-    explicit Instance(const RedisAddress& address, const ServiceLimits& limits = {}, int instances = 1,
+    explicit Instance(const RedisAddress& address, const ServicePolicy& limits = {}, int instances = 1,
                       const QByteArray& key = secret, const QByteArray& servers = registries)
         : redis(address),
           answers(redis, limits, key, servers),
@@ -108,7 +108,7 @@ struct Instance
 class Instances
 {
 public:
-    Instances(const RedisAddress& address, int count, const ServiceLimits& limits = {})
+    Instances(const RedisAddress& address, int count, const ServicePolicy& limits = {})
     {
         for (int i = 0; i < count; ++i)
             m_instances.push_back(std::make_unique<Instance>(address, limits, count));
@@ -354,7 +354,7 @@ void TestRedisState::answersAreShared_data()
     QTest::addColumn<qint64>("atMost"); // -1: the answer's own time
     QTest::addColumn<qint64>("lifetime"); // 0: not kept
 
-    const ServiceLimits limits;
+    const ServicePolicy limits;
     const qint64 day = limits.registeredCacheTime.count();
     QTest::newRow("free") << Answer::Free << qint64(-1) << qint64(limits.freeCacheTime.count());
     QTest::newRow("registered") << Answer::Registered << qint64(-1) << day;
@@ -429,7 +429,7 @@ void TestRedisState::sharedAnswerNeedsItsProof_data()
     QTest::addColumn<QByteArrayList>("then"); // "KEY" for the answer's key, "VALUE" for its value
     QTest::addColumn<bool>("believed");
 
-    const ServiceLimits limits;
+    const ServicePolicy limits;
     const QByteArray freeTime = QByteArray::number(limits.freeCacheTime.count());
     const QByteArray dayAndHour = QByteArray::number((limits.registeredCacheTime + 1h).count());
     const QByteArray thirtyOneYears = QByteArray::number(qint64(31) * 365 * 24 * 3600);
@@ -531,7 +531,7 @@ void TestRedisState::passwordIsSent()
 
 void TestRedisState::startsPerWindowAcrossInstances()
 {
-    ServiceLimits limits = limitsWith(100, 5);
+    ServicePolicy limits = limitsWith(100, 5);
     limits.startWindow = 1h;
     Instances instances(m_server->address(), 3, limits);
     QTRY_VERIFY(instances.areUp());
@@ -603,7 +603,7 @@ void TestRedisState::aTurnNotTakenPasses()
 // An instance that dies holds its slots only until their leases run out.
 void TestRedisState::leaseOfADeadInstanceExpires()
 {
-    ServiceLimits limits = limitsWith(2, 100);
+    ServicePolicy limits = limitsWith(2, 100);
     // Its leases end 2 s after they began.
     limits.lookupTimeout = 1s;
     Instance survivor(m_server->address(), limits);
@@ -683,7 +683,7 @@ void TestRedisState::shareOfTheLimits()
 
 void TestRedisState::redisGoneKeepsTheShare()
 {
-    Instance one(m_server->address(), ServiceLimits(), 3);
+    Instance one(m_server->address(), ServicePolicy(), 3);
     QTRY_VERIFY(one.redis.isUp());
     m_server->kill();
     QTRY_VERIFY(!one.redis.isUp());
@@ -699,7 +699,7 @@ void TestRedisState::redisGoneKeepsTheShare()
 // instance's own share before the shared budget is used again.
 void TestRedisState::sharedAgainOnceAloneHasEnded()
 {
-    const ServiceLimits limits = limitsWith(2, 100);
+    const ServicePolicy limits = limitsWith(2, 100);
     Instance one(m_server->address(), limits, 2);
     QTRY_VERIFY(one.redis.isUp());
     m_server->kill();

@@ -1,4 +1,4 @@
-#include "platform/CheckAddress.h"
+#include "contract/CheckAddress.h"
 #include "contract/CheckRequest.h"
 #include "contract/ResultPage.h"
 #include "core/AddressRule.h"

@@ -7,12 +7,12 @@
 // Tells systemd how avelin-server is (sd_notify, for Type=notify): ready once it
 // listens, alive at half the watchdog interval while its event loop turns, stopping
 // once asked to. Does nothing where no service manager listens, or without libsystemd.
-class ServiceManager : public QObject
+class SystemdNotifier : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit ServiceManager(QObject* parent = nullptr);
+    explicit SystemdNotifier(QObject* parent = nullptr);
 
     // status: one line that systemctl status shows.
     void ready(const QString& status);

@@ -8,11 +8,11 @@ class Registry;
 
 // The check service inside this program: the entry is read as a name and the
 // registry asked, as the service does for a check address.
-class ServiceChecker : public Checker
+class InProcessChecker : public Checker
 {
 public:
-    explicit ServiceChecker(std::unique_ptr<Registry> registry);
-    ~ServiceChecker() override;
+    explicit InProcessChecker(std::unique_ptr<Registry> registry);
+    ~InProcessChecker() override;
 
     // The registry's own gates hold back what a host is not to get yet.
     int capacity() const override;

@@ -1,4 +1,4 @@
-#include "cli/ServiceChecker.h"
+#include "cli/InProcessChecker.h"
 
 #include "service/registry/DomainName.h"
 #include "service/registry/Registry.h"
@@ -7,16 +7,16 @@
 
 #include <limits>
 
-ServiceChecker::ServiceChecker(std::unique_ptr<Registry> registry) : m_registry(std::move(registry)) {}
+InProcessChecker::InProcessChecker(std::unique_ptr<Registry> registry) : m_registry(std::move(registry)) {}
 
-ServiceChecker::~ServiceChecker() = default;
+InProcessChecker::~InProcessChecker() = default;
 
-int ServiceChecker::capacity() const
+int InProcessChecker::capacity() const
 {
     return std::numeric_limits<int>::max();
 }
 
-void ServiceChecker::check(const QString&, const DomainName& name, Done done)
+void InProcessChecker::check(const QString&, const DomainName& name, Done done)
 {
     if (const std::optional<Answer> rejection = name.rejection()) {
         done(*rejection, AnswerSource::None, QString(), {});

@@ -7,10 +7,10 @@
 #include <functional>
 
 // What the look-ahead asks of the registry it looks ahead for.
-class LookAheadRegistry
+class LookAheadTarget
 {
 public:
-    virtual ~LookAheadRegistry() = default;
+    virtual ~LookAheadTarget() = default;
 
     // Asks about the name behind every check, unless its answer is kept or it is
     // being asked already. done comes once nothing more will be asked for it,

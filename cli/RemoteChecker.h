@@ -5,7 +5,7 @@
 #include "core/Result.h"
 #include "net/CurlMulti.h"
 #include "net/CurlTransfer.h"
-#include "platform/CheckAddress.h"
+#include "contract/CheckAddress.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -27,13 +27,13 @@
 // every check for as long as the service asks, and no more go out at once than were
 // then being answered; it never ends a check unless the wait would outlast the time
 // a check is given. Entries that are no name to ask about are answered here, never sent.
-class ServerChecker : public QObject, public Checker
+class RemoteChecker : public QObject, public Checker
 {
     Q_OBJECT
 
 public:
-    ServerChecker(const CheckAddress& service, int connections, QObject* parent = nullptr);
-    ~ServerChecker() override;
+    RemoteChecker(const CheckAddress& service, int connections, QObject* parent = nullptr);
+    ~RemoteChecker() override;
 
     int capacity() const override { return int(m_connections.size()); }
     void check(const QString& entry, const DomainName& name, Done done) override;

@@ -7,10 +7,10 @@
 // The system's 8-bit encoding (the ANSI code page on Windows, UTF-8 elsewhere): the
 // program writes its files in it, without a byte-order mark. (Domain lists are read by
 // ListDecoder, which takes UTF-8 and Windows-1252 alike.)
-namespace SystemText {
+namespace SystemEncoding {
 
 inline constexpr QStringConverter::Encoding encoding = QStringConverter::System;
 
 QByteArray encode(QStringView text);
 
-} // namespace SystemText
+} // namespace SystemEncoding

@@ -1,8 +1,8 @@
-#include "files/SystemText.h"
+#include "files/SystemEncoding.h"
 
 #include <QStringEncoder>
 
-namespace SystemText {
+namespace SystemEncoding {
 
 QByteArray encode(QStringView text)
 {
@@ -11,4 +11,4 @@ QByteArray encode(QStringView text)
     return encoder.encode(text);
 }
 
-} // namespace SystemText
+} // namespace SystemEncoding

@@ -1,13 +1,13 @@
-#include "service/state/LocalServiceState.h"
+#include "service/state/LocalStateBackend.h"
 #include "service/state/LocalAnswerStore.h"
 #include "service/gate/LocalStartBudget.h"
 
-std::unique_ptr<AnswerStore> LocalServiceState::answerStore(const ServiceLimits& limits, const QByteArray&)
+std::unique_ptr<AnswerStore> LocalStateBackend::answerStore(const ServicePolicy& limits, const QByteArray&)
 {
     return std::make_unique<LocalAnswerStore>(limits);
 }
 
-std::unique_ptr<StartBudget> LocalServiceState::startBudget(const QString&, const ServiceLimits& limits,
+std::unique_ptr<StartBudget> LocalStateBackend::startBudget(const QString&, const ServicePolicy& limits,
                                                            const HostLimit& ceiling)
 {
     return std::make_unique<LocalStartBudget>(limits, ceiling);

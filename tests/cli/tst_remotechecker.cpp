@@ -1,7 +1,7 @@
 #include "cli/CheckQueue.h"
 #include "cli/NameInput.h"
 #include "cli/ResultSink.h"
-#include "cli/ServerChecker.h"
+#include "cli/RemoteChecker.h"
 #include "contract/AnswerJson.h"
 #include "service/CheckServer.h"
 #include "tests/service/FakeCheckService.h"
@@ -40,11 +40,11 @@ struct Rig
         : checker(*CheckAddress::fromServerAddress(service), connections),
           input(std::move(*NameInput::open(names))), queue(*input, checker, sink, {})
     {
-        QObject::connect(&checker, &ServerChecker::failed, [this](const QString& reason) { failures.append(reason); });
+        QObject::connect(&checker, &RemoteChecker::failed, [this](const QString& reason) { failures.append(reason); });
         queue.start();
     }
 
-    ServerChecker checker;
+    RemoteChecker checker;
     RecordingSink sink;
     std::unique_ptr<NameInput> input;
     CheckQueue queue;
@@ -85,7 +85,7 @@ QStringList sorted(QStringList list)
 
 } // namespace
 
-class TestServerChecker : public QObject
+class TestRemoteChecker : public QObject
 {
     Q_OBJECT
 
@@ -99,7 +99,7 @@ private slots:
 
 // The three names, first frei.de alone, then the others at once; "SERVICE" stands for
 // the fake's address, a reason ending in "…" for any that begins so.
-void TestServerChecker::readsOnlyItsOwnAnswers_data()
+void TestRemoteChecker::readsOnlyItsOwnAnswers_data()
 {
     QTest::addColumn<bool>("hasApi");
     QTest::addColumn<Behaviour>("behaviour");
@@ -161,7 +161,7 @@ void TestServerChecker::readsOnlyItsOwnAnswers_data()
                                     << api(names);
 }
 
-void TestServerChecker::readsOnlyItsOwnAnswers()
+void TestRemoteChecker::readsOnlyItsOwnAnswers()
 {
     QFETCH(bool, hasApi);
     QFETCH(Behaviour, behaviour);
@@ -198,7 +198,7 @@ void TestServerChecker::readsOnlyItsOwnAnswers()
 
 // A 429 to a second request in flight: every name gets its answer, and from the first
 // 429 on no more go out at once than the service takes.
-void TestServerChecker::strictServiceLosesNoAnswer()
+void TestRemoteChecker::strictServiceLosesNoAnswer()
 {
     constexpr int connections = 4;
     FakeCheckService service;
@@ -221,7 +221,7 @@ void TestServerChecker::strictServiceLosesNoAnswer()
 
 // avelin-server itself, which lets a client have one check open: beyond it a 429 with
 // Retry-After. Every name is answered, and asked of the registry once.
-void TestServerChecker::serviceKeepsItsShare()
+void TestRemoteChecker::serviceKeepsItsShare()
 {
     FakeRdapServer registry;
     registry.delay = std::chrono::milliseconds(200);
@@ -246,7 +246,7 @@ void TestServerChecker::serviceKeepsItsShare()
 }
 
 // Told to come back in an hour, a run does not wait: the names it could not ask end at once.
-void TestServerChecker::longPauseEndsTheRunAtOnce()
+void TestRemoteChecker::longPauseEndsTheRunAtOnce()
 {
     FakeCheckService service;
     service.strictInFlight = 1;
@@ -272,5 +272,5 @@ void TestServerChecker::longPauseEndsTheRunAtOnce()
     QCOMPARE(rig.failures.size(), 1);
 }
 
-QTEST_GUILESS_MAIN(TestServerChecker)
-#include "tst_serverchecker.moc"
+QTEST_GUILESS_MAIN(TestRemoteChecker)
+#include "tst_remotechecker.moc"

@@ -1,4 +1,4 @@
-#include "cli/ServerChecker.h"
+#include "cli/RemoteChecker.h"
 
 #include "cli/ApiReply.h"
 #include "cli/RedirectReply.h"
@@ -25,7 +25,7 @@ constexpr std::chrono::seconds longestPause = 24h;
 
 } // namespace
 
-ServerChecker::ServerChecker(const CheckAddress& service, int connections, QObject* parent)
+RemoteChecker::RemoteChecker(const CheckAddress& service, int connections, QObject* parent)
     : QObject(parent), m_service(service), m_allowed(connections)
 {
     for (int i = 0; i < connections; ++i) {
@@ -40,12 +40,12 @@ ServerChecker::ServerChecker(const CheckAddress& service, int connections, QObje
     }
     m_quietEnds.setSingleShot(true);
     m_quietEnds.setTimerType(Qt::PreciseTimer);
-    connect(&m_quietEnds, &QTimer::timeout, this, &ServerChecker::sendWaiting);
+    connect(&m_quietEnds, &QTimer::timeout, this, &RemoteChecker::sendWaiting);
 }
 
-ServerChecker::~ServerChecker() = default;
+RemoteChecker::~RemoteChecker() = default;
 
-void ServerChecker::check(const QString& entry, const DomainName& name, Done done)
+void RemoteChecker::check(const QString& entry, const DomainName& name, Done done)
 {
     // Nothing a registry could be asked about: the service would only say the same.
     if (const std::optional<Answer> rejection = name.rejection()) {
@@ -56,7 +56,7 @@ void ServerChecker::check(const QString& entry, const DomainName& name, Done don
     sendWaiting();
 }
 
-void ServerChecker::sendWaiting()
+void RemoteChecker::sendWaiting()
 {
     if (!m_quietUntil.hasExpired()) {
         // Again, from every call: a timer may also run out a little early.
@@ -84,7 +84,7 @@ void ServerChecker::sendWaiting()
     }
 }
 
-void ServerChecker::send(Connection& connection, Pending pending)
+void RemoteChecker::send(Connection& connection, Pending pending)
 {
     if (!pending.sent.isValid())
         pending.sent.start();
@@ -108,7 +108,7 @@ void ServerChecker::send(Connection& connection, Pending pending)
     }
 }
 
-void ServerChecker::answered(Connection& connection, const Result<CurlTransfer::Response>& response)
+void RemoteChecker::answered(Connection& connection, const Result<CurlTransfer::Response>& response)
 {
     Pending pending = std::exchange(connection.pending, {});
     // A response that came, though it could not be read (far longer than any answer
@@ -133,7 +133,7 @@ void ServerChecker::answered(Connection& connection, const Result<CurlTransfer::
     sendWaiting();
 }
 
-void ServerChecker::apiAnswered(Pending pending, const ServerReply& reply)
+void RemoteChecker::apiAnswered(Pending pending, const ServerReply& reply)
 {
     if (reply.kind != ServerReply::Kind::NoApi) {
         if (m_contract == Contract::Unknown)
@@ -151,7 +151,7 @@ void ServerChecker::apiAnswered(Pending pending, const ServerReply& reply)
     m_waiting.push_front(std::move(pending));
 }
 
-void ServerChecker::busy(Pending pending, const CurlTransfer::Response& response)
+void RemoteChecker::busy(Pending pending, const CurlTransfer::Response& response)
 {
     // Those still under way were let in: no more go out at once from now on.
     m_allowed = std::clamp(underWay(), 1, m_allowed);
@@ -172,13 +172,13 @@ void ServerChecker::busy(Pending pending, const CurlTransfer::Response& response
         cannotTell(pending.done, m_quietReason);
 }
 
-bool ServerChecker::mayWait(const Pending& pending) const
+bool RemoteChecker::mayWait(const Pending& pending) const
 {
     const qint64 waited = pending.sent.isValid() ? pending.sent.elapsed() : 0;
     return waited + m_quietUntil.remainingTime() <= serviceTimeout.count();
 }
 
-void ServerChecker::finish(const Pending& pending, const ServerReply& reply)
+void RemoteChecker::finish(const Pending& pending, const ServerReply& reply)
 {
     if (reply.kind == ServerReply::Kind::Answered)
         pending.done(reply.answer, reply.source, reply.reason, reply.details);
@@ -186,14 +186,14 @@ void ServerChecker::finish(const Pending& pending, const ServerReply& reply)
         cannotTell(pending.done, reply.reason);
 }
 
-void ServerChecker::cannotTell(const Done& done, const QString& failure)
+void RemoteChecker::cannotTell(const Done& done, const QString& failure)
 {
     report(failure);
     done(Answer::Unknown, AnswerSource::None,
          AnswerReasons::oneLine(QStringLiteral("Prüfdienst %1: %2").arg(m_service.serverAddress(), failure)), {});
 }
 
-void ServerChecker::report(const QString& reason)
+void RemoteChecker::report(const QString& reason)
 {
     if (std::exchange(m_reported, true))
         return;

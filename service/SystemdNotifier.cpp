@@ -1,4 +1,4 @@
-#include "service/ServiceManager.h"
+#include "service/SystemdNotifier.h"
 
 #ifdef AVELIN_SYSTEMD
 #include <systemd/sd-daemon.h>
@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-ServiceManager::ServiceManager(QObject* parent) : QObject(parent)
+SystemdNotifier::SystemdNotifier(QObject* parent) : QObject(parent)
 {
 #ifdef AVELIN_SYSTEMD
     // A ping from the event loop itself: a loop that hangs no longer pings, and systemd
@@ -20,19 +20,19 @@ ServiceManager::ServiceManager(QObject* parent) : QObject(parent)
 #endif
 }
 
-void ServiceManager::ready(const QString& status)
+void SystemdNotifier::ready(const QString& status)
 {
     notify("READY=1\nSTATUS=" + status.toUtf8());
     if (m_watchdog.interval() > 0)
         m_watchdog.start();
 }
 
-void ServiceManager::stopping()
+void SystemdNotifier::stopping()
 {
     notify(QByteArrayLiteral("STOPPING=1"));
 }
 
-void ServiceManager::notify([[maybe_unused]] const QByteArray& state)
+void SystemdNotifier::notify([[maybe_unused]] const QByteArray& state)
 {
 #ifdef AVELIN_SYSTEMD
     sd_notify(0, state.constData());

@@ -5,7 +5,7 @@
 #include <chrono>
 
 // How politely the service treats the registries, and how long it trusts an answer.
-struct ServiceLimits
+struct ServicePolicy
 {
     // From the start of a lookup, when it is sent; its wait for the host's turn has a
     // bound of its own, which grows with the queue ahead of it.
