@@ -86,6 +86,8 @@ private slots:
     void stopAnswersEveryRequestRead();
     void pageFiles_data();
     void pageFiles();
+    void wildcardIsTheServersOwn_data();
+    void wildcardIsTheServersOwn();
 };
 
 void TestWebRoutes::domains_data()
@@ -371,7 +373,7 @@ void TestWebRoutes::lists_data()
     QTest::newRow("a thousand") << thousand + "mein.*" << QByteArray() << 200
                                 << QStringList() << "";
     QTest::newRow("one more") << thousand + "x.de\nmein.*" << QByteArray() << 413 << QStringList()
-                              << "Die Liste steht für 1.001 Namen (name.* für zehn); auf einmal werden höchstens "
+                              << "Die Liste steht für 1.001 Namen (jedes name.* für 10); auf einmal werden höchstens "
                                  "1.000 geprüft. Bitte in Teilen prüfen.";
     QTest::newRow("from another site") << QByteArray("a.de") << QByteArray("Sec-Fetch-Site: cross-site\r\n") << 403
                                        << QStringList() << "Von einer Seite einer anderen Website";
@@ -581,6 +583,55 @@ void TestWebRoutes::pageFiles()
     QVERIFY2(response.body.contains(part), response.body.constData());
     if (status == 200 && !path.startsWith("/avelin/"))
         verifyPageHeaders(response);
+}
+
+// name.* stands for the name under the server's own suffixes, the window's ten unless
+// --suffixes names others, and every text that says so names them.
+void TestWebRoutes::wildcardIsTheServersOwn_data()
+{
+    QTest::addColumn<QString>("suffixes");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("words");
+
+    QTest::newRow("the ten") << QString() << QStringList{u"mein.de"_s, u"mein.com"_s, u"mein.net"_s, u"mein.org"_s,
+                                                        u"mein.info"_s, u"mein.biz"_s, u"mein.ws"_s, u"mein.us"_s,
+                                                        u"mein.ag"_s, u"mein.as"_s}
+                             << "unter den Endungen .de, .com, .net, .org, .info, .biz, .ws, .us, .ag und .as";
+    QTest::newRow("every suffix: still the ten") << u"all"_s << QStringList{u"mein.de"_s, u"mein.com"_s, u"mein.net"_s,
+                                                                           u"mein.org"_s, u"mein.info"_s, u"mein.biz"_s,
+                                                                           u"mein.ws"_s, u"mein.us"_s, u"mein.ag"_s,
+                                                                           u"mein.as"_s}
+                                                 << "unter den Endungen .de, .com, .net, .org, .info, .biz, .ws, .us, .ag und .as";
+    QTest::newRow("a list") << u"de,eu,co.uk,xn--p1ai"_s
+                            << QStringList{u"mein.de"_s, u"mein.eu"_s, u"mein.co.uk"_s, u"mein.xn--p1ai"_s}
+                            << "unter den Endungen .de, .eu, .co.uk und .рф";
+    QTest::newRow("one") << u"eu"_s << QStringList{u"mein.eu"_s} << "unter der Endung .eu";
+}
+
+void TestWebRoutes::wildcardIsTheServersOwn()
+{
+    QFETCH(QString, suffixes);
+    QFETCH(QStringList, names);
+    QFETCH(QString, words);
+    RegistryConfig config{QFINDTESTDATA("../data/registered.txt"), {}, {}, {}};
+    if (!suffixes.isEmpty()) {
+        Result<SuffixChoice> choice = SuffixChoice::parse(suffixes, config.data);
+        QVERIFY2(choice, qPrintable(choice.reason()));
+        config.suffixes = *choice;
+    }
+    CheckServer server(config);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = server.serverPort();
+
+    const RawResponse listed = post(port, "/api/v1/lists", "mein.*");
+    QCOMPARE(objectOf(listed).value(u"names"_s).toVariant().toStringList(), names);
+    const RawResponse wildcard = ask(port, RawHttpConnection::request("/api/v1/domains/mein.*"));
+    QCOMPARE(objectOf(wildcard).value(u"reason"_s).toString(),
+             u"name.* steht für den Namen %1; jeder wird für sich gefragt"_s.arg(words));
+    for (const QByteArray path : {"/", "/api/"}) {
+        const QString page = QString::fromUtf8(ask(port, RawHttpConnection::request(path)).body).simplified();
+        QVERIFY2(page.contains(u"für den Namen "_s + words) && !page.contains(u"{{"_s), qPrintable(page));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWebRoutes)
