@@ -12,6 +12,7 @@ const QList<PageFiles::Route>& PageFiles::routes()
         {"/", "index.html", "text/html; charset=utf-8"},
         {"/avelin.css", "avelin.css", "text/css; charset=utf-8"},
         {"/avelin.js", "avelin.js", "text/javascript; charset=utf-8"},
+        {"/checks.js", "checks.js", "text/javascript; charset=utf-8"},
         {"/api/", "api.html", "text/html; charset=utf-8"},
         {"/api", "api.html", "text/html; charset=utf-8"},
     };

@@ -1,17 +1,16 @@
 #include "service/CheckServer.h"
-#include "service/http/AccessLog.h"
 #include "service/registry/LiveRegistry.h"
 #include "service/web/ClientShare.h"
 #include "service/web/EntryCheck.h"
 #include "service/web/FormCheck.h"
 #include "tests/service/FakeRegistries.h"
+#include "tests/service/LoggedServer.h"
 #include "tests/service/RawHttpConnection.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -41,10 +40,7 @@ RawResponse ask(quint16 port, const QByteArray& bytes)
 RawResponse post(quint16 port, const QByteArray& path, const QByteArray& body,
                  const QByteArray& extraHeaders = QByteArray())
 {
-    return ask(port, RawHttpConnection::request(path, extraHeaders + "Content-Length: "
-                                                          + QByteArray::number(body.size()) + "\r\n",
-                                                "POST")
-                         + body);
+    return ask(port, RawHttpConnection::post(path, body, extraHeaders));
 }
 
 QJsonObject objectOf(const RawResponse& response)
@@ -271,9 +267,7 @@ void TestWebRoutes::batchLeavesItsClientRoom()
         names += (i ? ",\"b" : "\"b") + QByteArray::number(i) + ".com\"";
     names += "]}";
     RawHttpConnection batch(port);
-    batch.send(RawHttpConnection::request("/api/v1/domains",
-                                          "Content-Length: " + QByteArray::number(names.size()) + "\r\n", "POST")
-               + names);
+    batch.send(RawHttpConnection::post("/api/v1/domains", names));
     QTRY_COMPARE(rig.rdap.inFlight(), ClientShare::mostPerList);
     constexpr int singles = CheckServer::defaultClientChecks - ClientShare::mostPerList;
     std::vector<std::unique_ptr<RawHttpConnection>> connections;
@@ -485,13 +479,9 @@ void TestWebRoutes::stopAnswersEveryRequestRead()
 {
     Rig rig;
     rig.answerOneAtATime(300ms);
-    QTemporaryDir dir;
-    const QString logPath = dir.filePath(u"access.log"_s);
-    Result<std::unique_ptr<AccessLog>> log = AccessLog::open(logPath);
-    QVERIFY(log);
-    CheckServer server(rig.config);
-    server.setAccessLog(std::move(*log));
-    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    LoggedServer logged(rig.config);
+    QVERIFY(logged.listening);
+    CheckServer& server = logged.server;
     QSignalSpy stopped(&server, &CheckServer::stopped);
     const quint16 port = server.serverPort();
     constexpr int gets = 12;
@@ -502,14 +492,9 @@ void TestWebRoutes::stopAnswersEveryRequestRead()
     }
     const QByteArray names = R"({"names":["b0.com","b1.com","b2.com","b3.com","b4.com"]})";
     RawHttpConnection batch(port, client(4));
-    batch.send(RawHttpConnection::request("/api/v1/domains",
-                                          "Content-Length: " + QByteArray::number(names.size()) + "\r\n", "POST")
-               + names);
-    const QByteArray fields = "namen=f0.com%0D%0Af1.com%0D%0Af2.com";
+    batch.send(RawHttpConnection::post("/api/v1/domains", names));
     RawHttpConnection form(port, client(5));
-    form.send(RawHttpConnection::request("/pruefen", "Content-Length: " + QByteArray::number(fields.size()) + "\r\n",
-                                         "POST")
-              + fields);
+    form.send(RawHttpConnection::post("/pruefen", "namen=f0.com%0D%0Af1.com%0D%0Af2.com"));
     QTRY_COMPARE(server.checksUnderWay(), gets + 5 + 3);
 
     server.stop(1s);
@@ -541,9 +526,7 @@ void TestWebRoutes::stopAnswersEveryRequestRead()
     QCOMPARE(registered + stopping, gets + 5 + 3);
     QVERIFY(stopped.count() == 1 || stopped.wait());
     QCOMPARE(server.checksUnderWay(), 0);
-    QFile written(logPath);
-    QVERIFY(written.open(QIODevice::ReadOnly));
-    QCOMPARE(written.readAll().count('\n'), gets + 2);
+    QCOMPARE(logged.loggedLines(), gets + 2);
 }
 
 void TestWebRoutes::pageFiles_data()
@@ -558,7 +541,9 @@ void TestWebRoutes::pageFiles_data()
     QTest::newRow("style") << QByteArray("/avelin.css") << 200 << QByteArray("text/css; charset=utf-8")
                            << QByteArray("@media");
     QTest::newRow("script") << QByteArray("/avelin.js") << 200 << QByteArray("text/javascript; charset=utf-8")
-                            << QByteArray("'use strict';");
+                            << QByteArray("import {ListChecks} from './checks.js';");
+    QTest::newRow("its checks") << QByteArray("/checks.js") << 200 << QByteArray("text/javascript; charset=utf-8")
+                                << QByteArray("export class ListChecks");
     QTest::newRow("API reference") << QByteArray("/api/") << 200 << QByteArray("text/html; charset=utf-8")
                                    << QByteArray("GET /api/v1/domains/NAME");
     QTest::newRow("the window's pages stay") << QByteArray("/avelin/free.htm") << 200
