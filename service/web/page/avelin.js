@@ -71,7 +71,8 @@
     }
 
     function answerText(record) {
-        return record.reason ? record.text + ' Grund: ' + record.reason : record.text;
+        return record.reason && record.answer !== 'unsupported' ? record.text + ' Grund: ' + record.reason
+            : record.text;
     }
 
     function suffixOf(name) {
