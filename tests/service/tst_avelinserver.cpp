@@ -174,6 +174,9 @@ void TestAvelinServer::refusesBadArguments_data()
     QTest::newRow("workers, no number") << QStringList{u"--workers"_s, u"vier"_s} << "--workers erwartet";
     QTest::newRow("cache entries, negative") << QStringList{u"--cache-entries"_s, u"-1"_s}
                                              << "--cache-entries erwartet";
+    QTest::newRow("probe, no suffix") << QStringList{u"--probe"_s, u"de"_s, u"xyzzy"_s}
+                                      << "--probe erwartet „all“ oder Endungen, getrennt durch Leerzeichen (etwa eu "
+                                         "ch co.uk); „xyzzy“ ist keine Endung";
     QTest::newRow("instances, nothing shared") << QStringList{u"--instances"_s, u"3"_s} << "--instances gilt nur";
     // An offline registry asks nobody: there is no budget to share.
     QTest::newRow("shared state, offline registry")
