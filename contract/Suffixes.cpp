@@ -11,9 +11,4 @@ const QStringList& all()
     return suffixes;
 }
 
-bool isSupported(QStringView suffix)
-{
-    return all().contains(suffix);
-}
-
 } // namespace Suffixes

@@ -1,10 +1,9 @@
 #include "net/CurlTransfer.h"
+#include "net/CurlFailure.h"
 #include "net/CurlMulti.h"
 #include "core/HttpFields.h"
 
 #include <algorithm>
-
-#include <cerrno>
 
 namespace {
 
@@ -62,52 +61,6 @@ Result<Framing> framingOf(CURL* easy, const Response& response)
     return Framing::Length;
 }
 
-// What happened, in words a user can act on, with libcurl's own after them: "Name
-// nicht auflösbar (Could not resolve host: rdap.denic.de)".
-QString failureText(CURL* easy, CURLcode code, const char* detail)
-{
-    QString what;
-    switch (code) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-        what = QStringLiteral("Name nicht auflösbar");
-        break;
-    case CURLE_COULDNT_CONNECT: {
-        long osError = 0;
-        curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osError);
-        what = osError == ECONNREFUSED ? QStringLiteral("Verbindung abgelehnt")
-                                       : QStringLiteral("keine Verbindung");
-        break;
-    }
-    case CURLE_OPERATION_TIMEDOUT:
-        what = QStringLiteral("Zeitüberschreitung");
-        break;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-        what = QStringLiteral("TLS-Fehler");
-        break;
-    case CURLE_GOT_NOTHING:
-        what = QStringLiteral("Verbindung ohne Antwort beendet");
-        break;
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-        what = QStringLiteral("Verbindung abgebrochen");
-        break;
-    case CURLE_PARTIAL_FILE:
-        what = QStringLiteral("Antwort vorzeitig beendet");
-        break;
-    default:
-        what = QStringLiteral("Übertragung gescheitert");
-        break;
-    }
-    return QStringLiteral("%1 (%2)").arg(what, QString::fromUtf8(detail));
-}
-
 } // namespace
 
 QByteArrayList CurlTransfer::Response::values(QByteArrayView name) const
@@ -162,6 +115,7 @@ Result<void> CurlTransfer::start(const Request& request)
     // from the environment.
     curl_easy_setopt(m_easy, CURLOPT_PROXY, request.proxy.constData());
     curl_easy_setopt(m_easy, CURLOPT_TIMEOUT_MS, long(request.timeout.count()));
+    m_timeout = request.timeout;
     m_bodyLimit = request.bodyLimit;
     m_body.clear();
     m_failure.clear();
@@ -228,7 +182,8 @@ void CurlTransfer::complete(CURLcode code)
     const Result<Response> result = code == CURLE_OK
         ? response()
         : Result<Response>(Failure{!m_failure.isEmpty() ? m_failure
-                                   : failureText(m_easy, code, m_error[0] ? m_error : curl_easy_strerror(code))});
+                                   : CurlFailure::text(m_easy, code, m_error[0] ? m_error : curl_easy_strerror(code),
+                                                       m_timeout)});
     // Last: whoever hears it may start the next transfer at once, or delete this one.
     emit finished(result);
 }

@@ -99,6 +99,7 @@ private:
     bool m_couldNotConnect = false;
     bool m_responded = false;
     qsizetype m_bodyLimit = 0;
+    std::chrono::milliseconds m_timeout{0};
     QByteArray m_body;
     // Why the transfer was ended here rather than by libcurl.
     QString m_failure;

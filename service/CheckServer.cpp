@@ -81,11 +81,12 @@ CheckServer::CheckServer(RegistryConfig config, const HttpLimits& http, QObject*
     // A registry that takes its time, or checks queued behind others for its turn, would
     // otherwise leave their clients with a closed connection and no line in the log.
     connect(&m_drain, &QTimer::timeout, this, [this] {
-        if (const int left = m_underWay.count(); left > 0)
+        if (const int left = checksUnderWay(); left > 0)
             ProgramNotice::tell(QStringLiteral("%1 Prüfung(en) ohne Antwort der Registrierungsstellen, beantwortet "
                                                "mit „keine eindeutige Auskunft“: Dienst wird beendet.")
                                     .arg(left));
-        m_underWay.answerAll(Answer::Unknown, AnswerSource::None, QStringLiteral("Dienst wird beendet"));
+        if (m_registry)
+            m_registry->answerAll(Answer::Unknown, AnswerSource::None, QStringLiteral("Dienst wird beendet"));
     });
     // Logged as nginx logs them, with what was read of the request.
     connect(&m_http, &HttpServer::refused, this, [this](const HttpRequest& request, const HttpResponse& response) {
@@ -123,7 +124,7 @@ Result<void> CheckServer::listen(const QHostAddress& address, quint16 port)
         Result<std::unique_ptr<Registry>> registry = openRegistry(m_config);
         if (!registry)
             return Failure{registry.reason()};
-        m_registry = std::move(*registry);
+        m_registry = std::make_unique<ChecksUnderWay>(std::move(*registry));
         m_web = std::make_unique<WebRoutes>(*m_registry, m_config.metrics, m_config.suffixes, PageFiles::folder(),
                                             m_clientChecks);
     }
@@ -300,11 +301,11 @@ void CheckServer::serveWaiting(const HttpRequest& request, const QUrl& url, Http
         // The answer may come long after this has returned, and the client may have
         // gone by then; respond then does nothing.
         m_registry->askWithSource(requestedName(url, m_config.suffixes), request.peer,
-                                  m_underWay.add([metrics = m_config.metrics, respond = std::move(respond)](
-                                                     Answer answer, AnswerSource source, const QString& reason) {
+                                  [metrics = m_config.metrics, respond = std::move(respond)](
+                                      Answer answer, AnswerSource source, const QString& reason) {
                                       metrics->countCheck(answer, source);
                                       respond(redirect(answer, source, reason));
-                                  }));
+                                  });
         return;
     }
     // For operators and their tools; neither is a check, nor counted as one.

@@ -1,23 +1,6 @@
 #include "service/RegistryDataOptions.h"
+#include "net/SafeOrigin.h"
 #include "service/registry/BootstrapRefresh.h"
-
-#include <QHostAddress>
-
-namespace {
-
-// Whoever could change the bootstrap on its way could send every name's question to a
-// server that calls it free: only https, or plain http to this machine, as for a test.
-bool isTrusted(const QUrl& url)
-{
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    if (url.scheme() == u"https")
-        return true;
-    const QHostAddress host(url.host());
-    return url.scheme() == u"http" && (url.host() == u"localhost" || host.isLoopback());
-}
-
-} // namespace
 
 RegistryDataOptions::RegistryDataOptions()
     : m_update(QStringLiteral("update-registry-data"),
@@ -47,7 +30,9 @@ Result<RegistryDataOptions::Values> RegistryDataOptions::read(const QCommandLine
         return values;
     }
     const QUrl source = named.isEmpty() ? BootstrapRefresh::ianaSource() : QUrl(named, QUrl::StrictMode);
-    if (!isTrusted(source))
+    // Whoever could change the bootstrap on its way could send every name's question to
+    // a server that calls it free.
+    if (!SafeOrigin::isSafe(source))
         return Failure{QStringLiteral("Das RDAP-Verzeichnis kommt nur über https (oder http zu diesem Rechner), "
                                       "nicht von „%1“.")
                            .arg(named.isEmpty() ? source.toDisplayString() : named)};

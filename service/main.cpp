@@ -196,7 +196,7 @@ int main(int argc, char* argv[])
 
     if (parser.isSet(probeOption)) {
         if (!probed.isEmpty()) {
-            const Result<SuffixChoice> chosen = SuffixChoice::parse(probed.join(u','), config->data);
+            const Result<SuffixChoice> chosen = SuffixChoice::named(probed, u"--probe", config->data);
             if (!chosen)
                 return refuse(chosen.reason());
             config->suffixes = *chosen;

@@ -1,15 +1,10 @@
 #include "platform/network/SystemProxy.h"
+#include "net/SafeOrigin.h"
 
-#include <QHostAddress>
 #include <QNetworkProxyFactory>
 #include <QUrl>
 
 namespace {
-
-bool isLoopback(const QString& host)
-{
-    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
-}
 
 QByteArray curlForm(const QNetworkProxy& proxy, const QUrl& url)
 {
@@ -64,7 +59,7 @@ QByteArray SystemProxy::forUrl(const QUrl& url)
             m_answers.clear();
         // This machine's own services, the built-in check service among them, are
         // never behind a proxy, which would reach its own loopback instead.
-        known = m_answers.insert(origin, Answer{isLoopback(url.host()) ? QByteArray() : ask(url), now});
+        known = m_answers.insert(origin, Answer{SafeOrigin::isThisMachine(url.host()) ? QByteArray() : ask(url), now});
     }
     return known->proxy;
 }

@@ -2,8 +2,6 @@
 #include "core/LocalTime.h"
 #include "service/lookup/Lookup.h"
 
-#include <QTimeZone>
-
 namespace {
 
 // Below this many clients one no longer waiting costs less than looking for it.
@@ -38,10 +36,10 @@ void HostGate::submit(Lookup* lookup, const QHostAddress& client, LookupPriority
             running->second.refusal = AdaptiveLimit::Outcome::Throttled;
         backOff(retryAfter);
     });
-    connect(lookup, &Lookup::overDailyLimit, this, [this, lookup] {
+    connect(lookup, &Lookup::overDailyLimit, this, [this, lookup](std::chrono::milliseconds restOfDay) {
         if (const auto running = m_running.find(lookup); running != m_running.end())
             running->second.refusal = AdaptiveLimit::Outcome::Throttled;
-        pauseForTheDay();
+        pauseForTheDay(restOfDay);
     });
     connect(lookup, &Lookup::refused, this, [this, lookup] {
         if (const auto running = m_running.find(lookup); running != m_running.end())
@@ -232,13 +230,10 @@ void HostGate::backOff(std::optional<std::chrono::seconds> retryAfter)
     emit backedOff();
 }
 
-void HostGate::pauseForTheDay()
+void HostGate::pauseForTheDay(std::chrono::milliseconds restOfDay)
 {
-    const QTimeZone zone("Europe/Berlin");
-    const QDateTime now = QDateTime::currentDateTimeUtc().toTimeZone(zone);
-    const QDateTime midnight(now.date().addDays(1), QTime(0, 0), zone);
-    const qint64 pause = now.msecsTo(midnight);
-    m_budget->backOff(std::chrono::milliseconds(pause));
+    const qint64 pause = restOfDay.count();
+    m_budget->backOff(restOfDay);
     m_pauseReason = QStringLiteral("der Server nimmt heute keine Abfragen mehr an; wieder ab %1")
                         .arg(LocalTime::now().addMSecs(pause).toString(QStringLiteral("dd.MM. HH:mm")));
     m_pauseReasonUntil = m_clock.elapsed() + pause;

@@ -87,8 +87,8 @@ private:
     void leave(const Waiting& waiting);
     void forgetIdleClients();
     void backOff(std::optional<std::chrono::seconds> retryAfter);
-    // Until the day ends where the registries with such limits are, in Central Europe.
-    void pauseForTheDay();
+    // For the rest of the host's day, as its lookup said.
+    void pauseForTheDay(std::chrono::milliseconds restOfDay);
     void abandonWaiting(const QString& reason);
 
     ServicePolicy m_limits;

@@ -34,8 +34,6 @@ public:
     Result<void> listen(const QHostAddress& address, quint16 port, bool sharing = false);
     quint16 serverPort() const { return m_tcpServer.serverPort(); }
     const HttpLimits& limits() const { return m_limits; }
-    // The configured number, or fewer where the process may not open that many files.
-    int connectionLimit() const { return m_connectionLimit; }
     // From any thread.
     int connectionsOpen() const { return m_held.load(std::memory_order_relaxed); }
     // Stops listening and reads no further request; each connection ends once the

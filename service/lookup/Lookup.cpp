@@ -1,14 +1,5 @@
 #include "service/lookup/Lookup.h"
-
-namespace {
-
-QString duration(std::chrono::milliseconds span)
-{
-    const qint64 ms = span.count();
-    return ms % 1000 == 0 ? QStringLiteral("%1 s").arg(ms / 1000) : QStringLiteral("%1 ms").arg(ms);
-}
-
-} // namespace
+#include "core/DurationText.h"
 
 Lookup::Lookup(QString name, DeadlineQueue& deadlines, std::chrono::milliseconds timeout, QObject* parent)
     : QObject(parent), m_name(std::move(name)), m_deadlines(deadlines), m_timeout(timeout)
@@ -21,7 +12,7 @@ void Lookup::start()
         return;
     m_started = true;
     m_deadline = m_deadlines.schedule(m_timeout, [this] {
-        abandon(QStringLiteral("keine Antwort nach %1").arg(duration(m_timeout)));
+        abandon(QStringLiteral("keine Antwort nach %1").arg(durationText(m_timeout)));
     });
     emit started();
     send();
@@ -32,7 +23,7 @@ void Lookup::waitAtMost(std::chrono::milliseconds limit)
     // The host's limits held it back the whole time.
     if (!m_started && !m_finished)
         m_deadline = m_deadlines.schedule(limit, [this, limit] {
-            abandon(QStringLiteral("nach %1 noch nicht an der Reihe").arg(duration(limit)));
+            abandon(QStringLiteral("nach %1 noch nicht an der Reihe").arg(durationText(limit)));
         });
 }
 

@@ -49,8 +49,8 @@ signals:
     void throttled(std::optional<std::chrono::seconds> retryAfter);
     // The server refused the connection, as a host does that has stopped taking us.
     void refused();
-    // The server takes no more questions from us today.
-    void overDailyLimit();
+    // The server takes no more questions from us until its day ends, restOfDay from now.
+    void overDailyLimit(std::chrono::milliseconds restOfDay);
 
 protected:
     virtual void send() = 0;

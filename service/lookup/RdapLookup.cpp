@@ -17,11 +17,6 @@ constexpr int tooManyRequests = 429;
 // Each one is a request to the host that its gate does not count.
 constexpr int mostRedirects = 5;
 
-bool isOwnServer(const QUrl& url, const QUrl& asked)
-{
-    return url.scheme() == asked.scheme() && HostPort::ofUrl(url) == HostPort::ofUrl(asked);
-}
-
 // Whether the field's codings are that one coding, and nothing beside it.
 bool onlyCoding(const QByteArrayList& lines, QByteArrayView coding)
 {
@@ -141,7 +136,7 @@ void RdapLookup::replied(const Result<CurlTransfer::Response>& response)
     // A 404 only counts from the registry's own server; a redirect elsewhere
     // would make a stranger's 404 look like a free name.
     const QUrl next = QUrl::fromEncoded(response->location);
-    if (!response->location.isEmpty() && isOwnServer(next, m_url) && m_redirects < mostRedirects) {
+    if (!response->location.isEmpty() && HostPort::sameOrigin(next, m_url) && m_redirects < mostRedirects) {
         ++m_redirects;
         ask(next);
         return;

@@ -77,7 +77,7 @@ void WhoisLookup::replyEnded()
         finish(Answer::Unknown, QStringLiteral("Antwort meldet zu viele Anfragen"));
         break;
     case WhoisServer::Reading::OverDailyLimit:
-        emit overDailyLimit();
+        emit overDailyLimit(m_server.restOfDay(QDateTime::currentDateTimeUtc()));
         finish(Answer::Unknown, QStringLiteral("Antwort meldet das Tageslimit erreicht"));
         break;
     case WhoisServer::Reading::Unclear:

@@ -1,6 +1,8 @@
 #include "service/lookup/WhoisServer.h"
 #include "service/lookup/WhoisReply.h"
 
+#include <QTimeZone>
+
 #include <algorithm>
 
 using L = QLatin1StringView;
@@ -41,7 +43,7 @@ const WhoisServer& WhoisServer::unrecordedReading()
     static const WhoisServer reading{
         L(), L("%1\r\n"), {L("Domain Name"), L("Domain")}, {}, {L("Domain Name: %1"), L("Domain: %1")},
         {L("limit exceeded"), L("too many requests"), L("rate limit"), L("quota exceeded"), L("try again later")},
-        {}, true};
+        {}, {}, true};
     return reading;
 }
 
@@ -81,4 +83,14 @@ WhoisServer::Reading WhoisServer::read(const QByteArray& reply, const QString& n
     if (saysFree != saysRegistered)
         return saysFree ? Reading::Free : Reading::Registered;
     return Reading::Unclear;
+}
+
+std::chrono::milliseconds WhoisServer::restOfDay(const QDateTime& now) const
+{
+    const QTimeZone zone(dayZone.toByteArray());
+    if (dayZone.isEmpty() || !zone.isValid())
+        return std::chrono::hours(24);
+    const QDateTime there = now.toTimeZone(zone);
+    const QDateTime midnight(there.date().addDays(1), QTime(0, 0), zone);
+    return std::chrono::milliseconds(there.msecsTo(midnight));
 }

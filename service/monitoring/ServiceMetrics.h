@@ -32,7 +32,6 @@ public:
     void countBackOff(const QString& host);
     // Only where Redis is configured; gone from now on when it is not up.
     void setRedisUp(bool up);
-    bool hasRedis() const { return m_redisUp.has_value(); }
     // When Redis went, while it is gone.
     std::optional<QDateTime> redisGoneSince() const;
     // The answer cache's size and drops go out with the rest.

@@ -1,6 +1,6 @@
 #include "service/registry/RdapBootstrap.h"
+#include "net/SafeOrigin.h"
 
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,20 +12,13 @@ Failure broken(const QString& why)
     return Failure{QStringLiteral("Das RDAP-Verzeichnis ist unbrauchbar: %1.").arg(why)};
 }
 
-// Nobody on the way can answer for a server on this machine.
-bool isOwnMachine(const QUrl& url)
-{
-    return url.host() == u"localhost" || QHostAddress(url.host()).isLoopback();
-}
-
 // The first https URL among a service's (or http to this machine, as for a test), as
 // a base that keeps its last path segment.
 std::optional<QUrl> httpsBase(const QJsonArray& urls)
 {
     for (const QJsonValue& value : urls) {
         QUrl url(value.toString(), QUrl::StrictMode);
-        const bool secure = url.scheme() == u"https" || (url.scheme() == u"http" && isOwnMachine(url));
-        if (!url.isValid() || !secure || url.host().isEmpty() || url.hasQuery() || url.hasFragment())
+        if (!SafeOrigin::isSafe(url) || url.hasQuery() || url.hasFragment())
             continue;
         if (!url.path().endsWith(u'/'))
             url.setPath(url.path() + u'/');

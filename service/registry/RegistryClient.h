@@ -33,7 +33,7 @@ class RegistryClient : public QObject
 public:
     using Protocol = RegistryRoute::Protocol;
     // The answer, and when it is Unknown why: the host and what happened there
-    // ("rdap.denic.de:443: Name nicht auflösbar (…)"), on one line; empty when
+    // ("rdap.denic.de:443: Name nicht auflösbar"), on one line; empty when
     // the lookup was only withdrawn. For Registered, what the reply said of the
     // registration.
     using Done = std::function<void(Answer answer, const QString& reason, const RegistrationDetails& details)>;

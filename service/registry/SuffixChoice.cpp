@@ -27,27 +27,42 @@ SuffixChoice SuffixChoice::all(std::shared_ptr<const RegistryData> data)
 
 Result<SuffixChoice> SuffixChoice::parse(const QString& text, std::shared_ptr<const RegistryData> data)
 {
-    if (text.trimmed().compare(u"all", Qt::CaseInsensitive) == 0)
+    return ofItems(text.split(u',', Qt::SkipEmptyParts),
+                   QStringLiteral("--suffixes erwartet „all“ oder Endungen, getrennt durch Kommas (etwa de,eu,co.uk)"),
+                   std::move(data));
+}
+
+Result<SuffixChoice> SuffixChoice::named(const QStringList& suffixes, QStringView option,
+                                         std::shared_ptr<const RegistryData> data)
+{
+    return ofItems(suffixes,
+                   QStringLiteral("%1 erwartet „all“ oder Endungen, getrennt durch Leerzeichen (etwa eu ch co.uk)")
+                       .arg(option),
+                   std::move(data));
+}
+
+Result<SuffixChoice> SuffixChoice::ofItems(const QStringList& items, const QString& expected,
+                                           std::shared_ptr<const RegistryData> data)
+{
+    if (items.size() == 1 && items.first().trimmed().compare(u"all", Qt::CaseInsensitive) == 0)
         return all(std::move(data));
     SuffixChoice choice;
-    for (const QString& item : text.split(u',', Qt::SkipEmptyParts)) {
+    for (const QString& item : items) {
         QString suffix = item.trimmed().toLower();
         if (suffix.startsWith(u'.'))
             suffix.remove(0, 1);
         const QString ace = QString::fromLatin1(QUrl::toAce(suffix));
         const TldRecord* tld = ace.isEmpty() ? nullptr : data->find(ace.section(u'.', -1));
         if (!tld || tld->takesNoNames() || !PublicSuffixList::system().isPublicSuffix(ace))
-            return Failure{QStringLiteral("--suffixes erwartet „all“ oder Endungen, getrennt durch Kommas "
-                                          "(etwa de,eu,co.uk); „%1“ ist keine Endung, unter der Namen "
-                                          "vergeben werden.")
-                               .arg(item.trimmed())};
+            return Failure{QStringLiteral("%1; „%2“ ist keine Endung, unter der Namen vergeben werden.")
+                               .arg(expected, item.trimmed())};
         if (!choice.m_offered.contains(ace)) {
             choice.m_listed.append(ace);
             choice.m_offered.insert(ace);
         }
     }
     if (choice.m_listed.isEmpty())
-        return Failure{QStringLiteral("--suffixes erwartet „all“ oder mindestens eine Endung.")};
+        return Failure{expected + QStringLiteral(", mindestens eine.")};
     return choice;
 }
 

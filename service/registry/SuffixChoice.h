@@ -22,6 +22,10 @@ public:
     // "all", or suffixes separated by commas ("de,eu,co.uk"), each a public suffix
     // under a TLD that data knows; fails, in German, for anything else.
     static Result<SuffixChoice> parse(const QString& text, std::shared_ptr<const RegistryData> data);
+    // The same of suffixes named one by one, as --probe takes them: its message names
+    // the option.
+    static Result<SuffixChoice> named(const QStringList& suffixes, QStringView option,
+                                      std::shared_ptr<const RegistryData> data);
 
     // suffix is the name's public suffix, tld its last label, both in A-labels.
     bool offers(const QString& suffix, const QString& tld) const;
@@ -30,6 +34,10 @@ public:
     const QStringList& listed() const { return m_listed; }
 
 private:
+    // expected: what the option expects, for a message about an item that is none.
+    static Result<SuffixChoice> ofItems(const QStringList& items, const QString& expected,
+                                        std::shared_ptr<const RegistryData> data);
+
     std::shared_ptr<const RegistryData> m_data;
     QStringList m_listed;
     QSet<QString> m_offered;

@@ -59,10 +59,11 @@ const QList<Row>& rows()
                               {L("domain: %1")}, {}}},
         // SIDN: "<name> is free" (flipbit sample); its two refusals in flipbit samples.
         // SIDN's conditions allow no automated lookups beyond its limits (1 a second, a
-        // cap a day), and RDAP answers first.
+        // cap a day), and RDAP answers first. Its day is taken to be that of Arnhem,
+        // where it is.
         {L("nl"), WhoisServer{L("whois.domain-registry.nl"), L("%1\r\n"), {L("Domain name")}, {L("%1 is free")},
                               {L("Domain name: %1")}, {L("only 1 request per second allowed")},
-                              {L("daily whois-limit exceeded")}}},
+                              {L("daily whois-limit exceeded")}, "Europe/Amsterdam"}},
         // Nominet: both lines for a free name (flipbit/whois capture 2026-07-12); its
         // quota reply begins "Error for". IANA's record dropped the host on 2026-08-04;
         // RDAP answers first.

@@ -134,7 +134,7 @@ void DomainApi::batch(const HttpRequest& request, HttpConnection::Respond respon
     QStringList names;
     for (const QJsonValue& name : array)
         names.append(name.toString());
-    auto* run = new ListRun(m_check, m_share, request.peer, names, m_share.perClient(),
+    auto* run = new ListRun(m_check, m_share, request.peer, names, m_share.perList(),
                             [respond = std::move(respond)](const QList<AnswerRecord>& answers) {
                                 const QDateTime checked = QDateTime::currentDateTimeUtc();
                                 QByteArray body = "[";

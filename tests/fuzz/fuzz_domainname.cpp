@@ -2,8 +2,8 @@
 #include "contract/CheckAddress.h"
 #include "service/CheckServer.h"
 #include "service/registry/DomainName.h"
+#include "service/registry/SuffixChoice.h"
 #include "service/http/HttpRequest.h"
-#include "contract/Suffixes.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 #include <QUrl>
@@ -40,7 +40,7 @@ void checkAccepted(const DomainName& name)
     FUZZ_CHECK(std::all_of(ace.begin(), ace.end(), isAceCharacter));
     FUZZ_CHECK(ace.count(u'.') == 1 && ace.endsWith(u'.' + name.suffix()));
     FUZZ_CHECK(ace.size() <= 2 * DomainName::longestLabel + 1);
-    FUZZ_CHECK(Suffixes::isSupported(name.suffix()));
+    FUZZ_CHECK(SuffixChoice::usual().offers(name.suffix(), name.tld()));
     FUZZ_CHECK(sameVerdict(DomainName(ace), name));
     FUZZ_CHECK(sameVerdict(DomainName(QUrl::fromAce(ace.toLatin1(), QUrl::IgnoreIDNWhitelist)), name));
 }

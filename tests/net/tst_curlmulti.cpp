@@ -1,7 +1,9 @@
 #include "net/CurlMulti.h"
 #include "net/CurlTransfer.h"
+#include "tests/net/ConnectionReset.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -10,12 +12,15 @@
 #include <memory>
 
 using Framing = CurlTransfer::Framing;
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 
 namespace {
 
 // An HTTP server on 127.0.0.1 that writes each response exactly as a test gives it,
 // or, without one, answers 200 with the request's X-Echo field as its body. It
-// counts its connections and can hold its answers back until release().
+// counts its connections and can hold its answers back until release(), or end each
+// connection at its request without answering, or speak first.
 class ScriptedServer : public QTcpServer
 {
 public:
@@ -24,6 +29,7 @@ public:
         connect(this, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = nextPendingConnection()) {
                 ++connections;
+                socket->write(greeting);
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
                 connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
@@ -43,8 +49,12 @@ public:
     }
 
     QByteArray response;
+    // Written as each connection opens, before any request.
+    QByteArray greeting;
     bool closeAfterResponse = false;
     bool hold = false;
+    enum class Unanswered { No, Close, Reset };
+    Unanswered unanswered = Unanswered::No;
     int connections = 0;
 
 private:
@@ -55,6 +65,14 @@ private:
         for (qsizetype end; (end = buffer.indexOf("\r\n\r\n")) >= 0;) {
             const QByteArray head = buffer.left(end);
             buffer.remove(0, end + 4);
+            if (unanswered == Unanswered::Close) {
+                socket->disconnectFromHost();
+                return;
+            }
+            if (unanswered == Unanswered::Reset) {
+                resetConnection(socket);
+                return;
+            }
             if (hold)
                 m_held.append({socket, head});
             else
@@ -104,6 +122,8 @@ CurlTransfer::Request echoRequest(const ScriptedServer& server, const QByteArray
 
 } // namespace
 
+Q_DECLARE_METATYPE(ScriptedServer::Unanswered)
+
 class tst_CurlMulti : public QObject
 {
     Q_OBJECT
@@ -113,6 +133,8 @@ private slots:
     void responseIsRead();
     void manyTransfersAtOnceKeepTheirConnections();
     void abortedTransferLeavesTheOthers();
+    void failureSaysWhy_data();
+    void failureSaysWhy();
 };
 
 void tst_CurlMulti::responseIsRead_data()
@@ -248,6 +270,52 @@ void tst_CurlMulti::abortedTransferLeavesTheOthers()
     QCOMPARE(firstEnds.body(), QByteArray("first"));
     QCOMPARE(lastEnds.body(), QByteArray("last"));
     QCOMPARE(abortedEnds.count(), 0u);
+}
+
+// Where there is no response, why, in German; libcurl's text only where it says more.
+void tst_CurlMulti::failureSaysWhy_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<ScriptedServer::Unanswered>("unanswered");
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<QString>("reason"); // a regular expression for all of it
+
+    const auto none = ScriptedServer::Unanswered::No;
+    QTest::newRow("refused") << u"refused"_s << none << false << u"Verbindung abgelehnt"_s;
+    QTest::newRow("reset") << QString() << ScriptedServer::Unanswered::Reset << false
+                           << u"Verbindung vom Server zurückgesetzt"_s;
+    QTest::newRow("closed") << QString() << ScriptedServer::Unanswered::Close << false
+                            << u"Verbindung ohne Antwort beendet"_s;
+    QTest::newRow("silent") << QString() << none << true << u"Zeitüberschreitung nach 300 ms"_s;
+    QTest::newRow("TLS to a plain server") << u"https"_s << none << false << uR"(TLS-Fehler \(.+\))"_s;
+}
+
+void tst_CurlMulti::failureSaysWhy()
+{
+    QFETCH(QString, failure);
+    QFETCH(ScriptedServer::Unanswered, unanswered);
+    QFETCH(bool, silent);
+    QFETCH(QString, reason);
+    ScriptedServer server;
+    server.unanswered = unanswered;
+    server.hold = silent;
+    QByteArray url = server.url();
+    if (failure == u"refused") {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        url = "http://127.0.0.1:" + QByteArray::number(closed.serverPort()) + "/";
+    } else if (failure == u"https") {
+        url.replace("http:", "https:");
+        server.greeting = "HTTP/1.1 400 Bad Request\r\n\r\n";
+    }
+    CurlMulti multi;
+    CurlTransfer transfer(multi);
+    const Ends ends(transfer);
+    QVERIFY(transfer.start({url, {}, {}, 100, 300ms}));
+    QTRY_COMPARE(ends.count(), 1u);
+    const QString said = ends.list.front().reason();
+    QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(reason)).match(said).hasMatch(),
+             qPrintable(said));
 }
 
 QTEST_GUILESS_MAIN(tst_CurlMulti)

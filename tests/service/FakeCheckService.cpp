@@ -5,7 +5,7 @@
 #include "contract/CheckRequest.h"
 #include "contract/ResultPage.h"
 #include "service/registry/DomainName.h"
-#include "tests/service/ConnectionReset.h"
+#include "tests/net/ConnectionReset.h"
 
 #include <QHttpServerRequest>
 #include <QJsonDocument>

@@ -1,5 +1,5 @@
 #include "tests/service/FakeIanaServer.h"
-#include "tests/service/ConnectionReset.h"
+#include "tests/net/ConnectionReset.h"
 
 #include <QHttpServerRequest>
 #include <QPointer>

@@ -1,5 +1,5 @@
 #include "tests/service/FakeRdapServer.h"
-#include "tests/service/ConnectionReset.h"
+#include "tests/net/ConnectionReset.h"
 #include "service/registry/RegistryData.h"
 
 #include <QHttpServerRequest>

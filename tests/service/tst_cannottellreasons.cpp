@@ -52,7 +52,7 @@ void TestCannotTellReasons::cannotTellSaysWhy_data()
 
     // RDAP alone, each way of failing.
     QTest::newRow("RDAP refused") << "info" << RdapAddress::Closed << Rdap::NotFound << Rdap::Domain
-                                  << Whois::Absent << none << uR"(RDAP: Verbindung abgelehnt \(.+\))"_s;
+                                  << Whois::Absent << none << u"RDAP: Verbindung abgelehnt"_s;
     QTest::newRow("RDAP TLS failure") << "info" << RdapAddress::HttpsToPlain << Rdap::NotFound << Rdap::Domain
                                       << Whois::Absent << none << uR"(RDAP: TLS-Fehler \(.+\))"_s;
     QTest::newRow("RDAP beyond the deadline") << "info" << fake << Rdap::Silent << Rdap::Domain << Whois::Absent
@@ -71,7 +71,7 @@ void TestCannotTellReasons::cannotTellSaysWhy_data()
         << uR"(RDAP: Antwort vorzeitig beendet \(.+\))"_s;
     QTest::newRow("RDAP 404 reset inside the body")
         << "info" << fake << Rdap::ResetMidBody << Rdap::Domain << Whois::Absent << none
-        << uR"(RDAP: (Verbindung abgebrochen|Antwort vorzeitig beendet) \(.+\))"_s;
+        << uR"(RDAP: (Verbindung vom Server zurückgesetzt|Antwort vorzeitig beendet \(.+\)))"_s;
     QTest::newRow("RDAP 404 with two Content-Lengths")
         << "info" << fake << Rdap::TwoLengths << Rdap::Domain << Whois::Absent << none
         << uR"(RDAP: Die Antwort nennt ihre Länge nicht eindeutig \(Content-Length: .+\)\.)"_s;

@@ -56,7 +56,8 @@ Told answerOf(LiveRegistry& registry, const QString& name)
 {
     Told told;
     registry.askWithSource(DomainName(name), oneClient, told.collect());
-    QTest::qWaitFor([&told] { return told.count > 0; }, 10000);
+    if (!QTest::qWaitFor([&told] { return told.count > 0; }, 10000))
+        qWarning().noquote() << name << "got no answer in ten seconds";
     return told;
 }
 

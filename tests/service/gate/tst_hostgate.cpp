@@ -86,6 +86,7 @@ private slots:
     void promotedLookupTakesItsClientsTurn();
     void throttledHostEndsTheWaiting();
     void endlessRetryAfterIsCapped();
+    void dailyLimitPausesForTheServersDay();
 };
 
 void TestHostGate::clientsTakeTurns_data()
@@ -158,6 +159,20 @@ void TestHostGate::endlessRetryAfterIsCapped()
     emit running->throttled(std::chrono::seconds::max());
     QVERIFY(gate.budget->pauseLeft() > gate.limits.longestBackOff - 1min);
     QVERIFY(gate.budget->pauseLeft() <= gate.limits.longestBackOff);
+}
+
+// The lookup knows when the server's day ends; the gate keeps to it, and tells why.
+void TestHostGate::dailyLimitPausesForTheServersDay()
+{
+    Gate gate;
+    HeldLookup* const running = gate.submit(u"a1"_s);
+    HeldLookup* const waiting = gate.submit(u"b1"_s);
+    QSignalSpy ended(waiting, &Lookup::finished);
+    emit running->overDailyLimit(5h);
+    QVERIFY(gate.budget->pauseLeft() > 5h - 1min);
+    QVERIFY(gate.budget->pauseLeft() <= 5h);
+    QCOMPARE(ended.size(), 1);
+    QVERIFY2(waiting->failure().contains(u"nimmt heute keine Abfragen mehr an"_s), qPrintable(waiting->failure()));
 }
 
 QTEST_GUILESS_MAIN(TestHostGate)

@@ -7,8 +7,10 @@
 #include "tests/service/ServiceClient.h"
 
 #include <QTest>
+#include <QTimeZone>
 
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 using Rdap = FakeRdapServer::Behaviour;
 using Whois = FakeWhoisServer::Behaviour;
 
@@ -28,6 +30,8 @@ private slots:
     void rdapRequestForm();
     void whoisQueryForm_data();
     void whoisQueryForm();
+    void dailyLimitEndsAtTheServersMidnight_data();
+    void dailyLimitEndsAtTheServersMidnight();
 };
 
 // "beispiel.<suffix>" against one registry that behaves as the row says.
@@ -390,6 +394,35 @@ void TestLookups::whoisQueryForm()
     registry.ask(name, oneClient, answers.collect());
     QTRY_COMPARE(answers.list.size(), 1);
     QCOMPARE(rig.whois.queries(), QList{query});
+}
+
+void TestLookups::dailyLimitEndsAtTheServersMidnight_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<qint64>("minutesLeft");
+
+    const auto utc = [](int month, int day, int hour, int minute) {
+        return QDateTime(QDate(2027, month, day), QTime(hour, minute), Qt::UTC);
+    };
+    QTest::newRow("Amsterdam in winter") << "Europe/Amsterdam"_ba << utc(1, 15, 22, 30) << qint64(30);
+    QTest::newRow("Amsterdam in summer") << "Europe/Amsterdam"_ba << utc(7, 15, 21, 30) << qint64(30);
+    QTest::newRow("Amsterdam, a day of 23 hours") << "Europe/Amsterdam"_ba << utc(3, 27, 23, 30) << qint64(22 * 60 + 30);
+    QTest::newRow("New York") << "America/New_York"_ba << utc(1, 15, 22, 30) << qint64(6 * 60 + 30);
+    QTest::newRow("Tokyo") << "Asia/Tokyo"_ba << utc(1, 15, 14, 30) << qint64(30);
+    QTest::newRow("no zone known: a whole day") << QByteArray() << utc(1, 15, 14, 30) << qint64(24 * 60);
+    QTest::newRow("a zone this machine lacks: a whole day") << "Nowhere/Atlantis"_ba << utc(1, 15, 14, 30)
+                                                            << qint64(24 * 60);
+}
+
+void TestLookups::dailyLimitEndsAtTheServersMidnight()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QDateTime, now);
+    QFETCH(qint64, minutesLeft);
+    WhoisServer server = *WhoisTable::find(u"nl"_s);
+    server.dayZone = zone;
+    QCOMPARE(server.restOfDay(now), std::chrono::minutes(minutesLeft));
 }
 
 QTEST_GUILESS_MAIN(TestLookups)

@@ -227,7 +227,9 @@ void TestRegistryData::suffixesAreChosen_data()
     QTest::newRow("not a public suffix") << u"beispiel.de"_s << u"--suffixes erwartet „all“ oder Endungen"_s;
     QTest::newRow("private section") << u"github.io"_s << u"--suffixes erwartet „all“ oder Endungen"_s;
     QTest::newRow("nobody's names") << u"arpa"_s << u"--suffixes erwartet „all“ oder Endungen"_s;
-    QTest::newRow("empty") << u","_s << u"--suffixes erwartet „all“ oder mindestens eine Endung."_s;
+    QTest::newRow("empty") << u","_s
+                           << u"--suffixes erwartet „all“ oder Endungen, getrennt durch Kommas (etwa de,eu,co.uk), "
+                              u"mindestens eine."_s;
 }
 
 void TestRegistryData::suffixesAreChosen()

@@ -1,4 +1,5 @@
 #include "service/CheckServer.h"
+#include "service/http/AccessLog.h"
 #include "service/registry/LiveRegistry.h"
 #include "service/web/ClientShare.h"
 #include "service/web/EntryCheck.h"
@@ -9,7 +10,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+
+using namespace std::chrono_literals;
 
 using namespace Qt::StringLiterals;
 using Rdap = FakeRdapServer::Behaviour;
@@ -70,6 +75,7 @@ private slots:
     void domainsAgainstRegistries();
     void strictRegistryGetsNoSecondRequest();
     void clientBeyondItsShareWaits();
+    void batchLeavesItsClientRoom();
     void batch_data();
     void batch();
     void lists_data();
@@ -77,6 +83,7 @@ private slots:
     void form_data();
     void form();
     void formListsWhatItCouldAsk();
+    void stopAnswersEveryRequestRead();
     void pageFiles_data();
     void pageFiles();
 };
@@ -242,6 +249,51 @@ void TestWebRoutes::clientBeyondItsShareWaits()
     QCOMPARE(objectOf(other.next().value()).value(u"answer"_s).toString(), u"registered"_s);
     const RawResponse again = ask(port, RawHttpConnection::request("/api/v1/domains/drei.com"));
     QCOMPARE(again.status, 200);
+}
+
+// A long batch holds a few of its client's places, not all of them: the same client's
+// single checks meanwhile are asked, not told to wait, and every name gets its answer.
+void TestWebRoutes::batchLeavesItsClientRoom()
+{
+    Rig rig;
+    rig.use(u"com"_s, Rdap::Domain, Whois::Absent);
+    rig.rdap.hold = true;
+    rig.config.limits.lookupTimeout = std::chrono::seconds(5);
+    rig.config.limits.lookupsInFlightPerHost = 100;
+    rig.config.limits.startsPerWindow = 1000;
+    CheckServer server(rig.config);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = server.serverPort();
+    QByteArray names = R"({"names":[)";
+    for (int i = 0; i < 40; ++i)
+        names += (i ? ",\"b" : "\"b") + QByteArray::number(i) + ".com\"";
+    names += "]}";
+    RawHttpConnection batch(port);
+    batch.send(RawHttpConnection::request("/api/v1/domains",
+                                          "Content-Length: " + QByteArray::number(names.size()) + "\r\n", "POST")
+               + names);
+    QTRY_COMPARE(rig.rdap.inFlight(), ClientShare::mostPerList);
+    constexpr int singles = CheckServer::defaultClientChecks - ClientShare::mostPerList;
+    std::vector<std::unique_ptr<RawHttpConnection>> connections;
+    for (int i = 0; i < singles; ++i) {
+        connections.push_back(std::make_unique<RawHttpConnection>(port));
+        connections.back()->send(RawHttpConnection::request("/api/v1/domains/s" + QByteArray::number(i) + ".com"));
+    }
+    QTRY_COMPARE(rig.rdap.inFlight(), ClientShare::mostPerList + singles);
+    rig.rdap.hold = false;
+    rig.rdap.release();
+    for (const std::unique_ptr<RawHttpConnection>& connection : connections) {
+        const std::optional<RawResponse> response = connection->next();
+        QVERIFY(response);
+        QCOMPARE(response->status, 200);
+        QCOMPARE(objectOf(*response).value(u"answer"_s).toString(), u"registered"_s);
+    }
+    const std::optional<RawResponse> answers = batch.next();
+    QVERIFY(answers);
+    const QJsonArray objects = QJsonDocument::fromJson(answers->body).array();
+    QCOMPARE(objects.size(), 40);
+    for (const QJsonValue& object : objects)
+        QCOMPARE(object[u"answer"_s], u"registered"_s);
 }
 
 void TestWebRoutes::batch_data()
@@ -421,6 +473,75 @@ void TestWebRoutes::formListsWhatItCouldAsk()
     const qsizetype asked = rig.rdap.requests().size();
     QTest::qWait(400);
     QVERIFY(rig.rdap.requests().size() < asked + form.namesAtOnce);
+}
+
+// Names queued behind a registry that takes its time when the service stops: every
+// request read gets its answer and its line in the access log, each name its registry's
+// answer where that comes within the drain time and "cannot tell" because the service
+// stops otherwise, a batch's and a form's names among them.
+void TestWebRoutes::stopAnswersEveryRequestRead()
+{
+    Rig rig;
+    rig.answerOneAtATime(300ms);
+    QTemporaryDir dir;
+    const QString logPath = dir.filePath(u"access.log"_s);
+    Result<std::unique_ptr<AccessLog>> log = AccessLog::open(logPath);
+    QVERIFY(log);
+    CheckServer server(rig.config);
+    server.setAccessLog(std::move(*log));
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    QSignalSpy stopped(&server, &CheckServer::stopped);
+    const quint16 port = server.serverPort();
+    constexpr int gets = 12;
+    std::vector<std::unique_ptr<RawHttpConnection>> domains;
+    for (int i = 0; i < gets; ++i) {
+        domains.push_back(std::make_unique<RawHttpConnection>(port, client(1 + i % 3)));
+        domains.back()->send(RawHttpConnection::request("/api/v1/domains/name" + QByteArray::number(i) + ".com"));
+    }
+    const QByteArray names = R"({"names":["b0.com","b1.com","b2.com","b3.com","b4.com"]})";
+    RawHttpConnection batch(port, client(4));
+    batch.send(RawHttpConnection::request("/api/v1/domains",
+                                          "Content-Length: " + QByteArray::number(names.size()) + "\r\n", "POST")
+               + names);
+    const QByteArray fields = "namen=f0.com%0D%0Af1.com%0D%0Af2.com";
+    RawHttpConnection form(port, client(5));
+    form.send(RawHttpConnection::request("/pruefen", "Content-Length: " + QByteArray::number(fields.size()) + "\r\n",
+                                         "POST")
+              + fields);
+    QTRY_COMPARE(server.checksUnderWay(), gets + 5 + 3);
+
+    server.stop(1s);
+
+    int registered = 0;
+    int stopping = 0;
+    const auto count = [&](const QJsonObject& object) {
+        registered += object.value(u"answer"_s) == u"registered"_s;
+        stopping += object.value(u"answer"_s) == u"unknown"_s && object.value(u"reason"_s) == u"Dienst wird beendet"_s;
+    };
+    for (const std::unique_ptr<RawHttpConnection>& connection : domains) {
+        const std::optional<RawResponse> response = connection->next();
+        QVERIFY(response);
+        QCOMPARE(response->status, 200);
+        count(objectOf(*response));
+    }
+    const std::optional<RawResponse> batchAnswer = batch.next();
+    QVERIFY(batchAnswer);
+    const QJsonArray batchObjects = QJsonDocument::fromJson(batchAnswer->body).array();
+    QCOMPARE(batchObjects.size(), 5);
+    for (const QJsonValue& object : batchObjects)
+        count(object.toObject());
+    const std::optional<RawResponse> page = form.next();
+    QVERIFY(page);
+    QCOMPARE(page->body.count("<tr class=\""), 3);
+    registered += page->body.count("<td>Ist schon vergeben...</td>");
+    stopping += page->body.count("Grund: Dienst wird beendet</td>");
+    QVERIFY2(registered > 0 && stopping > 0, qPrintable(u"%1, %2"_s.arg(registered).arg(stopping)));
+    QCOMPARE(registered + stopping, gets + 5 + 3);
+    QVERIFY(stopped.count() == 1 || stopped.wait());
+    QCOMPARE(server.checksUnderWay(), 0);
+    QFile written(logPath);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll().count('\n'), gets + 2);
 }
 
 void TestWebRoutes::pageFiles_data()
