@@ -28,7 +28,9 @@ ServerReply read(const CurlTransfer::Response& response, const QUrl& asked, cons
     const QByteArray source = response.values(AnswerSources::header.latin1()).value(0);
     const QByteArray reason = response.values(AnswerReasons::header.latin1()).value(0);
     return {ServerReply::Kind::Answered, *answer, AnswerSources::fromToken(source),
-            *answer == Answer::Unknown ? AnswerReasons::fromHeader(reason) : QString(), {}};
+            *answer == Answer::Unknown || *answer == Answer::UnsupportedSuffix ? AnswerReasons::fromHeader(reason)
+                                                                               : QString(),
+            {}};
 }
 
 } // namespace RedirectReply

@@ -49,7 +49,7 @@ void RemoteChecker::check(const QString& entry, const DomainName& name, Done don
 {
     // Nothing a registry could be asked about: the service would only say the same.
     if (const std::optional<Answer> rejection = name.rejection()) {
-        done(*rejection, AnswerSource::None, QString(), {});
+        done(*rejection, AnswerSource::None, name.reason(), {});
         return;
     }
     m_waiting.push_back({entry, name.ace(), std::move(done), {}});

@@ -96,13 +96,13 @@ CheckServer::CheckServer(RegistryConfig config, const HttpLimits& http, QObject*
     for (const ResultPage& page : resultPages) {
         // A page never changes while the service runs: a browser may keep it and end
         // the next check on it without asking again. The redirection to it stays
-        // no-store, so every check is asked.
+        // no-store, so every check is asked. typ.htm names the suffixes on offer.
         m_pages.insert(QString::fromLatin1(page.path()),
                        {200,
                         {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/html; charset=utf-8")},
                          {QByteArrayLiteral("X-Content-Type-Options"), QByteArrayLiteral("nosniff")},
                          {QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("max-age=86400")}},
-                        page.html()});
+                        page.answer == Answer::UnsupportedSuffix ? m_config.suffixes.refusalPage() : page.html()});
     }
 }
 
@@ -275,11 +275,12 @@ std::optional<HttpResponse> CheckServer::answerAtOnce(const HttpRequest& request
     const QUrl url = plain ? QUrl() : request.url();
     if (plain || url.path() == CheckRequest::path) {
         const DomainName name = plain ? DomainName(*plain, m_config.suffixes) : requestedName(url, m_config.suffixes);
-        std::optional<std::pair<Answer, AnswerSource>> answer;
-        if (const std::optional<Answer> rejection = name.rejection())
-            answer = std::pair{*rejection, AnswerSource::None};
-        else
-            answer = m_registry->answerAtOnce(name);
+        if (const std::optional<Answer> rejection = name.rejection()) {
+            m_config.metrics->countCheck(*rejection, AnswerSource::None);
+            return name.reason().isEmpty() ? plainRedirect(*rejection, AnswerSource::None)
+                                           : redirect(*rejection, AnswerSource::None, name.reason());
+        }
+        const std::optional<std::pair<Answer, AnswerSource>> answer = m_registry->answerAtOnce(name);
         if (!answer)
             return std::nullopt;
         m_config.metrics->countCheck(answer->first, answer->second);

@@ -249,7 +249,7 @@ void TestAvelinCheck::formats_data()
                           << u"frei.de       Ist noch verfügbar!\n"
                              "vergeben.com  Ist schon vergeben...\n"
                              "kein name.de  Ungültiger Domainname.\n"
-                             "beispiel.zz   Ungültiger Domainsuffix (nur DE/COM/NET/ORG/INFO/BIZ/WS/AG/US/AS)\n"
+                             "beispiel.zz   Ungültiger Domainsuffix (.zz wird nicht geprüft)\n"
                              "Müller.de     Ist noch verfügbar!\n"
                              "unklar.net    FEHLER BEI DER DOMAINPRÜFUNG\n"_s;
     QTest::newRow("csv") << QStringList{u"--format"_s, u"csv"_s}
@@ -258,17 +258,17 @@ void TestAvelinCheck::formats_data()
                             "vergeben.com,vergeben.com,registered,rdap,0,,Beispiel Registrar GmbH,"
                             "1997-09-15T04:00:00Z,2028-09-14T02:00:00Z,\"client transfer prohibited, active\"\r\n"
                             "kein name.de,,invalid,,0,,,,,\r\n"
-                            "beispiel.zz,,unsupported,,0,,,,,\r\n"
+                            "beispiel.zz,,unsupported,,0,Ungültiger Domainsuffix (.zz wird nicht geprüft),,,,\r\n"
                             "Müller.de,xn--mller-kva.de,free,rdap,0,,,,,\r\n"
                             "unklar.net,unklar.net,unknown,rdap,0,UNCLEAR: HTTP 500,,,,\r\n"_s;
     QTest::newRow("json") << QStringList{u"--format"_s, u"json"_s}
-                          << uR"({"name":"frei.de","ace":"frei.de","answer":"free","source":"rdap","ms":0,"reason":null,"details":null}
+                          << uR"json({"name":"frei.de","ace":"frei.de","answer":"free","source":"rdap","ms":0,"reason":null,"details":null}
 {"name":"vergeben.com","ace":"vergeben.com","answer":"registered","source":"rdap","ms":0,"reason":null,"details":{"registrar":"Beispiel Registrar GmbH","registered":"1997-09-15T04:00:00Z","expires":"2028-09-14T02:00:00Z","status":["client transfer prohibited","active"]}}
 {"name":"kein name.de","ace":null,"answer":"invalid","source":null,"ms":0,"reason":null,"details":null}
-{"name":"beispiel.zz","ace":null,"answer":"unsupported","source":null,"ms":0,"reason":null,"details":null}
+{"name":"beispiel.zz","ace":null,"answer":"unsupported","source":null,"ms":0,"reason":"Ungültiger Domainsuffix (.zz wird nicht geprüft)","details":null}
 {"name":"Müller.de","ace":"xn--mller-kva.de","answer":"free","source":"rdap","ms":0,"reason":null,"details":null}
 {"name":"unklar.net","ace":"unklar.net","answer":"unknown","source":"rdap","ms":0,"reason":"UNCLEAR: HTTP 500","details":null}
-)"_s;
+)json"_s;
     QTest::newRow("only free") << QStringList{u"--only"_s, u"free"_s}
                                << u"frei.de       Ist noch verfügbar!\n"
                                   "Müller.de     Ist noch verfügbar!\n"_s;

@@ -1,8 +1,11 @@
 #include "core/ExitCode.h"
+#include "service/CheckServer.h"
 #include "tests/service/FakeRdapServer.h"
 #include "tests/service/FakeWhoisServer.h"
 #include "tests/service/OwnCache.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -46,6 +49,8 @@ private slots:
     void listsTheChosen();
     void answersUnderEverySuffix();
     void wildcardTakesTheChosen();
+    void unsupportedIsToldWhatIsOffered_data();
+    void unsupportedIsToldWhatIsOffered();
     void refusesWhatIsNoSuffix();
 };
 
@@ -127,6 +132,58 @@ void TestSuffixes::wildcardTakesTheChosen()
                           "meinname.at   Ist noch verfügbar!\n"
                           "meinname.ch   Ist noch verfügbar!\n"
                           "meinname.com  Ist schon vergeben...\n"_s);
+}
+
+// In the text, and as the reason in json, whether avelin-check refuses the name itself
+// or a service elsewhere does ("SERVER": one on these suffixes, asked with --server).
+void TestSuffixes::unsupportedIsToldWhatIsOffered_data()
+{
+    QTest::addColumn<QString>("serverSuffixes"); // none: no server; "ten": its default
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+
+    const QString ten = u"Ungültiger Domainsuffix (nur DE/COM/NET/ORG/INFO/BIZ/WS/AG/US/AS)"_s;
+    QTest::newRow("every suffix") << QString() << QStringList() << u"beispiel.zz"_s
+                                  << u"Ungültiger Domainsuffix (.zz wird nicht geprüft)"_s;
+    QTest::newRow("two chosen") << QString() << QStringList{u"--suffixes"_s, u"de,eu"_s} << u"meinname.com"_s
+                                << u"Ungültiger Domainsuffix (nur DE/EU)"_s;
+    QTest::newRow("the window's ten chosen")
+        << QString() << QStringList{u"--suffixes"_s, u"de,com,net,org,info,biz,ws,us,ag,as"_s} << u"meinname.eu"_s
+        << ten;
+    QTest::newRow("a server on two") << u"de,eu"_s << QStringList() << u"meinname.com"_s
+                                     << u"Ungültiger Domainsuffix (nur DE/EU)"_s;
+    QTest::newRow("a server on the ten") << u"ten"_s << QStringList() << u"meinname.eu"_s << ten;
+    QTest::newRow("a server, one chosen here")
+        << u"de,eu"_s << QStringList{u"--suffixes"_s, u"de"_s} << u"meinname.eu"_s
+        << u"Ungültiger Domainsuffix (nur DE)"_s;
+}
+
+void TestSuffixes::unsupportedIsToldWhatIsOffered()
+{
+    QFETCH(QString, serverSuffixes);
+    QFETCH(QStringList, options);
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    const QTemporaryDir folder;
+    QFile registered(folder.filePath(u"vergeben.txt"_s));
+    QVERIFY(registered.open(QIODevice::WriteOnly));
+    registered.close();
+    RegistryConfig config{registered.fileName(), {}, {}, {}};
+    if (serverSuffixes != u"ten"_s && !serverSuffixes.isEmpty())
+        config.suffixes = *SuffixChoice::parse(serverSuffixes, config.data);
+    CheckServer server(config);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    options += serverSuffixes.isEmpty() ? QStringList{u"--registry"_s, registered.fileName()}
+                                        : QStringList{u"--server"_s, u"127.0.0.1:%1"_s.arg(server.serverPort())};
+
+    const Outcome inText = run(options + QStringList{name});
+    QCOMPARE(inText.out, name + u"  "_s + text + u'\n');
+    QCOMPARE(inText.exitCode, ExitCode::success);
+    const Outcome inJson = run(options + QStringList{u"--format"_s, u"json"_s, name});
+    const QJsonObject object = QJsonDocument::fromJson(inJson.out.toUtf8()).object();
+    QCOMPARE(object.value(u"answer"_s).toString(), u"unsupported"_s);
+    QCOMPARE(object.value(u"reason"_s).toString(), text);
 }
 
 void TestSuffixes::refusesWhatIsNoSuffix()

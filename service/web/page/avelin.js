@@ -59,7 +59,8 @@ function csvLine(record) {
 }
 
 function answerText(record) {
-    return record.reason ? record.text + ' Grund: ' + record.reason : record.text;
+    return record.reason && record.answer !== 'unsupported' ? record.text + ' Grund: ' + record.reason
+        : record.text;
 }
 
 class Run {
