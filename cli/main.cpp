@@ -82,7 +82,8 @@ int main(int argc, char* argv[])
     const QCommandLineOption serverOption(
         QStringLiteral("server"),
         QStringLiteral("Fragt den Prüfdienst avelin-server auf <host:port> (ohne Port: 8080, wie "
-                       "avelin-server; auch http://host:port, wie er sich meldet) statt der "
+                       "avelin-server, anders als das Fenster avelin, wo 80 gilt; http://host meint 80; "
+                       "auch http://host:port, wie er sich meldet) statt der "
                        "Registrierungsstellen: über seine JSON-API, mit seinen Gründen und Angaben zur "
                        "Registrierung, sonst über die Prüfadresse."),
         QStringLiteral("host:port"));
