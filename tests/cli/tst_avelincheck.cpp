@@ -384,6 +384,19 @@ void TestAvelinCheck::refuses_data()
                                                 << u"Die Ergebnisse lassen sich nicht nach „/nonexistent/ergebnis.csv“ schreiben"_s;
     QTest::newRow("missing registry file") << QStringList{u"--registry"_s, u"/nonexistent/vergeben.txt"_s, u"a.de"_s}
                                            << u"Die Registerdatei „/nonexistent/vergeben.txt“"_s;
+    // The listing would pass over anything else.
+    const QString listsOnly = u"--list-suffixes nennt nur die Endungen und wie ihre Namen gefragt würden; dazu passen "
+                              "--suffixes, --registry, --rdap, --whois und --dns, nicht aber: "_s;
+    QTest::newRow("listing names") << QStringList{u"--list-suffixes"_s, u"a.de"_s} << listsOnly + u"Namen."_s;
+    QTest::newRow("listing as json, to a file")
+        << QStringList{u"--list-suffixes"_s, u"--format"_s, u"json"_s, u"--output"_s, u"liste.json"_s}
+        << listsOnly + u"--format, --output."_s;
+    QTest::newRow("listing a server's")
+        << QStringList{u"--list-suffixes"_s, u"--server"_s, u"127.0.0.1:1"_s, u"-v"_s}
+        << listsOnly + u"--server, --verbose."_s;
+    QTest::newRow("listing a missing registry file")
+        << QStringList{u"--list-suffixes"_s, u"--registry"_s, u"/nonexistent/vergeben.txt"_s}
+        << u"Die Registerdatei „/nonexistent/vergeben.txt“"_s;
     // Permissions do not hold back root.
     if (geteuid() != 0)
         QTest::newRow("no permission") << QStringList{u"@/etc/shadow"_s} << u"Keine Berechtigung"_s;
