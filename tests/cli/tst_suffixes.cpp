@@ -46,7 +46,8 @@ class TestSuffixes : public QObject
 
 private slots:
     void listsEverySuffix();
-    void listsTheChosen();
+    void listsWhatWouldBeAsked_data();
+    void listsWhatWouldBeAsked();
     void answersUnderEverySuffix();
     void wildcardTakesTheChosen();
     void unsupportedIsToldWhatIsOffered_data();
@@ -82,15 +83,50 @@ void TestSuffixes::listsEverySuffix()
     QVERIFY(lines.contains(u"arpa\tnone\t-\t-"_s));
 }
 
-void TestSuffixes::listsTheChosen()
+// "FILE" stands for a registry file.
+void TestSuffixes::listsWhatWouldBeAsked_data()
 {
-    const Outcome outcome = run({u"--list-suffixes"_s, u"--suffixes"_s, u"de,eu,co.uk,va"_s, u"--dns"_s, u"off"_s});
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("listed");
+    QTest::addColumn<QString>("counted"); // the start of stderr
+
+    QTest::newRow("chosen, without DNS")
+        << QStringList{u"--suffixes"_s, u"de,eu,co.uk,va"_s, u"--dns"_s, u"off"_s}
+        << u"de\trdap\thttps://rdap.denic.de/\tdenic.de\n"
+           "eu\twhois\twhois.eu:43\teurid.eu\n"
+           "co.uk\trdap\thttps://rdap.nominet.uk/uk/\tnominet.uk\n"
+           "va\tnone\t-\t-\n"_s
+        << u"2 rdap, 1 whois, 0 dns, 1 none (4 Endungen; "_s;
+    QTest::newRow("servers of the options")
+        << QStringList{u"--suffixes"_s, u"de,com"_s, u"--rdap"_s, u"de=http://127.0.0.1:9/"_s, u"--rdap"_s, u"com="_s}
+        << u"de\trdap\thttp://127.0.0.1:9/\tdenic.de\n"
+           "com\twhois\twhois.verisign-grs.com:43\tverisign.com\n"_s
+        << u"1 rdap, 1 whois, 0 dns, 0 none (2 Endungen; "_s;
+    // Nothing but the file answers, whatever the others say.
+    QTest::newRow("a registry file")
+        << QStringList{u"--suffixes"_s, u"de,co.uk"_s, u"--registry"_s, u"FILE"_s}
+        << u"de\tfile\tFILE\t-\nco.uk\tfile\tFILE\t-\n"_s
+        << u"2 file, 0 none (2 Endungen; aus der Registerdatei „FILE“, keine Registrierungsstelle gefragt)\n"_s;
+    QTest::newRow("a registry file, every suffix")
+        << QStringList{u"--registry"_s, u"FILE"_s} << QString() << u"1437 file, 1 none (1438 Endungen; "_s;
+}
+
+void TestSuffixes::listsWhatWouldBeAsked()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, listed);
+    QFETCH(QString, counted);
+    const QTemporaryDir folder;
+    const QString file = folder.filePath(u"vergeben.txt"_s);
+    QFile registered(file);
+    QVERIFY(registered.open(QIODevice::WriteOnly));
+    registered.close();
+    options.replaceInStrings(u"FILE"_s, file);
+    const Outcome outcome = run(QStringList{u"--list-suffixes"_s} + options);
     QCOMPARE(outcome.exitCode, ExitCode::success);
-    QCOMPARE(outcome.out, u"de\trdap\thttps://rdap.denic.de/\tdenic.de\n"
-                          "eu\twhois\twhois.eu:43\teurid.eu\n"
-                          "co.uk\trdap\thttps://rdap.nominet.uk/uk/\tnominet.uk\n"
-                          "va\tnone\t-\t-\n"_s);
-    QVERIFY2(outcome.err.startsWith(u"2 rdap, 1 whois, 0 dns, 1 none (4 Endungen; "_s), qPrintable(outcome.err));
+    if (!listed.isEmpty())
+        QCOMPARE(outcome.out, listed.replace(u"FILE"_s, file));
+    QVERIFY2(outcome.err.startsWith(counted.replace(u"FILE"_s, file)), qPrintable(outcome.err));
 }
 
 // A .eu name at EURid's WHOIS, a .ch name at SWITCH's RDAP, a .co.uk name at
