@@ -26,7 +26,7 @@ public:
 private:
     void domain(const QString& encodedName, const QHostAddress& client, HttpConnection::Respond respond);
     void batch(const HttpRequest& request, HttpConnection::Respond respond);
-    static HttpResponse lists(const HttpRequest& request);
+    HttpResponse lists(const HttpRequest& request) const;
 
     EntryCheck& m_check;
     ClientShare& m_share;

@@ -385,14 +385,9 @@ void TestAvelinServer::stopAnswersChecksTheRegistryDoesNot()
     }
     const QByteArray names = R"({"names":["b0.de","b1.de","b2.de","b3.de"]})";
     RawHttpConnection batch(port, QHostAddress(u"127.0.0.3"_s));
-    batch.send(RawHttpConnection::request("/api/v1/domains", "Content-Length: " + QByteArray::number(names.size())
-                                                                 + "\r\n", "POST")
-               + names);
-    const QByteArray fields = "namen=f0.de%0D%0Af1.de%0D%0Af2.de";
+    batch.send(RawHttpConnection::post("/api/v1/domains", names));
     RawHttpConnection form(port, QHostAddress(u"127.0.0.4"_s));
-    form.send(RawHttpConnection::request("/pruefen", "Content-Length: " + QByteArray::number(fields.size()) + "\r\n",
-                                         "POST")
-              + fields);
+    form.send(RawHttpConnection::post("/pruefen", "namen=f0.de%0D%0Af1.de%0D%0Af2.de"));
     // Every name with the registry, or waiting for its turn there.
     QTRY_COMPARE(rdap.inFlight() + checksWaiting(port), checks + gets + 4 + 3);
     QCOMPARE(::kill(pid_t(server.processId()), SIGTERM), 0);

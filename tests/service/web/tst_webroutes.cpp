@@ -1,17 +1,16 @@
 #include "service/CheckServer.h"
-#include "service/http/AccessLog.h"
 #include "service/registry/LiveRegistry.h"
 #include "service/web/ClientShare.h"
 #include "service/web/EntryCheck.h"
 #include "service/web/FormCheck.h"
 #include "tests/service/FakeRegistries.h"
+#include "tests/service/LoggedServer.h"
 #include "tests/service/RawHttpConnection.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -41,10 +40,7 @@ RawResponse ask(quint16 port, const QByteArray& bytes)
 RawResponse post(quint16 port, const QByteArray& path, const QByteArray& body,
                  const QByteArray& extraHeaders = QByteArray())
 {
-    return ask(port, RawHttpConnection::request(path, extraHeaders + "Content-Length: "
-                                                          + QByteArray::number(body.size()) + "\r\n",
-                                                "POST")
-                         + body);
+    return ask(port, RawHttpConnection::post(path, body, extraHeaders));
 }
 
 QJsonObject objectOf(const RawResponse& response)
@@ -86,6 +82,8 @@ private slots:
     void stopAnswersEveryRequestRead();
     void pageFiles_data();
     void pageFiles();
+    void wildcardIsTheServersOwn_data();
+    void wildcardIsTheServersOwn();
 };
 
 void TestWebRoutes::domains_data()
@@ -269,9 +267,7 @@ void TestWebRoutes::batchLeavesItsClientRoom()
         names += (i ? ",\"b" : "\"b") + QByteArray::number(i) + ".com\"";
     names += "]}";
     RawHttpConnection batch(port);
-    batch.send(RawHttpConnection::request("/api/v1/domains",
-                                          "Content-Length: " + QByteArray::number(names.size()) + "\r\n", "POST")
-               + names);
+    batch.send(RawHttpConnection::post("/api/v1/domains", names));
     QTRY_COMPARE(rig.rdap.inFlight(), ClientShare::mostPerList);
     constexpr int singles = CheckServer::defaultClientChecks - ClientShare::mostPerList;
     std::vector<std::unique_ptr<RawHttpConnection>> connections;
@@ -371,7 +367,7 @@ void TestWebRoutes::lists_data()
     QTest::newRow("a thousand") << thousand + "mein.*" << QByteArray() << 200
                                 << QStringList() << "";
     QTest::newRow("one more") << thousand + "x.de\nmein.*" << QByteArray() << 413 << QStringList()
-                              << "Die Liste steht für 1.001 Namen (name.* für zehn); auf einmal werden höchstens "
+                              << "Die Liste steht für 1.001 Namen (jedes name.* für 10); auf einmal werden höchstens "
                                  "1.000 geprüft. Bitte in Teilen prüfen.";
     QTest::newRow("from another site") << QByteArray("a.de") << QByteArray("Sec-Fetch-Site: cross-site\r\n") << 403
                                        << QStringList() << "Von einer Seite einer anderen Website";
@@ -483,13 +479,9 @@ void TestWebRoutes::stopAnswersEveryRequestRead()
 {
     Rig rig;
     rig.answerOneAtATime(300ms);
-    QTemporaryDir dir;
-    const QString logPath = dir.filePath(u"access.log"_s);
-    Result<std::unique_ptr<AccessLog>> log = AccessLog::open(logPath);
-    QVERIFY(log);
-    CheckServer server(rig.config);
-    server.setAccessLog(std::move(*log));
-    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    LoggedServer logged(rig.config);
+    QVERIFY(logged.listening);
+    CheckServer& server = logged.server;
     QSignalSpy stopped(&server, &CheckServer::stopped);
     const quint16 port = server.serverPort();
     constexpr int gets = 12;
@@ -500,14 +492,9 @@ void TestWebRoutes::stopAnswersEveryRequestRead()
     }
     const QByteArray names = R"({"names":["b0.com","b1.com","b2.com","b3.com","b4.com"]})";
     RawHttpConnection batch(port, client(4));
-    batch.send(RawHttpConnection::request("/api/v1/domains",
-                                          "Content-Length: " + QByteArray::number(names.size()) + "\r\n", "POST")
-               + names);
-    const QByteArray fields = "namen=f0.com%0D%0Af1.com%0D%0Af2.com";
+    batch.send(RawHttpConnection::post("/api/v1/domains", names));
     RawHttpConnection form(port, client(5));
-    form.send(RawHttpConnection::request("/pruefen", "Content-Length: " + QByteArray::number(fields.size()) + "\r\n",
-                                         "POST")
-              + fields);
+    form.send(RawHttpConnection::post("/pruefen", "namen=f0.com%0D%0Af1.com%0D%0Af2.com"));
     QTRY_COMPARE(server.checksUnderWay(), gets + 5 + 3);
 
     server.stop(1s);
@@ -539,9 +526,7 @@ void TestWebRoutes::stopAnswersEveryRequestRead()
     QCOMPARE(registered + stopping, gets + 5 + 3);
     QVERIFY(stopped.count() == 1 || stopped.wait());
     QCOMPARE(server.checksUnderWay(), 0);
-    QFile written(logPath);
-    QVERIFY(written.open(QIODevice::ReadOnly));
-    QCOMPARE(written.readAll().count('\n'), gets + 2);
+    QCOMPARE(logged.loggedLines(), gets + 2);
 }
 
 void TestWebRoutes::pageFiles_data()
@@ -556,7 +541,9 @@ void TestWebRoutes::pageFiles_data()
     QTest::newRow("style") << QByteArray("/avelin.css") << 200 << QByteArray("text/css; charset=utf-8")
                            << QByteArray("@media");
     QTest::newRow("script") << QByteArray("/avelin.js") << 200 << QByteArray("text/javascript; charset=utf-8")
-                            << QByteArray("'use strict';");
+                            << QByteArray("import {ListChecks} from './checks.js';");
+    QTest::newRow("its checks") << QByteArray("/checks.js") << 200 << QByteArray("text/javascript; charset=utf-8")
+                                << QByteArray("export class ListChecks");
     QTest::newRow("API reference") << QByteArray("/api/") << 200 << QByteArray("text/html; charset=utf-8")
                                    << QByteArray("GET /api/v1/domains/NAME");
     QTest::newRow("the window's pages stay") << QByteArray("/avelin/free.htm") << 200
@@ -581,6 +568,55 @@ void TestWebRoutes::pageFiles()
     QVERIFY2(response.body.contains(part), response.body.constData());
     if (status == 200 && !path.startsWith("/avelin/"))
         verifyPageHeaders(response);
+}
+
+// name.* stands for the name under the server's own suffixes, the window's ten unless
+// --suffixes names others, and every text that says so names them.
+void TestWebRoutes::wildcardIsTheServersOwn_data()
+{
+    QTest::addColumn<QString>("suffixes");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("words");
+
+    QTest::newRow("the ten") << QString() << QStringList{u"mein.de"_s, u"mein.com"_s, u"mein.net"_s, u"mein.org"_s,
+                                                        u"mein.info"_s, u"mein.biz"_s, u"mein.ws"_s, u"mein.us"_s,
+                                                        u"mein.ag"_s, u"mein.as"_s}
+                             << "unter den Endungen .de, .com, .net, .org, .info, .biz, .ws, .us, .ag und .as";
+    QTest::newRow("every suffix: still the ten") << u"all"_s << QStringList{u"mein.de"_s, u"mein.com"_s, u"mein.net"_s,
+                                                                           u"mein.org"_s, u"mein.info"_s, u"mein.biz"_s,
+                                                                           u"mein.ws"_s, u"mein.us"_s, u"mein.ag"_s,
+                                                                           u"mein.as"_s}
+                                                 << "unter den Endungen .de, .com, .net, .org, .info, .biz, .ws, .us, .ag und .as";
+    QTest::newRow("a list") << u"de,eu,co.uk,xn--p1ai"_s
+                            << QStringList{u"mein.de"_s, u"mein.eu"_s, u"mein.co.uk"_s, u"mein.xn--p1ai"_s}
+                            << "unter den Endungen .de, .eu, .co.uk und .рф";
+    QTest::newRow("one") << u"eu"_s << QStringList{u"mein.eu"_s} << "unter der Endung .eu";
+}
+
+void TestWebRoutes::wildcardIsTheServersOwn()
+{
+    QFETCH(QString, suffixes);
+    QFETCH(QStringList, names);
+    QFETCH(QString, words);
+    RegistryConfig config{QFINDTESTDATA("../data/registered.txt"), {}, {}, {}};
+    if (!suffixes.isEmpty()) {
+        Result<SuffixChoice> choice = SuffixChoice::parse(suffixes, config.data);
+        QVERIFY2(choice, qPrintable(choice.reason()));
+        config.suffixes = *choice;
+    }
+    CheckServer server(config);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = server.serverPort();
+
+    const RawResponse listed = post(port, "/api/v1/lists", "mein.*");
+    QCOMPARE(objectOf(listed).value(u"names"_s).toVariant().toStringList(), names);
+    const RawResponse wildcard = ask(port, RawHttpConnection::request("/api/v1/domains/mein.*"));
+    QCOMPARE(objectOf(wildcard).value(u"reason"_s).toString(),
+             u"name.* steht für den Namen %1; jeder wird für sich gefragt"_s.arg(words));
+    for (const QByteArray path : {"/", "/api/"}) {
+        const QString page = QString::fromUtf8(ask(port, RawHttpConnection::request(path)).body).simplified();
+        QVERIFY2(page.contains(u"für den Namen "_s + words) && !page.contains(u"{{"_s), qPrintable(page));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWebRoutes)
