@@ -20,8 +20,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # libraries only, cannot know; the libraries follow. Without the certificates no RDAP lookup
 # verifies its server; without the platform plugins the window cannot open; without Qt's
 # translations every program says so when it starts, and speaks English in part; the
-# window's layout is measured for Liberation Sans, and cuts captions off in another font.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "ca-certificates, qt6-qpa-plugins, qt6-translations-l10n, fonts-liberation2")
+# window's layout is measured for Liberation Sans, and cuts captions off in another font;
+# without the time zones a registry's daily limit would not end at its own midnight.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "ca-certificates, qt6-qpa-plugins, qt6-translations-l10n, fonts-liberation2, tzdata")
 # Help and log view open through xdg-open.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 # The system's check service as debhelper installs a service not enabled at installation:

@@ -21,6 +21,7 @@ build_packages=(
     qt6-translations-l10n                          # Qt's own texts in German ("Ja", "Nein")
     fonts-liberation2 fonts-dejavu-core            # the window's font
     xdg-utils                                      # help and log view open through xdg-open
+    tzdata                                         # a registry's day ends at its own midnight (Europe/Berlin)
 )
 test_packages=(
     python3                                        # end-to-end tests, fake registries

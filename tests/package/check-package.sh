@@ -41,7 +41,7 @@ for lib in libqt6widgets6 libqt6network6; do
 done
 # What the programs need at run time and the libraries only recommend: without certificates
 # every RDAP lookup fails.
-[[ "$(field Depends)" == "ca-certificates, qt6-qpa-plugins, qt6-translations-l10n, fonts-liberation2, "* ]] \
+[[ "$(field Depends)" == "ca-certificates, qt6-qpa-plugins, qt6-translations-l10n, fonts-liberation2, tzdata, "* ]] \
     || fail "Depends does not start with what the programs need at run time: $(field Depends)"
 [[ "$(field Recommends)" == *xdg-utils* ]] || fail "Recommends lacks xdg-utils"
 # The maintainer scripts are debhelper's for a service that is not enabled at installation.
