@@ -16,7 +16,7 @@ class StateBackend
 public:
     virtual ~StateBackend() = default;
 
-    // registries: a digest of the servers asked for every suffix (RegistryClient::
+    // registries: a digest of the servers asked for every suffix (RegistryRoutes::
     // fingerprint()); answers are shared only among those that ask the same ones.
     virtual std::unique_ptr<AnswerStore> answerStore(const ServicePolicy& limits, const QByteArray& registries) = 0;
     // host is the registry server as "HOST:PORT"; ceiling the most it ever gets.
