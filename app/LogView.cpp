@@ -1,35 +1,108 @@
 #include "app/LogView.h"
 
+#include "app/LogViewAccessible.h"
 #include "app/VerticalScrollBar.h"
 #include "run/ResultsLog.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleHints>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
 // Around the text, as a text box has it.
 constexpr int margin = 4;
 
+using Move = LogView::Move;
+
+struct KeyMove
+{
+    QKeySequence::StandardKey key;
+    Move move;
+    bool select;
+};
+
+// The keys of a read-only text box, in the platform's binding.
+constexpr std::array keyMoves{
+    KeyMove{QKeySequence::MoveToPreviousChar, Move::PreviousCharacter, false},
+    KeyMove{QKeySequence::MoveToNextChar, Move::NextCharacter, false},
+    KeyMove{QKeySequence::MoveToPreviousWord, Move::PreviousWord, false},
+    KeyMove{QKeySequence::MoveToNextWord, Move::NextWord, false},
+    KeyMove{QKeySequence::MoveToPreviousLine, Move::PreviousLine, false},
+    KeyMove{QKeySequence::MoveToNextLine, Move::NextLine, false},
+    KeyMove{QKeySequence::MoveToPreviousPage, Move::PreviousPage, false},
+    KeyMove{QKeySequence::MoveToNextPage, Move::NextPage, false},
+    KeyMove{QKeySequence::MoveToStartOfLine, Move::StartOfLine, false},
+    KeyMove{QKeySequence::MoveToEndOfLine, Move::EndOfLine, false},
+    KeyMove{QKeySequence::MoveToStartOfDocument, Move::StartOfText, false},
+    KeyMove{QKeySequence::MoveToEndOfDocument, Move::EndOfText, false},
+    KeyMove{QKeySequence::SelectPreviousChar, Move::PreviousCharacter, true},
+    KeyMove{QKeySequence::SelectNextChar, Move::NextCharacter, true},
+    KeyMove{QKeySequence::SelectPreviousWord, Move::PreviousWord, true},
+    KeyMove{QKeySequence::SelectNextWord, Move::NextWord, true},
+    KeyMove{QKeySequence::SelectPreviousLine, Move::PreviousLine, true},
+    KeyMove{QKeySequence::SelectNextLine, Move::NextLine, true},
+    KeyMove{QKeySequence::SelectPreviousPage, Move::PreviousPage, true},
+    KeyMove{QKeySequence::SelectNextPage, Move::NextPage, true},
+    KeyMove{QKeySequence::SelectStartOfLine, Move::StartOfLine, true},
+    KeyMove{QKeySequence::SelectEndOfLine, Move::EndOfLine, true},
+    KeyMove{QKeySequence::SelectStartOfDocument, Move::StartOfText, true},
+    KeyMove{QKeySequence::SelectEndOfDocument, Move::EndOfText, true},
+};
+
+const KeyMove* keyMove(const QKeyEvent& event)
+{
+    const auto found = std::find_if(keyMoves.begin(), keyMoves.end(),
+                                    [&event](const KeyMove& entry) { return event.matches(entry.key); });
+    return found == keyMoves.end() ? nullptr : &*found;
+}
+
+// The nearest boundary of the kind after or before a column of a line (a whole
+// character's, a word's start), or the line's end or start.
+qsizetype boundaryFrom(QTextBoundaryFinder::BoundaryType type, QStringView line, qsizetype column, bool forward)
+{
+    QTextBoundaryFinder finder(type, line);
+    finder.setPosition(column);
+    const auto step = [&finder, forward] { return forward ? finder.toNextBoundary() : finder.toPreviousBoundary(); };
+    for (qsizetype at = step(); at >= 0; at = step()) {
+        if (type != QTextBoundaryFinder::Word || finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem)
+            return at;
+    }
+    return forward ? line.size() : 0;
+}
+
+void tellScreenReaders(QAccessibleEvent&& event)
+{
+    QAccessible::updateAccessibility(&event);
+}
+
 } // namespace
 
 LogView::LogView(const ResultsLog& log, QWidget* parent)
     : QAbstractScrollArea(parent), m_log(log)
 {
+    // Before the first question for the box's interface, which Qt keeps.
+    static const bool accessible = (QAccessible::installFactory(&LogViewAccessible::create), true);
+    Q_UNUSED(accessible);
+
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
     viewport()->setCursor(Qt::IBeamCursor);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     VerticalScrollBar::showAlways(*this);
-    connect(&m_flush, &QTimer::timeout, this, [this] {
-        updateRanges();
+    connect(&m_flush, &QTimer::timeout, this, &LogView::follow);
+    connect(&m_blink, &QTimer::timeout, this, [this] {
+        m_caretShown = !m_caretShown;
         viewport()->update();
     });
     connect(&log, &ResultsLog::cleared, this, &LogView::clearLog);
@@ -41,9 +114,22 @@ LogView::LogView(const ResultsLog& log, QWidget* parent)
 void LogView::setSelection(qsizetype anchor, qsizetype position)
 {
     const qsizetype end = m_log.text().size();
-    m_anchor = std::clamp<qsizetype>(anchor, 0, end);
-    m_position = std::clamp<qsizetype>(position, 0, end);
-    viewport()->update();
+    anchor = std::clamp<qsizetype>(anchor, 0, end);
+    position = std::clamp<qsizetype>(position, 0, end);
+    const bool moved = position != m_position;
+    const bool selected = anchor != position || m_anchor != m_position;
+    const bool selectionChanged = selected
+        && (std::min(anchor, position) != std::min(m_anchor, m_position)
+            || std::max(anchor, position) != std::max(m_anchor, m_position));
+    m_anchor = anchor;
+    m_position = position;
+    ensureVisible(position);
+    showCaret();
+    if (selectionChanged)
+        tellScreenReaders(QAccessibleTextSelectionEvent(this, int(m_log.shownPosition(std::min(anchor, position))),
+                                                        int(m_log.shownPosition(std::max(anchor, position)))));
+    if (moved)
+        tellScreenReaders(QAccessibleTextCursorEvent(this, int(m_log.shownPosition(position))));
 }
 
 QString LogView::selectedText() const
@@ -55,13 +141,7 @@ QString LogView::selectedText() const
 
 QString LogView::shownText() const
 {
-    QString text;
-    for (qsizetype i = 0; i < m_log.lineCount(); ++i) {
-        if (i > 0)
-            text += u'\n';
-        text += m_log.line(i);
-    }
-    return text;
+    return m_log.shownText(0, m_log.shownSize());
 }
 
 void LogView::selectAll()
@@ -75,6 +155,35 @@ void LogView::copy() const
         QGuiApplication::clipboard()->setText(selectedText());
 }
 
+std::pair<qsizetype, qsizetype> LogView::rowAt(qsizetype position) const
+{
+    const qsizetype line = m_log.lineAt(position);
+    return {m_log.lineStart(line), m_log.lineStart(line) + m_log.line(line).size()};
+}
+
+QRect LogView::characterRect(qsizetype position) const
+{
+    const qsizetype line = m_log.lineAt(position);
+    const QString text = m_log.line(line).toString();
+    const qsizetype column = std::clamp<qsizetype>(position - m_log.lineStart(line), 0, text.size());
+    const QFontMetrics metrics = fontMetrics();
+    const int x = margin - horizontalScrollBar()->value() + metrics.horizontalAdvance(text.left(column));
+    const int width = column < text.size() ? metrics.horizontalAdvance(text.mid(column, 1)) : metrics.averageCharWidth();
+    return {x, margin + int(line - verticalScrollBar()->value()) * lineHeight(), width, lineHeight()};
+}
+
+void LogView::follow()
+{
+    updateRanges();
+    viewport()->update();
+    // Once a frame, as the box shows it: a fast run would otherwise flood the reader.
+    // Without one listening, not even the text is copied.
+    const qsizetype shown = m_log.shownSize();
+    if (shown > m_announced && QAccessible::isActive())
+        tellScreenReaders(QAccessibleTextInsertEvent(this, int(m_announced), m_log.shownText(m_announced, shown)));
+    m_announced = shown;
+}
+
 void LogView::clearLog()
 {
     m_flush.stop();
@@ -86,6 +195,10 @@ void LogView::clearLog()
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
     viewport()->update();
+    // The text is gone already; like Qt's text boxes, the reader gets as many blanks.
+    if (m_announced > 0 && QAccessible::isActive())
+        tellScreenReaders(QAccessibleTextRemoveEvent(this, 0, QString(m_announced, u' ')));
+    m_announced = 0;
 }
 
 int LogView::lineHeight() const
@@ -153,6 +266,10 @@ void LogView::paintEvent(QPaintEvent*)
         painter.setPen(colours.color(QPalette::HighlightedText));
         painter.drawText(left, y + metrics.ascent(), text.mid(from, to - from));
     }
+    if (hasFocus() && m_caretShown) {
+        const QRect caret = characterRect(m_position);
+        painter.fillRect(caret.x(), caret.y(), 1, caret.height(), colours.color(QPalette::Text));
+    }
 }
 
 void LogView::resizeEvent(QResizeEvent* event)
@@ -177,48 +294,97 @@ qsizetype LogView::positionAt(QPoint point) const
     const QString text = m_log.line(row).toString();
     const int x = point.x() - margin + horizontalScrollBar()->value();
     const QFontMetrics metrics = fontMetrics();
+    // Between whole characters only: a character beyond the basic plane is two.
+    QList<qsizetype> boundaries;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype at = 0; at >= 0; at = finder.toNextBoundary())
+        boundaries.append(at);
     // The first character whose middle lies beyond x.
     qsizetype low = 0;
-    qsizetype high = text.size();
+    qsizetype high = boundaries.size() - 1;
     while (low < high) {
         const qsizetype middle = (low + high) / 2;
-        const int middleOfCharacter
-            = metrics.horizontalAdvance(text.left(middle)) + metrics.horizontalAdvance(text.at(middle)) / 2;
+        const qsizetype start = boundaries[middle];
+        const int middleOfCharacter = metrics.horizontalAdvance(text.left(start))
+            + metrics.horizontalAdvance(text.mid(start, boundaries[middle + 1] - start)) / 2;
         if (middleOfCharacter < x)
             low = middle + 1;
         else
             high = middle;
     }
-    return m_log.lineStart(row) + low;
+    return m_log.lineStart(row) + boundaries[low];
 }
 
-qsizetype LogView::lineOf(qsizetype position) const
+void LogView::ensureVisible(qsizetype position)
 {
-    qsizetype low = 0;
-    qsizetype high = std::max<qsizetype>(1, m_log.lineCount());
-    // The last line that starts at or before the position.
-    while (high - low > 1) {
-        const qsizetype middle = (low + high) / 2;
-        if (m_log.lineStart(middle) <= position)
-            low = middle;
-        else
-            high = middle;
-    }
-    return low;
-}
-
-void LogView::moveSelection(qsizetype position, bool keepAnchor)
-{
-    m_position = std::clamp<qsizetype>(position, 0, m_log.text().size());
-    if (!keepAnchor)
-        m_anchor = m_position;
-    // The end the user moves stays in sight.
-    const qsizetype line = lineOf(m_position);
+    const qsizetype line = m_log.lineAt(position);
     QScrollBar* bar = verticalScrollBar();
     if (line < bar->value())
         bar->setValue(int(line));
     else if (line >= bar->value() + visibleLines())
         bar->setValue(int(line - visibleLines() + 1));
+    const QRect character = characterRect(position);
+    const int width = viewport()->width() - 2 * margin;
+    QScrollBar* across = horizontalScrollBar();
+    if (character.left() < margin)
+        across->setValue(across->value() + character.left() - margin);
+    else if (character.left() >= margin + width)
+        across->setValue(across->value() + character.left() - margin - width + 1);
+}
+
+void LogView::moveSelection(qsizetype position, bool keepAnchor)
+{
+    setSelection(keepAnchor ? m_anchor : position, position);
+}
+
+qsizetype LogView::target(Move move) const
+{
+    const qsizetype line = m_log.lineAt(m_position);
+    const qsizetype start = m_log.lineStart(line);
+    const QStringView text = m_log.line(line);
+    const qsizetype column = std::min(m_position - start, text.size());
+    const qsizetype lastLine = std::max<qsizetype>(0, m_log.lineCount() - 1);
+    const auto inLine = [this, column](qsizetype other) {
+        return m_log.lineStart(other) + std::min(column, m_log.line(other).size());
+    };
+    const auto endOf = [this](qsizetype other) { return m_log.lineStart(other) + m_log.line(other).size(); };
+    const auto type = move == Move::PreviousWord || move == Move::NextWord ? QTextBoundaryFinder::Word
+                                                                           : QTextBoundaryFinder::Grapheme;
+    switch (move) {
+    case Move::PreviousCharacter:
+    case Move::PreviousWord:
+        // From a line's start to the end of the line before.
+        return column > 0 ? start + boundaryFrom(type, text, column, false) : line > 0 ? endOf(line - 1) : start;
+    case Move::NextCharacter:
+    case Move::NextWord:
+        return column < text.size() ? start + boundaryFrom(type, text, column, true)
+                                    : line < lastLine ? m_log.lineStart(line + 1) : start + column;
+    case Move::PreviousLine:
+        return line > 0 ? inLine(line - 1) : m_position;
+    case Move::NextLine:
+        return line < lastLine ? inLine(line + 1) : m_position;
+    case Move::PreviousPage:
+        return inLine(std::max<qsizetype>(0, line - visibleLines()));
+    case Move::NextPage:
+        return inLine(std::min(lastLine, line + visibleLines()));
+    case Move::StartOfLine:
+        return start;
+    case Move::EndOfLine:
+        return start + text.size();
+    case Move::StartOfText:
+        return 0;
+    case Move::EndOfText:
+        return m_log.text().size();
+    }
+    return m_position;
+}
+
+void LogView::showCaret()
+{
+    m_caretShown = true;
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (flash > 0 && hasFocus())
+        m_blink.start(flash / 2);
     viewport()->update();
 }
 
@@ -260,44 +426,18 @@ void LogView::keyPressEvent(QKeyEvent* event)
         selectAll();
         return;
     }
-    const qsizetype line = lineOf(m_position);
-    const qsizetype column = m_position - m_log.lineStart(line);
-    const auto inLine = [this, column](qsizetype other) {
-        return m_log.lineStart(other) + std::min(column, m_log.line(other).size());
-    };
-    const qsizetype lastLine = std::max<qsizetype>(0, m_log.lineCount() - 1);
-    if (event->modifiers() & Qt::ShiftModifier) {
-        const bool wholeText = event->modifiers() & Qt::ControlModifier;
-        switch (event->key()) {
-        case Qt::Key_Left:
-            moveSelection(m_position - 1, true);
-            return;
-        case Qt::Key_Right:
-            moveSelection(m_position + 1, true);
-            return;
-        case Qt::Key_Up:
-            moveSelection(inLine(std::max<qsizetype>(0, line - 1)), true);
-            return;
-        case Qt::Key_Down:
-            moveSelection(inLine(std::min(lastLine, line + 1)), true);
-            return;
-        case Qt::Key_Home:
-            moveSelection(wholeText ? 0 : m_log.lineStart(line), true);
-            return;
-        case Qt::Key_End:
-            moveSelection(wholeText ? m_log.text().size() : m_log.lineStart(line) + m_log.line(line).size(), true);
-            return;
-        default:
-            break;
-        }
-    }
-    if (event->modifiers() & Qt::ControlModifier && (event->key() == Qt::Key_Home || event->key() == Qt::Key_End)) {
-        verticalScrollBar()->triggerAction(event->key() == Qt::Key_Home ? QAbstractSlider::SliderToMinimum
-                                                                         : QAbstractSlider::SliderToMaximum);
+    const KeyMove* key = keyMove(*event);
+    if (!key) {
+        // Ctrl and the arrows scroll; what is typed goes nowhere.
+        QAbstractScrollArea::keyPressEvent(event);
         return;
     }
-    // The arrows and pages scroll; what is typed goes nowhere.
-    QAbstractScrollArea::keyPressEvent(event);
+    const qsizetype moved = target(key->move);
+    // A page turns the view with the caret, as in a text box.
+    if (key->move == Move::PreviousPage || key->move == Move::NextPage)
+        verticalScrollBar()->triggerAction(key->move == Move::NextPage ? QAbstractSlider::SliderPageStepAdd
+                                                                       : QAbstractSlider::SliderPageStepSub);
+    moveSelection(moved, key->select);
 }
 
 void LogView::contextMenuEvent(QContextMenuEvent* event)
@@ -311,6 +451,20 @@ void LogView::contextMenuEvent(QContextMenuEvent* event)
     all->setShortcut(QKeySequence::SelectAll);
     all->setEnabled(!m_log.text().isEmpty());
     menu.exec(event->globalPos());
+}
+
+void LogView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    showCaret();
+}
+
+void LogView::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    m_blink.stop();
+    m_caretShown = false;
+    viewport()->update();
 }
 
 void LogView::changeEvent(QEvent* event)

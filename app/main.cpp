@@ -41,7 +41,9 @@ struct Options
     QCommandLineOption server{
         QStringLiteral("server"),
         QStringLiteral("Adresse eines Prüfdienstes (Host oder Host:Port) statt des eingebauten; "
-                       "sonst AVELIN_SERVER."),
+                       "sonst AVELIN_SERVER. Ohne Port gilt 80, der eines Webservers; avelin-server "
+                       "hört ohne --listen auf 8080: dann Host:8080 (anders als bei avelin-check, "
+                       "wo ein Host allein 8080 meint)."),
         QStringLiteral("ADRESSE")};
     QCommandLineOption verbose = CommandLine::verboseOption(
         QStringLiteral("Schreibt jede Abfrage des eingebauten Prüfdienstes bei einer Registrierungsstelle "

@@ -4,8 +4,8 @@
 # through the window's check address, each behind the same nginx, once as it is and once
 # with /api/ answered 404 as by a server from before the API; and straight to
 # avelin-server. For each: the best wall time of the runs, the requests that reached
-# the check address and the API (nginx's access log), and whether the answers are the
-# same as straight to the service.
+# the check address, the result pages and the API (nginx's access log), and whether the
+# answers are the same as straight to the service.
 #
 #   bench/check_api_vs_redirect.sh [build-dir] [runs] [stems] [jobs...]
 #       defaults: build 5 100 "4 16"
@@ -92,10 +92,11 @@ for jobs in "${jobs_list[@]}"; do
         same="$(cmp -s <(answers "$tmp/straight.csv") <(answers "$tmp/run.csv") && echo same || echo DIFFERENT)"
         api_requests="$(grep -c ' /api/' "$tmp/access.log" || true)"
         check_requests="$(grep -c ' /cgi-bin/' "$tmp/access.log" || true)"
+        page_requests="$(grep -c ' /avelin/' "$tmp/access.log" || true)"
         if [ "$way" = straight ]; then
             requests="-"
         else
-            requests="$((api_requests / runs)) API, $((check_requests / runs)) check address"
+            requests="$((api_requests / runs)) API, $((check_requests / runs)) check address, $((page_requests / runs)) result pages"
         fi
         printf '  --jobs %-3s %-34s %6s ms  answers %s  requests a run: %s\n' "$jobs" "$label:" "$best" "$same" \
             "$requests"

@@ -66,7 +66,7 @@ ServerReply read(const CurlTransfer::Response& response, const QString& entry, c
     if ((response.status == badRequest) != (record->answer == Answer::Syntax))
         return ServerReply::failed(
             QStringLiteral("Die Antwort „%1“ kommt mit Status %2").arg(word).arg(response.status));
-    if (!record->reason.isEmpty() && record->answer != Answer::Unknown && record->answer != Answer::Syntax)
+    if (!record->reason.isEmpty() && (record->answer == Answer::Free || record->answer == Answer::Registered))
         return ServerReply::failed(
             QStringLiteral("Die Antwort „%1“ nennt einen Grund: %2").arg(word, excerpt(record->reason)));
     if (!record->details.isEmpty() && record->answer != Answer::Registered)

@@ -16,6 +16,8 @@ struct CheckResult
     Answer answer = Answer::Unknown;
     AnswerSource source = AnswerSource::None;
     std::chrono::milliseconds took{0};
-    QString reason;      // why it is Unknown, or why no name ("Ungültiger Domainname: meinten Sie …?"); else empty
+    // Why it is Unknown, why no name ("Ungültiger Domainname: meinten Sie …?"), which
+    // suffixes are on offer for an unsupported one; else empty.
+    QString reason;
     RegistrationDetails details; // what the registry's reply said of a registered name
 };

@@ -19,7 +19,7 @@ int InProcessChecker::capacity() const
 void InProcessChecker::check(const QString&, const DomainName& name, Done done)
 {
     if (const std::optional<Answer> rejection = name.rejection()) {
-        done(*rejection, AnswerSource::None, QString(), {});
+        done(*rejection, AnswerSource::None, name.reason(), {});
         return;
     }
     // The program is the service's only client.

@@ -1,7 +1,6 @@
 #include "cli/RemoteChecker.h"
 
 #include "cli/ApiReply.h"
-#include "cli/RedirectReply.h"
 #include "contract/AnswerReason.h"
 #include "core/HttpFields.h"
 #include "service/registry/DomainName.h"
@@ -49,7 +48,7 @@ void RemoteChecker::check(const QString& entry, const DomainName& name, Done don
 {
     // Nothing a registry could be asked about: the service would only say the same.
     if (const std::optional<Answer> rejection = name.rejection()) {
-        done(*rejection, AnswerSource::None, QString(), {});
+        done(*rejection, AnswerSource::None, name.reason(), {});
         return;
     }
     m_waiting.push_back({entry, name.ace(), std::move(done), {}});
@@ -72,7 +71,7 @@ void RemoteChecker::sendWaiting()
             pending = m_waiting.erase(pending);
         }
         for (const Pending& pending : givenUp)
-            cannotTell(pending.done, m_quietReason);
+            cannotTell(pending.done, Failure::Busy, m_quietReason);
         return;
     }
     // Each step may answer a check, whose done may come back here: the conditions are read afresh.
@@ -97,30 +96,50 @@ void RemoteChecker::send(Connection& connection, Pending pending)
         request.headers = {QByteArrayLiteral("Accept: application/json")};
         request.bodyLimit = ApiReply::longest;
     } else {
-        // No redirect is followed: the one the service answers with is the answer.
-        connection.asked = QUrl(m_service.forEntry(pending.entry));
-        request.url = connection.asked.toEncoded();
+        connection.chain.emplace(m_service, pending.entry);
+        request.url = connection.chain->next().toEncoded();
     }
     connection.pending = std::move(pending);
+    this->request(connection, request);
+}
+
+void RemoteChecker::request(Connection& connection, const CurlTransfer::Request& request)
+{
+    connection.requested = PageCache::Clock::now();
     if (const Result<void> started = connection.transfer->start(request); !started) {
         m_idle.append(&connection);
-        cannotTell(std::exchange(connection.pending, {}).done, started.reason());
+        cannotTell(std::exchange(connection.pending, {}).done, Failure::NoReply, started.reason());
     }
 }
 
 void RemoteChecker::answered(Connection& connection, const Result<CurlTransfer::Response>& response)
 {
-    Pending pending = std::exchange(connection.pending, {});
     // A response that came, though it could not be read (far longer than any answer
     // object, two Location fields), is no API of ours either.
     const bool responded = connection.transfer->responded();
+    std::optional<ServerReply> chainEnd;
+    if (connection.askedBy == Contract::Redirect && response && response->status != tooManyRequests) {
+        chainEnd = connection.chain->read(*response, connection.requested, m_pages);
+        if (!chainEnd) {
+            // Each step within the time the whole check has.
+            CurlTransfer::Request next;
+            next.url = connection.chain->next().toEncoded();
+            next.timeout = std::max(std::chrono::milliseconds(1),
+                                    serviceTimeout - std::chrono::milliseconds(connection.pending.sent.elapsed()));
+            request(connection, next);
+            sendWaiting();
+            return;
+        }
+    }
+    Pending pending = std::exchange(connection.pending, {});
     // Free again before done, which may start the next check at once.
     m_idle.append(&connection);
-    if (response && response->status == tooManyRequests) {
+    if (chainEnd) {
+        finish(pending, *chainEnd);
+    } else if (response && response->status == tooManyRequests) {
         busy(std::move(pending), *response);
     } else if (connection.askedBy == Contract::Redirect) {
-        finish(pending, response ? RedirectReply::read(*response, connection.asked, m_service)
-                                 : ServerReply::failed(response.reason()));
+        cannotTell(pending.done, responded ? Failure::NoAnswer : Failure::NoReply, response.reason());
     } else if (responded) {
         const ServerReply reply = response ? ApiReply::read(*response, pending.entry, pending.ace)
                                            : ServerReply::noApi(response.reason());
@@ -128,7 +147,7 @@ void RemoteChecker::answered(Connection& connection, const Result<CurlTransfer::
     } else {
         // Nothing learnt of the service: the next check need not wait for this one's fate.
         m_oneAtATime = false;
-        cannotTell(pending.done, response.reason());
+        cannotTell(pending.done, Failure::NoReply, response.reason());
     }
     sendWaiting();
 }
@@ -169,7 +188,7 @@ void RemoteChecker::busy(Pending pending, const CurlTransfer::Response& response
     if (mayWait(pending))
         m_waiting.push_front(std::move(pending));
     else
-        cannotTell(pending.done, m_quietReason);
+        cannotTell(pending.done, Failure::Busy, m_quietReason);
 }
 
 bool RemoteChecker::mayWait(const Pending& pending) const
@@ -183,20 +202,22 @@ void RemoteChecker::finish(const Pending& pending, const ServerReply& reply)
     if (reply.kind == ServerReply::Kind::Answered)
         pending.done(reply.answer, reply.source, reply.reason, reply.details);
     else
-        cannotTell(pending.done, reply.reason);
+        cannotTell(pending.done, Failure::NoAnswer, reply.reason);
 }
 
-void RemoteChecker::cannotTell(const Done& done, const QString& failure)
+void RemoteChecker::cannotTell(const Done& done, Failure failure, const QString& reason)
 {
-    report(failure);
+    report(failure, reason);
     done(Answer::Unknown, AnswerSource::None,
-         AnswerReasons::oneLine(QStringLiteral("Prüfdienst %1: %2").arg(m_service.serverAddress(), failure)), {});
+         AnswerReasons::oneLine(QStringLiteral("Prüfdienst %1: %2").arg(m_service.serverAddress(), reason)), {});
 }
 
-void RemoteChecker::report(const QString& reason)
+void RemoteChecker::report(Failure failure, const QString& reason)
 {
     if (std::exchange(m_reported, true))
         return;
-    emit failed(QStringLiteral("Der Prüfdienst „%1“ antwortet nicht: %2")
-                    .arg(m_service.serverAddress(), reason));
+    const QString what = failure == Failure::NoReply ? QStringLiteral("antwortet nicht")
+        : failure == Failure::NoAnswer               ? QStringLiteral("antwortet, aber nicht mit einem Ergebnis")
+                                                     : QStringLiteral("lässt länger warten, als eine Prüfung Zeit hat");
+    emit failed(QStringLiteral("Der Prüfdienst „%1“ %2: %3").arg(m_service.serverAddress(), what, reason));
 }

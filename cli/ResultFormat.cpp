@@ -40,10 +40,13 @@ std::optional<ResultFormat::Kind> ResultFormat::named(QStringView name)
     return std::nullopt;
 }
 
-QString ResultFormat::windowText(Answer answer)
+QString ResultFormat::windowText(Answer answer, const QString& reason)
 {
-    const ResultPage& page = ResultPage::of(answer);
-    return QString::fromUtf16(page.hasMarker() ? page.heading : failedCheckText);
+    if (answer == Answer::Unknown)
+        return QString::fromUtf16(failedCheckText);
+    if (answer == Answer::Syntax && !reason.isEmpty())
+        return reason;
+    return ResultPage::wordsFor(answer, reason);
 }
 
 QByteArray ResultFormat::header() const
@@ -66,10 +69,7 @@ QByteArray ResultFormat::line(const CheckResult& result) const
     // no name has nothing else.
     switch (m_kind) {
     case Kind::Text: {
-        // What is wrong with a name, where that is known, says more than the window's words.
-        const QString answer = result.answer == Answer::Syntax && !result.reason.isEmpty()
-            ? result.reason
-            : windowText(result.answer);
+        const QString answer = windowText(result.answer, result.reason);
         return (result.entry.leftJustified(m_nameWidth) + QStringLiteral("  ") + answer + u'\n').toUtf8();
     }
     case Kind::Csv: {

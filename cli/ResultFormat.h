@@ -19,8 +19,9 @@ public:
 
     // "text", "csv" or "json".
     static std::optional<Kind> named(QStringView name);
-    // What the window logs for the answer.
-    static QString windowText(Answer answer);
+    // What the window logs for the answer, or where known what says more than its
+    // words: what is wrong with a name, which suffixes are on offer.
+    static QString windowText(Answer answer, const QString& reason);
 
     explicit ResultFormat(Kind kind) : m_kind(kind) {}
 

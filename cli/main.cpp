@@ -82,7 +82,8 @@ int main(int argc, char* argv[])
     const QCommandLineOption serverOption(
         QStringLiteral("server"),
         QStringLiteral("Fragt den Prüfdienst avelin-server auf <host:port> (ohne Port: 8080, wie "
-                       "avelin-server; auch http://host:port, wie er sich meldet) statt der "
+                       "avelin-server, anders als das Fenster avelin, wo 80 gilt; http://host meint 80; "
+                       "auch http://host:port, wie er sich meldet) statt der "
                        "Registrierungsstellen: über seine JSON-API, mit seinen Gründen und Angaben zur "
                        "Registrierung, sonst über die Prüfadresse."),
         QStringLiteral("host:port"));
@@ -103,8 +104,9 @@ int main(int argc, char* argv[])
         QStringLiteral("list-suffixes"),
         QStringLiteral("Nennt jede Endung, die avelin-check kennt (mit --suffixes die gewählten), je "
                        "Zeile mit Tabulatoren: Endung, wie gefragt wird (rdap, whois, dns für die "
-                       "Delegation allein, none), Server, Prüfname; am Ende die Zahl je Art auf der "
-                       "Standardfehlerausgabe."));
+                       "Delegation allein, none; file mit --registry), Server, Prüfname; am Ende die Zahl "
+                       "je Art auf der Standardfehlerausgabe. Mit --rdap, --whois und --dns wie sie "
+                       "gefragt würden; ohne Namen, --format, --output und --server."));
     parser.addOptions(
         {formatOption, onlyOption, outputOption, serverOption, jobsOption, verboseOption, listSuffixesOption});
     const RegistryOptions serviceOptions(RegistryOptions::Offered::All);
@@ -117,6 +119,22 @@ int main(int argc, char* argv[])
         return refuse(*wrong);
     RegistryData::showInVersion(parser);
     CommandLine::answerHelpOrVersion(parser);
+    if (parser.isSet(listSuffixesOption)) {
+        // The listing is all it does: what it would pass over is a wrong call, not a silent one.
+        QStringList passedOver;
+        if (!parser.positionalArguments().isEmpty())
+            passedOver.append(QStringLiteral("Namen"));
+        for (const QCommandLineOption& option : {formatOption, onlyOption, outputOption, serverOption, jobsOption,
+                                                 verboseOption}) {
+            if (parser.isSet(option))
+                passedOver.append(QStringLiteral("--") + option.names().constLast());
+        }
+        if (!passedOver.isEmpty())
+            return refuse(QStringLiteral("--list-suffixes nennt nur die Endungen und wie ihre Namen gefragt "
+                                         "würden; dazu passen --suffixes, --registry, --rdap, --whois und "
+                                         "--dns, nicht aber: %1.")
+                              .arg(passedOver.join(QStringLiteral(", "))));
+    }
 
     const std::optional<ResultFormat::Kind> format = ResultFormat::named(parser.value(formatOption));
     if (!format)
@@ -146,6 +164,11 @@ int main(int argc, char* argv[])
         return refuse(QStringLiteral("--dns gilt nicht zusammen mit --server: der Prüfdienst fragt "
                                      "sein eigenes DNS."));
     if (parser.isSet(listSuffixesOption)) {
+        // A file that a run could not read is no answer for any suffix.
+        if (!config->registryFile.isEmpty()) {
+            if (const Result<std::unique_ptr<Registry>> registry = openRegistry(*config); !registry)
+                return refuse(registry.reason());
+        }
         QTextStream out(stdout);
         QTextStream err(stderr);
         listSuffixes(*config, out, err);

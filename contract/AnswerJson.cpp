@@ -219,7 +219,7 @@ QByteArray apiObject(const AnswerRecord& record, const QDateTime& checked)
 {
     QByteArray out = opened(record);
     out += ",\"checked\":\"" + time(checked) + "\",\"text\":";
-    appendString(out, QString::fromUtf16(ResultPage::of(record.answer).heading));
+    appendString(out, ResultPage::wordsFor(record.answer, record.reason));
     return out + '}';
 }
 

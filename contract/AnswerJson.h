@@ -22,7 +22,7 @@ std::optional<Answer> answerOf(QStringView word);
 
 QByteArray object(const AnswerRecord& record);
 // With "checked" (when the service answered, RFC 3339 in UTC) and "text" (the window's
-// words for the answer) after the others.
+// words for the answer, ResultPage::wordsFor) after the others.
 QByteArray apiObject(const AnswerRecord& record, const QDateTime& checked);
 // What apiObject wrote, or object; none for anything that is not such an object, with
 // every member there and of its type, its answer and source one of the words.

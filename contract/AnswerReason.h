@@ -6,8 +6,8 @@
 #include <QString>
 
 // Why the service could not tell, beside its answer: the redirect to the result page
-// for Unknown carries it in this header, and avelin-check shows it. The window reads
-// no header.
+// for Unknown carries it in this header, and avelin-check shows it; so does the one to
+// typ.htm, with the suffixes on offer. The window reads no header.
 namespace AnswerReasons {
 
 inline constexpr QLatin1StringView header{"X-Avelin-Reason"};

@@ -16,6 +16,7 @@ struct AnswerRecord
     Answer answer = Answer::Unknown;
     AnswerSource source = AnswerSource::None;
     std::chrono::milliseconds took{0};
-    QString reason;               // why it is Unknown; empty otherwise
+    QString reason;               // why it is Unknown or no name; for an unsupported suffix,
+                                  // which are on offer (SuffixRefusal); empty otherwise
     RegistrationDetails details;  // from the registry's reply; empty when it gave none
 };

@@ -57,6 +57,16 @@ QString CheckAddress::forEntry(const QString& entry) const
     return baseAddress() + QString::fromLatin1(QUrl::toPercentEncoding(entry));
 }
 
+bool CheckAddress::mayFollow(const QUrl& asked, const QUrl& next)
+{
+    if (!HostPort::sameOrigin(asked, next))
+        return false;
+    // A server that takes paths in any case would answer the check there just as well.
+    const QString path = next.adjusted(QUrl::NormalizePathSegments).path(QUrl::FullyDecoded);
+    const bool isCheck = path.compare(CheckRequest::path, Qt::CaseInsensitive) == 0;
+    return !isCheck || next.query(QUrl::FullyEncoded) == asked.query(QUrl::FullyEncoded);
+}
+
 std::optional<Answer> CheckAddress::answerAt(const QUrl& address) const
 {
     if (!HostPort::sameOrigin(address, QUrl(baseAddress())) || !address.userInfo().isEmpty() || address.hasQuery()

@@ -33,6 +33,13 @@ public:
     // ("carefree.htm", "registered.htm?free.htm") says nothing about the entry.
     std::optional<Answer> answerAt(const QUrl& address) const;
 
+    // As many redirections as browsers follow; a longer chain, a loop, is no answer.
+    static constexpr int longestRedirectChain = 20;
+    // Whether a check sent to `asked` may follow its server's redirection to `next`: on
+    // the origin asked, and never to the check of another entry (the check path with
+    // another query), whose answer would be that entry's and not the one asked about.
+    static bool mayFollow(const QUrl& asked, const QUrl& next);
+
 private:
     explicit CheckAddress(QString serverAddress) : m_serverAddress(std::move(serverAddress)) {}
 

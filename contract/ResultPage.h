@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QLatin1StringView>
+#include <QString>
 
 #include <array>
 
@@ -29,6 +30,12 @@ struct ResultPage
     QByteArray html() const;
 
     static const ResultPage& of(Answer answer);
+    // A page of ours with these words (and no others).
+    static QByteArray html(const QString& title, const QString& sentence);
+    // What an answer is called where a service's reason may say more than the window's
+    // words: for an unsupported suffix, the service's own refusal, which names what it
+    // offers (SuffixRefusal); else the page's heading.
+    static QString wordsFor(Answer answer, const QString& reason);
 };
 
 // What the window writes into its log instead of an answer when a check ends on a

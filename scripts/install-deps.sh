@@ -26,6 +26,7 @@ build_packages=(
 test_packages=(
     python3                                        # end-to-end tests, fake registries
     qt6-httpserver-dev qt6-websockets-dev          # fake servers in the tests (QHttpServer needs WebSockets)
+    qt6-base-private-dev                           # tests switch Qt's accessibility on, as Qt's own tests do
     xvfb xauth xdotool x11-utils imagemagick       # the real window under a virtual X server (xprop)
     nginx-light                                    # benchmarks against nginx; the README's nginx blocks
     wrk curl time                                  # benchmark clients; peak memory (/usr/bin/time)

@@ -81,11 +81,12 @@ CheckServer::CheckServer(RegistryConfig config, const HttpLimits& http, QObject*
     // A registry that takes its time, or checks queued behind others for its turn, would
     // otherwise leave their clients with a closed connection and no line in the log.
     connect(&m_drain, &QTimer::timeout, this, [this] {
-        if (const int left = m_underWay.count(); left > 0)
+        if (const int left = checksUnderWay(); left > 0)
             ProgramNotice::tell(QStringLiteral("%1 Prüfung(en) ohne Antwort der Registrierungsstellen, beantwortet "
                                                "mit „keine eindeutige Auskunft“: Dienst wird beendet.")
                                     .arg(left));
-        m_underWay.answerAll(Answer::Unknown, AnswerSource::None, QStringLiteral("Dienst wird beendet"));
+        if (m_registry)
+            m_registry->answerAll(Answer::Unknown, AnswerSource::None, QStringLiteral("Dienst wird beendet"));
     });
     // Logged as nginx logs them, with what was read of the request.
     connect(&m_http, &HttpServer::refused, this, [this](const HttpRequest& request, const HttpResponse& response) {
@@ -95,13 +96,13 @@ CheckServer::CheckServer(RegistryConfig config, const HttpLimits& http, QObject*
     for (const ResultPage& page : resultPages) {
         // A page never changes while the service runs: a browser may keep it and end
         // the next check on it without asking again. The redirection to it stays
-        // no-store, so every check is asked.
+        // no-store, so every check is asked. typ.htm names the suffixes on offer.
         m_pages.insert(QString::fromLatin1(page.path()),
                        {200,
                         {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/html; charset=utf-8")},
                          {QByteArrayLiteral("X-Content-Type-Options"), QByteArrayLiteral("nosniff")},
                          {QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("max-age=86400")}},
-                        page.html()});
+                        page.answer == Answer::UnsupportedSuffix ? m_config.suffixes.refusalPage() : page.html()});
     }
 }
 
@@ -123,7 +124,7 @@ Result<void> CheckServer::listen(const QHostAddress& address, quint16 port)
         Result<std::unique_ptr<Registry>> registry = openRegistry(m_config);
         if (!registry)
             return Failure{registry.reason()};
-        m_registry = std::move(*registry);
+        m_registry = std::make_unique<ChecksUnderWay>(std::move(*registry));
         m_web = std::make_unique<WebRoutes>(*m_registry, m_config.metrics, m_config.suffixes, PageFiles::folder(),
                                             m_clientChecks);
     }
@@ -274,11 +275,12 @@ std::optional<HttpResponse> CheckServer::answerAtOnce(const HttpRequest& request
     const QUrl url = plain ? QUrl() : request.url();
     if (plain || url.path() == CheckRequest::path) {
         const DomainName name = plain ? DomainName(*plain, m_config.suffixes) : requestedName(url, m_config.suffixes);
-        std::optional<std::pair<Answer, AnswerSource>> answer;
-        if (const std::optional<Answer> rejection = name.rejection())
-            answer = std::pair{*rejection, AnswerSource::None};
-        else
-            answer = m_registry->answerAtOnce(name);
+        if (const std::optional<Answer> rejection = name.rejection()) {
+            m_config.metrics->countCheck(*rejection, AnswerSource::None);
+            return name.reason().isEmpty() ? plainRedirect(*rejection, AnswerSource::None)
+                                           : redirect(*rejection, AnswerSource::None, name.reason());
+        }
+        const std::optional<std::pair<Answer, AnswerSource>> answer = m_registry->answerAtOnce(name);
         if (!answer)
             return std::nullopt;
         m_config.metrics->countCheck(answer->first, answer->second);
@@ -300,11 +302,11 @@ void CheckServer::serveWaiting(const HttpRequest& request, const QUrl& url, Http
         // The answer may come long after this has returned, and the client may have
         // gone by then; respond then does nothing.
         m_registry->askWithSource(requestedName(url, m_config.suffixes), request.peer,
-                                  m_underWay.add([metrics = m_config.metrics, respond = std::move(respond)](
-                                                     Answer answer, AnswerSource source, const QString& reason) {
+                                  [metrics = m_config.metrics, respond = std::move(respond)](
+                                      Answer answer, AnswerSource source, const QString& reason) {
                                       metrics->countCheck(answer, source);
                                       respond(redirect(answer, source, reason));
-                                  }));
+                                  });
         return;
     }
     // For operators and their tools; neither is a check, nor counted as one.

@@ -23,7 +23,6 @@
 
 class AccessLog;
 class QUrl;
-class Registry;
 class WebRoutes;
 
 // The check service: "/cgi-bin/avelin/avelin.cgi?domain=NAME" redirects to the
@@ -60,11 +59,13 @@ public:
     // run will check next (Registry::lookAhead), and that it will check none of them.
     void lookAhead(const QStringList& upcoming);
     void dropLookAhead();
-    // Stops taking connections and requests. Every check read so far is answered: with
-    // its registry's answer when that comes within drainTime, otherwise as "cannot
-    // tell" because the service stops; stopped() comes once each answer has gone out.
+    // Stops taking connections and requests. Every check read so far, at the check
+    // address, through the API or from the page, is answered: with its registry's answer
+    // when that comes within drainTime, otherwise as "cannot tell" because the service
+    // stops, and so is every name of a batch or a form not yet asked by then;
+    // stopped() comes once each answer has gone out.
     void stop(std::chrono::milliseconds drainTime);
-    int checksUnderWay() const { return m_underWay.count(); }
+    int checksUnderWay() const { return m_registry ? m_registry->count() : 0; }
 
     static constexpr qsizetype longestQueryValue = 1000;
     // The name a check request's URL asks about, its query value decoded; a value
@@ -95,11 +96,11 @@ private:
     RegistryConfig m_config;
     // Each result page's answer, by its path.
     QHash<QString, HttpResponse> m_pages;
-    std::unique_ptr<Registry> m_registry;
+    // Every check, the page's and the API's too, asks through it.
+    std::unique_ptr<ChecksUnderWay> m_registry;
     int m_clientChecks = defaultClientChecks;
     std::unique_ptr<WebRoutes> m_web;
     std::unique_ptr<AccessLog> m_accessLog;
-    ChecksUnderWay m_underWay;
     // From stop on: when the checks still under way are answered without their registry.
     QTimer m_drain;
     HttpServer m_http;

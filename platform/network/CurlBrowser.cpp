@@ -1,5 +1,5 @@
 #include "platform/network/CurlBrowser.h"
-#include "core/HostPort.h"
+#include "contract/CheckAddress.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,9 +10,6 @@ namespace {
 // Why a load failed, for whoever runs the window with
 // QT_LOGGING_RULES="avelin.browser.info=true": the run itself only sees the failure.
 Q_LOGGING_CATEGORY(browserLog, "avelin.browser", QtWarningMsg)
-
-// As many as common browsers allow; a redirection loop ends here as a failed load.
-constexpr int maximumRedirects = 20;
 
 bool isLocalFile(const QFileInfo& file)
 {
@@ -116,8 +113,9 @@ void CurlBrowser::loaded(const Result<CurlTransfer::Response>& response)
         const QUrl next = QUrl::fromEncoded(response->location);
         // Only on the server asked, so never from https to http either: its answer is
         // its own page, and a server that is not ours must not send the window to ask
-        // another one, on this machine or in its network.
-        if (HostPort::sameOrigin(next, m_origin) && m_redirects < maximumRedirects) {
+        // another one, on this machine or in its network; nor to its own check of
+        // another name, whose answer is no answer for this one. A loop ends as a failed load.
+        if (CheckAddress::mayFollow(m_origin, next) && m_redirects < CheckAddress::longestRedirectChain) {
             load(next, m_redirects + 1);
             return;
         }

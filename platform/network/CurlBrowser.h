@@ -9,8 +9,9 @@
 #include <QUrl>
 
 // The browser as a plain HTTP client on libcurl, in the caller's thread: it follows
-// the server's redirections on the origin it was sent to, never off it, reports the
-// address it finally reaches and never looks at a page. One connection serves one
+// the server's redirections on the origin it was sent to, never off it nor to the
+// check of another entry (CheckAddress::mayFollow), reports the address it finally
+// reaches and never looks at a page. One connection serves one
 // check after the other, and a page that the server lets a browser keep ends a later
 // load at once, without asking again.
 class CurlBrowser : public Browser
@@ -38,7 +39,7 @@ private:
     CurlTransfer m_transfer{m_curl};
     SystemProxy m_proxy;
     PageCache m_cache;
-    // Where Navigate sent it: no redirection leads off this origin.
+    // Where Navigate sent it: no redirection leads off its origin, nor to another check.
     QUrl m_origin;
     // The load in progress: the address asked for (as reported, and as asked of the
     // server and kept in the cache), how many redirections led there and when its

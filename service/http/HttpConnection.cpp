@@ -72,9 +72,8 @@ void HttpConnection::finish()
     if (m_closed || m_closing)
         return;
     m_readAll = true;
-    if (!m_replies.empty()) {
-        // The last answer says that the connection closes, unless it is made already.
-        m_replies.back().closes = true;
+    if (!m_replies.isEmpty()) {
+        m_replies.closeAfterLast();
         return;
     }
     if (m_socket.bytesToWrite() == 0) {
@@ -100,7 +99,7 @@ void HttpConnection::pump()
                 progress = readRequest() || progress;
         }
         // A client that sends nothing more gets what it is owed, then the end.
-        if (m_clientEnded && !m_closing && !m_closed && m_replies.empty())
+        if (m_clientEnded && !m_closing && !m_closed && m_replies.isEmpty())
             startClosing();
         if (m_closeWhenSent && !m_closed && m_socket.bytesToWrite() == 0)
             close();
@@ -118,20 +117,17 @@ bool HttpConnection::wantsToRead() const
         return false;
     if (m_lingering)
         return true;
-    return !m_readAll && !m_closing && m_replies.size() < std::size_t(m_limits.pipelinedRequests)
+    return !m_readAll && !m_closing && m_replies.size() < m_limits.pipelinedRequests
         && m_socket.bytesToWrite() < m_limits.unsentBytes && m_reader.room() > 0;
 }
 
 bool HttpConnection::writeReadyReplies()
 {
     bool wrote = false;
-    while (!m_replies.empty() && m_replies.front().isReady) {
-        const Reply reply = std::move(m_replies.front());
-        m_replies.pop_front();
-        ++m_sent;
-        m_socket.write(reply.bytes);
+    while (std::optional<ReplyQueue::Ready> reply = m_replies.takeReady()) {
+        m_socket.write(reply->bytes);
         wrote = true;
-        if (reply.closes) {
+        if (reply->closes) {
             startClosing();
             break;
         }
@@ -146,18 +142,14 @@ bool HttpConnection::writeReadyReplies()
 // One request, when the client has sent one and the connection may take it.
 bool HttpConnection::readRequest()
 {
-    if (m_readAll || m_replies.size() >= std::size_t(m_limits.pipelinedRequests)
+    if (m_readAll || m_replies.size() >= m_limits.pipelinedRequests
         || m_socket.bytesToWrite() >= m_limits.unsentBytes)
         return false;
     for (;;) {
         if (std::optional<HttpRequest> request = m_reader.next()) {
             request->peer = m_socket.peerAddress();
-            m_replies.push_back({.closes = !request->keepAlive,
-                                 .isHttp10 = request->isHttp10,
-                                 .withBody = request->method != "HEAD",
-                                 .bytes = {}});
+            const quint64 sequence = m_replies.expect(*request);
             m_readAll = !request->keepAlive;
-            const quint64 sequence = m_sent + m_replies.size() - 1;
             m_handler(*request, [connection = QPointer(this), sequence](HttpResponse response) {
                 if (connection)
                     connection->answer(sequence, response);
@@ -166,7 +158,7 @@ bool HttpConnection::readRequest()
         }
         if (m_reader.refusal() != 0) {
             const HttpResponse refusal = HttpResponse::plain(m_reader.refusal());
-            m_replies.push_back({.isReady = true, .closes = true, .bytes = refusal.toBytes(false, false, true)});
+            m_replies.refuse(refusal.toBytes(false, false, true));
             m_readAll = true;
             HttpRequest request = m_reader.headSoFar();
             request.peer = m_socket.peerAddress();
@@ -204,14 +196,8 @@ bool HttpConnection::receive()
 
 void HttpConnection::answer(quint64 sequence, const HttpResponse& response)
 {
-    if (m_closed || sequence < m_sent || sequence - m_sent >= m_replies.size())
-        return;
-    Reply& reply = m_replies[sequence - m_sent];
-    if (reply.isReady)
-        return;
-    reply.bytes = response.toBytes(reply.isHttp10, !reply.closes, reply.withBody);
-    reply.isReady = true;
-    pump();
+    if (!m_closed && m_replies.answer(sequence, response))
+        pump();
 }
 
 void HttpConnection::startClosing()
@@ -275,10 +261,10 @@ void HttpConnection::watch()
     } else if (m_lingering) {
         wait = Wait::Linger;
         after = m_limits.lingerTimeout;
-    } else if (m_closing || !m_replies.empty()) {
+    } else if (m_closing || !m_replies.isEmpty()) {
         // Every answer comes within the lookup's own deadline.
         wait = Wait::Nothing;
-    } else if (m_reader.isEmpty() && m_sent > 0) {
+    } else if (m_reader.isEmpty() && m_replies.taken() > 0) {
         wait = Wait::NextRequest;
         after = m_limits.keepAliveTimeout;
     } else {

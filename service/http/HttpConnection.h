@@ -6,11 +6,11 @@
 #include "service/http/HttpRequest.h"
 #include "service/http/HttpRequestReader.h"
 #include "service/http/HttpResponse.h"
+#include "service/http/ReplyQueue.h"
 
 #include <QHostAddress>
 #include <QObject>
 
-#include <deque>
 #include <functional>
 
 // One client's connection: its requests read in turn, answered in the order they
@@ -53,14 +53,6 @@ signals:
     void refused(const HttpRequest& request, const HttpResponse& response);
 
 private:
-    struct Reply
-    {
-        bool isReady = false;
-        bool closes = false;
-        bool isHttp10 = false;
-        bool withBody = true;
-        QByteArray bytes;
-    };
     // What the connection waits for; each has its own deadline.
     enum class Wait { Nothing, Head, NextRequest, Client, Linger };
 
@@ -84,10 +76,8 @@ private:
     DeadlineQueue& m_sendDeadlines;
     const Handler& m_handler;
     HttpRequestReader m_reader;
-    // One for each request read and not yet sent, in the order of the requests.
-    std::deque<Reply> m_replies;
-    // The sequence number of the request whose reply is first in m_replies.
-    quint64 m_sent = 0;
+    // One for each request read and not yet sent.
+    ReplyQueue m_replies;
     bool m_pumping = false;
     // No more requests are read: the last one asked to close, or the bytes were refused.
     bool m_readAll = false;

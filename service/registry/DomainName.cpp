@@ -64,6 +64,7 @@ DomainName::DomainName(QStringView entry, const SuffixChoice& offered)
     const QString tld = labels.last().toString();
     if (!offered.offers(suffix, tld)) {
         m_rejection = Answer::UnsupportedSuffix;
+        m_reason = offered.refusal(suffix);
         return;
     }
     m_ace = ace;

@@ -20,6 +20,9 @@ public:
 
     // Syntax or UnsupportedSuffix when the entry is nothing to ask a registry.
     std::optional<Answer> rejection() const { return m_rejection; }
+    // What the rejection says beyond the window's words: for an unsupported suffix,
+    // which are on offer; empty otherwise.
+    QString reason() const { return m_reason; }
     QString ace() const { return m_ace; }       // "xn--mller-kva.de"
     QString suffix() const { return m_suffix; } // "de", "co.uk"
     // The TLD whose registry holds the name: "de", "uk".
@@ -30,6 +33,7 @@ public:
 
 private:
     std::optional<Answer> m_rejection;
+    QString m_reason;
     QString m_ace;
     QString m_suffix;
     QString m_tld;

@@ -1,4 +1,5 @@
 #include "service/registry/SuffixChoice.h"
+#include "contract/SuffixRefusal.h"
 #include "contract/Suffixes.h"
 #include "service/registry/PublicSuffixList.h"
 #include "service/registry/RegistryData.h"
@@ -72,4 +73,14 @@ bool SuffixChoice::offers(const QString& suffix, const QString& tld) const
         return m_offered.contains(suffix);
     const TldRecord* record = m_data->find(tld);
     return record && !record->takesNoNames();
+}
+
+QString SuffixChoice::refusal(const QString& suffix) const
+{
+    return SuffixRefusal::text(suffix, isAll() ? QStringList() : m_listed);
+}
+
+QByteArray SuffixChoice::refusalPage() const
+{
+    return SuffixRefusal::page(isAll() ? QStringList() : m_listed);
 }

@@ -2,6 +2,7 @@
 
 #include "core/Result.h"
 
+#include <QByteArray>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,9 @@ public:
     bool isAll() const { return m_data != nullptr; }
     // Those named, in their order; the window's ten for all: what name.* stands for.
     const QStringList& listed() const { return m_listed; }
+    // What a name under suffix (not on offer) is told, and typ.htm (SuffixRefusal).
+    QString refusal(const QString& suffix) const;
+    QByteArray refusalPage() const;
 
 private:
     // expected: what the option expects, for a message about an item that is none.

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QHostAddress>
 
+#include <algorithm>
 #include <memory>
 
 // How many checks each client (by address) may have open at once through the API and
@@ -22,6 +23,12 @@ public:
     // Null when the client holds all its places.
     Place take(const QHostAddress& client);
     int perClient() const { return m_perClient; }
+    // The most one list (a batch, the form's names) holds at once: a few, and at most half
+    // the client's share, so that the client's single checks, its other lists and, behind a
+    // proxy, the other users of its address still get their turn while a long list is
+    // asked.
+    int perList() const { return std::clamp(m_perClient / 2, 1, mostPerList); }
+    static constexpr int mostPerList = 6;
     int taken(const QHostAddress& client) const { return m_taken->value(client); }
 
 private:

@@ -85,10 +85,12 @@ void DomainApi::domain(const QString& encodedName, const QHostAddress& client, H
         return;
     }
     const QString entry = QUrl::fromPercentEncoding(encodedName.toLatin1());
-    // A wildcard stands for ten names, each with an answer of its own.
+    // A wildcard stands for several names, each with an answer of its own.
     if (Wildcard::isExpandable(entry)) {
         respond(answerFor({entry, QString(), Answer::Syntax, AnswerSource::None, {},
-                           QStringLiteral("name.* steht für zehn Namen; jeder wird für sich gefragt"), {}}));
+                           QStringLiteral("name.* steht für den Namen %1; jeder wird für sich gefragt")
+                               .arg(NameList::underSuffixes(m_check.wildcardSuffixes())),
+                           {}}));
         return;
     }
     // Answered at once, without a registry: no place needed.
@@ -134,7 +136,7 @@ void DomainApi::batch(const HttpRequest& request, HttpConnection::Respond respon
     QStringList names;
     for (const QJsonValue& name : array)
         names.append(name.toString());
-    auto* run = new ListRun(m_check, m_share, request.peer, names, m_share.perClient(),
+    auto* run = new ListRun(m_check, m_share, request.peer, names, m_share.perList(),
                             [respond = std::move(respond)](const QList<AnswerRecord>& answers) {
                                 const QDateTime checked = QDateTime::currentDateTimeUtc();
                                 QByteArray body = "[";
@@ -149,11 +151,11 @@ void DomainApi::batch(const HttpRequest& request, HttpConnection::Respond respon
     run->start();
 }
 
-HttpResponse DomainApi::lists(const HttpRequest& request)
+HttpResponse DomainApi::lists(const HttpRequest& request) const
 {
     if (request.crossSite)
         return error(403, QString::fromUtf8(HttpResponse::plain(403).body));
-    const Result<QStringList> names = NameList::read(QString::fromUtf8(request.body));
+    const Result<QStringList> names = NameList::read(QString::fromUtf8(request.body), m_check.wildcardSuffixes());
     if (!names)
         return error(413, names.reason());
     return json(200, QJsonDocument(QJsonObject{{QStringLiteral("names"), QJsonArray::fromStringList(*names)}})

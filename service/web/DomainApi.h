@@ -12,8 +12,8 @@ class QUrl;
 // object (AnswerJson), "cannot tell" with its reason among them; 400 with the same
 // object when NAME is no domain name at all; 429 with Retry-After when the client has
 // as many checks open as its share allows. POST /api/v1/domains with {"names":[…]}
-// answers with the array of their objects once all are in (asked within the client's
-// share); POST /api/v1/lists with a list's text, with the names it stands for
+// answers with the array of their objects once all are in (asked a few at a time, within
+// the client's share); POST /api/v1/lists with a list's text, with the names it stands for
 // (NameList); both 413 when they are too many.
 class DomainApi
 {
@@ -26,7 +26,7 @@ public:
 private:
     void domain(const QString& encodedName, const QHostAddress& client, HttpConnection::Respond respond);
     void batch(const HttpRequest& request, HttpConnection::Respond respond);
-    static HttpResponse lists(const HttpRequest& request);
+    HttpResponse lists(const HttpRequest& request) const;
 
     EntryCheck& m_check;
     ClientShare& m_share;

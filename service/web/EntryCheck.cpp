@@ -14,7 +14,7 @@ void EntryCheck::ask(const QString& entry, const QHostAddress& client, std::func
     const DomainName name = nameOf(entry);
     if (const std::optional<Answer> rejection = name.rejection()) {
         m_metrics->countCheck(*rejection, AnswerSource::None);
-        done({entry, QString(), *rejection, AnswerSource::None, {}, QString(), {}});
+        done({entry, QString(), *rejection, AnswerSource::None, {}, name.reason(), {}});
         return;
     }
     QElapsedTimer clock;

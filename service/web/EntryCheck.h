@@ -24,6 +24,8 @@ public:
 
     // The entry as the service reads it.
     DomainName nameOf(const QString& entry) const { return DomainName(entry, m_offered); }
+    // What "name.*" stands for here: the name under each of these.
+    const QStringList& wildcardSuffixes() const { return m_offered.listed(); }
 
     // done may come before ask returns, or long after; the caller keeps what it needs.
     void ask(const QString& entry, const QHostAddress& client, std::function<void(const AnswerRecord&)> done);

@@ -36,7 +36,8 @@ void FormCheck::serve(const HttpRequest& request, HttpConnection::Respond respon
         respond(htmlPage(403, FormPage::refusal(QString::fromUtf8(HttpResponse::plain(403).body))));
         return;
     }
-    const Result<QStringList> names = NameList::read(formField(request.body, QStringLiteral("namen")));
+    const Result<QStringList> names
+        = NameList::read(formField(request.body, QStringLiteral("namen")), m_check.wildcardSuffixes());
     if (!names) {
         respond(htmlPage(413, FormPage::refusal(names.reason())));
         return;

@@ -27,8 +27,11 @@ namespace FormPage {
 
 QString answerText(const AnswerRecord& record)
 {
-    const QString words = QString::fromUtf16(ResultPage::of(record.answer).heading);
-    return record.reason.isEmpty() ? words : words + QStringLiteral(" Grund: ") + record.reason;
+    const QString words = ResultPage::wordsFor(record.answer, record.reason);
+    // An unsupported suffix's reason is its words already.
+    if (record.reason.isEmpty() || record.answer == Answer::UnsupportedSuffix)
+        return words;
+    return words + QStringLiteral(" Grund: ") + record.reason;
 }
 
 QByteArray results(const QList<AnswerRecord>& answers, qsizetype unanswered)

@@ -10,7 +10,7 @@ ListRun::ListRun(EntryCheck& check, ClientShare& share, const QHostAddress& clie
       m_client(client),
       m_names(std::move(names)),
       m_answers(m_names.size()),
-      m_atOnce(atOnce),
+      m_atOnce(std::min(atOnce, share.perList())),
       m_ended(std::move(ended))
 {
     // When the client's share is taken by its other checks, its next answer frees a

@@ -11,8 +11,9 @@
 
 #include <functional>
 
-// One list's names asked in order, as many at a time as the client's share allows (and
-// no more than atOnce); it ends itself once every name is answered, or when told to.
+// One list's names asked in order, as many at a time as the client's share allows, no
+// more than atOnce and than the share allows one list (ClientShare::perList); it ends
+// itself once every name is answered, or when told to.
 class ListRun : public QObject
 {
 public:

@@ -1,4 +1,5 @@
 #include "service/web/PageFiles.h"
+#include "service/web/NameList.h"
 #include "service/web/PageHeaders.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@ const QList<PageFiles::Route>& PageFiles::routes()
         {"/", "index.html", "text/html; charset=utf-8"},
         {"/avelin.css", "avelin.css", "text/css; charset=utf-8"},
         {"/avelin.js", "avelin.js", "text/javascript; charset=utf-8"},
+        {"/checks.js", "checks.js", "text/javascript; charset=utf-8"},
         {"/api/", "api.html", "text/html; charset=utf-8"},
         {"/api", "api.html", "text/html; charset=utf-8"},
     };
@@ -30,8 +32,9 @@ QString PageFiles::folder()
     return QString();
 }
 
-PageFiles::PageFiles(const QString& folder)
+PageFiles::PageFiles(const QString& folder, const QStringList& wildcardSuffixes)
 {
+    const QByteArray wildcardWords = NameList::underSuffixes(wildcardSuffixes).toHtmlEscaped().toUtf8();
     QStringList missing;
     for (const Route& route : routes()) {
         QFile file(QDir(folder).filePath(QString::fromLatin1(route.file)));
@@ -39,7 +42,9 @@ PageFiles::PageFiles(const QString& folder)
             missing.append(file.fileName());
             continue;
         }
-        HttpResponse response{200, PageHeaders::forType(QByteArray(route.type)), file.readAll()};
+        QByteArray content = file.readAll();
+        content.replace(QByteArrayView(wildcardMark.data(), wildcardMark.size()), wildcardWords);
+        HttpResponse response{200, PageHeaders::forType(QByteArray(route.type)), std::move(content)};
         // Small, and asked for once a visit: asked anew each time, the page is never stale
         // after an update.
         response.headers.append({QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-cache")});

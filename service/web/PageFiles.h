@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -24,9 +25,12 @@ public:
 
     // The first folder that holds the page; empty when none does.
     static QString folder();
-    // Reads every file of routes() from folder; a file that is missing or cannot be
-    // read is left out, and failure() names it.
-    explicit PageFiles(const QString& folder);
+    // Where a page says what "name.*" stands for, which is the service's own.
+    static constexpr QLatin1StringView wildcardMark{"{{unter den Endungen}}"};
+    // Reads every file of routes() from folder, with the words for wildcardSuffixes
+    // (NameList::underSuffixes) at each wildcardMark; a file that is missing or cannot
+    // be read is left out, and failure() names it.
+    PageFiles(const QString& folder, const QStringList& wildcardSuffixes);
 
     // The answer for a GET of path; none when it is no file of the page.
     std::optional<HttpResponse> answer(QStringView path) const;

@@ -8,7 +8,7 @@ WebRoutes::WebRoutes(Registry& registry, std::shared_ptr<ServiceMetrics> metrics
       m_share(clientChecks),
       m_api(m_check, m_share),
       m_form(m_check, m_share),
-      m_page(pageFolder)
+      m_page(pageFolder, offered.listed())
 {
 }
 

@@ -1,3 +1,4 @@
+#include "contract/CheckAddress.h"
 #include "contract/Suffixes.h"
 #include "service/CheckServer.h"
 #include "service/registry/WhoisTable.h"
@@ -168,13 +169,17 @@ QString withoutTimes(QString output)
                  u"0"_s);
 }
 
-// A server that is not ours: it redirects every request with one Location field for
-// each of locations, "PORT" standing for its own port, and remembers what it was asked.
+// A server that is not ours: it redirects the check address and the API's address with
+// one Location field for each of locations, "PORT" standing for its own port; each
+// other target of routes ("TARGET -> LOCATION") to its location, and answers every
+// other with a page. It remembers what it was asked.
 class RedirectingServer : public QAbstractHttpServer
 {
 public:
-    explicit RedirectingServer(QStringList locations) : m_locations(std::move(locations))
+    RedirectingServer(QStringList locations, const QStringList& routes) : m_locations(std::move(locations))
     {
+        for (const QString& route : routes)
+            m_routes.insert(route.section(u" -> "_s, 0, 0), route.section(u" -> "_s, 1));
         m_port = listen(QHostAddress::LocalHost, 0);
     }
 
@@ -184,20 +189,28 @@ public:
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override
     {
-        targets.append(request.url().toString(QUrl::RemoveScheme | QUrl::RemoveAuthority));
+        const QString target = request.url().toString(QUrl::RemoveScheme | QUrl::RemoveAuthority);
+        targets.append(target);
+        const bool asked = target.startsWith(u"/api/"_s) || target.startsWith(u"/cgi-bin/avelin/avelin.cgi?domain=a.de"_s);
+        const QStringList locations = asked ? m_locations
+            : m_routes.contains(target)     ? QStringList{m_routes.value(target)}
+                                            : QStringList();
         QHttpServerResponder responder = makeResponder(request, socket);
-        responder.writeStatusLine(QHttpServerResponder::StatusCode::Found);
-        for (const QString& location : m_locations)
+        const QByteArray page = locations.isEmpty() && !asked ? "<html><body>Seite</body></html>" : "";
+        responder.writeStatusLine(page.isEmpty() ? QHttpServerResponder::StatusCode::Found
+                                                 : QHttpServerResponder::StatusCode::Ok);
+        for (const QString& location : locations)
             responder.writeHeader(QByteArrayLiteral("Location"),
                                   QString(location).replace(u"PORT"_s, QString::number(m_port)).toUtf8());
-        responder.writeHeader(QByteArrayLiteral("Content-Length"), QByteArrayLiteral("0"));
-        responder.writeBody(QByteArray());
+        responder.writeHeader(QByteArrayLiteral("Content-Length"), QByteArray::number(page.size()));
+        responder.writeBody(page);
         return true;
     }
     void missingHandler(const QHttpServerRequest&, QTcpSocket*) override {}
 
 private:
     QStringList m_locations;
+    QHash<QString, QString> m_routes;
     quint16 m_port = 0;
 };
 
@@ -249,7 +262,7 @@ void TestAvelinCheck::formats_data()
                           << u"frei.de       Ist noch verfügbar!\n"
                              "vergeben.com  Ist schon vergeben...\n"
                              "kein name.de  Ungültiger Domainname.\n"
-                             "beispiel.zz   Ungültiger Domainsuffix (nur DE/COM/NET/ORG/INFO/BIZ/WS/AG/US/AS)\n"
+                             "beispiel.zz   Ungültiger Domainsuffix (.zz wird nicht geprüft)\n"
                              "Müller.de     Ist noch verfügbar!\n"
                              "unklar.net    FEHLER BEI DER DOMAINPRÜFUNG\n"_s;
     QTest::newRow("csv") << QStringList{u"--format"_s, u"csv"_s}
@@ -258,17 +271,17 @@ void TestAvelinCheck::formats_data()
                             "vergeben.com,vergeben.com,registered,rdap,0,,Beispiel Registrar GmbH,"
                             "1997-09-15T04:00:00Z,2028-09-14T02:00:00Z,\"client transfer prohibited, active\"\r\n"
                             "kein name.de,,invalid,,0,,,,,\r\n"
-                            "beispiel.zz,,unsupported,,0,,,,,\r\n"
+                            "beispiel.zz,,unsupported,,0,Ungültiger Domainsuffix (.zz wird nicht geprüft),,,,\r\n"
                             "Müller.de,xn--mller-kva.de,free,rdap,0,,,,,\r\n"
                             "unklar.net,unklar.net,unknown,rdap,0,UNCLEAR: HTTP 500,,,,\r\n"_s;
     QTest::newRow("json") << QStringList{u"--format"_s, u"json"_s}
-                          << uR"({"name":"frei.de","ace":"frei.de","answer":"free","source":"rdap","ms":0,"reason":null,"details":null}
+                          << uR"json({"name":"frei.de","ace":"frei.de","answer":"free","source":"rdap","ms":0,"reason":null,"details":null}
 {"name":"vergeben.com","ace":"vergeben.com","answer":"registered","source":"rdap","ms":0,"reason":null,"details":{"registrar":"Beispiel Registrar GmbH","registered":"1997-09-15T04:00:00Z","expires":"2028-09-14T02:00:00Z","status":["client transfer prohibited","active"]}}
 {"name":"kein name.de","ace":null,"answer":"invalid","source":null,"ms":0,"reason":null,"details":null}
-{"name":"beispiel.zz","ace":null,"answer":"unsupported","source":null,"ms":0,"reason":null,"details":null}
+{"name":"beispiel.zz","ace":null,"answer":"unsupported","source":null,"ms":0,"reason":"Ungültiger Domainsuffix (.zz wird nicht geprüft)","details":null}
 {"name":"Müller.de","ace":"xn--mller-kva.de","answer":"free","source":"rdap","ms":0,"reason":null,"details":null}
 {"name":"unklar.net","ace":"unklar.net","answer":"unknown","source":"rdap","ms":0,"reason":"UNCLEAR: HTTP 500","details":null}
-)"_s;
+)json"_s;
     QTest::newRow("only free") << QStringList{u"--only"_s, u"free"_s}
                                << u"frei.de       Ist noch verfügbar!\n"
                                   "Müller.de     Ist noch verfügbar!\n"_s;
@@ -371,6 +384,19 @@ void TestAvelinCheck::refuses_data()
                                                 << u"Die Ergebnisse lassen sich nicht nach „/nonexistent/ergebnis.csv“ schreiben"_s;
     QTest::newRow("missing registry file") << QStringList{u"--registry"_s, u"/nonexistent/vergeben.txt"_s, u"a.de"_s}
                                            << u"Die Registerdatei „/nonexistent/vergeben.txt“"_s;
+    // The listing would pass over anything else.
+    const QString listsOnly = u"--list-suffixes nennt nur die Endungen und wie ihre Namen gefragt würden; dazu passen "
+                              "--suffixes, --registry, --rdap, --whois und --dns, nicht aber: "_s;
+    QTest::newRow("listing names") << QStringList{u"--list-suffixes"_s, u"a.de"_s} << listsOnly + u"Namen."_s;
+    QTest::newRow("listing as json, to a file")
+        << QStringList{u"--list-suffixes"_s, u"--format"_s, u"json"_s, u"--output"_s, u"liste.json"_s}
+        << listsOnly + u"--format, --output."_s;
+    QTest::newRow("listing a server's")
+        << QStringList{u"--list-suffixes"_s, u"--server"_s, u"127.0.0.1:1"_s, u"-v"_s}
+        << listsOnly + u"--server, --verbose."_s;
+    QTest::newRow("listing a missing registry file")
+        << QStringList{u"--list-suffixes"_s, u"--registry"_s, u"/nonexistent/vergeben.txt"_s}
+        << u"Die Registerdatei „/nonexistent/vergeben.txt“"_s;
     // Permissions do not hold back root.
     if (geteuid() != 0)
         QTest::newRow("no permission") << QStringList{u"@/etc/shadow"_s} << u"Keine Berechtigung"_s;
@@ -739,52 +765,105 @@ void TestAvelinCheck::unreachableServerCannotTell()
     QCOMPARE(outcome.exitCode, 1);
 }
 
-// "a.de" against a server that redirects as the row says; the names that are
-// none to ask about are answered without it.
+// "a.de" against a server that redirects as the row says; the names that are none to
+// ask about are answered without it. "also" are the further targets it was asked, "told"
+// what stderr says of it ("PORT" its port), empty for nothing.
 void TestAvelinCheck::onlyOwnResultPagesCount_data()
 {
     QTest::addColumn<QStringList>("locations");
+    QTest::addColumn<QStringList>("routes");
     QTest::addColumn<QString>("answer");
-    QTest::addColumn<bool>("told"); // whether stderr gives a reason
+    QTest::addColumn<QStringList>("also");
+    QTest::addColumn<QString>("told");
 
-    QTest::newRow("our page") << QStringList{u"/avelin/free.htm"_s} << u"free"_s << false;
+    const QString notAnAnswer = u"antwortet, aber nicht mit einem Ergebnis: "_s;
+    const auto notOurPage = [&](const QString& location) {
+        return notAnAnswer + u"Er leitet auf „%1“ weiter statt auf eine seiner Ergebnisseiten /avelin/SEITE.htm."_s
+                                 .arg(location);
+    };
+    const auto offItsServer = [&](const QString& location) {
+        return notAnAnswer + u"Er leitet auf „%1“ weiter, weg von seinem Server."_s.arg(location);
+    };
+    const QString twoTargets = notAnAnswer + u"Die Weiterleitung nennt mehr als ein Ziel"_s;
+    const QString anotherName
+        = notAnAnswer + u"Er leitet auf „/cgi-bin/avelin/avelin.cgi?domain=echt.de“ weiter, zur Prüfung eines anderen Namens."_s;
+
+    QTest::newRow("our page") << QStringList{u"/avelin/free.htm"_s} << QStringList() << u"free"_s
+                              << QStringList{u"/avelin/free.htm"_s} << QString();
     QTest::newRow("our page, whole address")
-        << QStringList{u"http://127.0.0.1:PORT/avelin/registered.htm"_s} << u"registered"_s << false;
-    QTest::newRow("our page for cannot tell") << QStringList{u"/avelin/unbekannt.htm"_s} << u"unknown"_s << false;
+        << QStringList{u"http://127.0.0.1:PORT/avelin/registered.htm"_s} << QStringList() << u"registered"_s
+        << QStringList{u"/avelin/registered.htm"_s} << QString();
+    QTest::newRow("our page for cannot tell") << QStringList{u"/avelin/unbekannt.htm"_s} << QStringList()
+                                              << u"unknown"_s << QStringList{u"/avelin/unbekannt.htm"_s} << QString();
+    QTest::newRow("through its own pages")
+        << QStringList{u"/umweg/1"_s} << QStringList{u"/umweg/1 -> /umweg/2"_s, u"/umweg/2 -> /avelin/free.htm"_s}
+        << u"free"_s << QStringList{u"/umweg/1"_s, u"/umweg/2"_s, u"/avelin/free.htm"_s} << QString();
+    QTest::newRow("our page that leads on to another")
+        << QStringList{u"/avelin/free.htm"_s} << QStringList{u"/avelin/free.htm -> /avelin/registered.htm"_s}
+        << u"registered"_s << QStringList{u"/avelin/free.htm"_s, u"/avelin/registered.htm"_s} << QString();
+    QTest::newRow("its check of another name")
+        << QStringList{u"/cgi-bin/avelin/avelin.cgi?domain=echt.de"_s} << QStringList() << u"unknown"_s
+        << QStringList() << anotherName;
+    QTest::newRow("its check of another name, by another page")
+        << QStringList{u"/umweg/echt"_s} << QStringList{u"/umweg/echt -> /cgi-bin/avelin/avelin.cgi?domain=echt.de"_s}
+        << u"unknown"_s << QStringList{u"/umweg/echt"_s} << anotherName;
+    QTest::newRow("a loop on its server")
+        << QStringList{u"/schleife"_s} << QStringList{u"/schleife -> /schleife"_s} << u"unknown"_s
+        << QStringList(CheckAddress::longestRedirectChain, u"/schleife"_s)
+        << notAnAnswer + u"Nach 20 Weiterleitungen keine Ergebnisseite, zuletzt „/schleife“."_s;
     QTest::newRow("another site's page")
-        << QStringList{u"https://www.example.org/carefree.html"_s} << u"unknown"_s << true;
+        << QStringList{u"https://www.example.org/carefree.html"_s} << QStringList() << u"unknown"_s << QStringList()
+        << offItsServer(u"https://www.example.org/carefree.html"_s);
     QTest::newRow("another site, our path")
-        << QStringList{u"http://127.0.0.2:PORT/avelin/free.htm"_s} << u"unknown"_s << true;
+        << QStringList{u"http://127.0.0.2:PORT/avelin/free.htm"_s} << QStringList() << u"unknown"_s << QStringList()
+        << offItsServer(u"http://127.0.0.2:PORT/avelin/free.htm"_s);
     QTest::newRow("another port, our path")
-        << QStringList{u"http://127.0.0.1:1/avelin/free.htm"_s} << u"unknown"_s << true;
+        << QStringList{u"http://127.0.0.1:1/avelin/free.htm"_s} << QStringList() << u"unknown"_s << QStringList()
+        << offItsServer(u"http://127.0.0.1:1/avelin/free.htm"_s);
     QTest::newRow("another scheme, our path")
-        << QStringList{u"https://127.0.0.1:PORT/avelin/free.htm"_s} << u"unknown"_s << true;
+        << QStringList{u"https://127.0.0.1:PORT/avelin/free.htm"_s} << QStringList() << u"unknown"_s
+        << QStringList() << offItsServer(u"https://127.0.0.1:PORT/avelin/free.htm"_s);
+    const QString login = u"/login?next=/cgi-bin/avelin/avelin.cgi%3Fdomain%3Da.de%26page%3Dfree.htm"_s;
     QTest::newRow("login echoing the request")
-        << QStringList{u"/login?next=/cgi-bin/avelin/avelin.cgi%3Fdomain%3Da.de%26page%3Dfree.htm"_s}
-        << u"unknown"_s << true;
-    QTest::newRow("our path below another") << QStringList{u"/x/avelin/free.htm"_s} << u"unknown"_s << true;
+        << QStringList{login} << QStringList() << u"unknown"_s << QStringList{login} << notOurPage(login);
+    QTest::newRow("our path below another") << QStringList{u"/x/avelin/free.htm"_s} << QStringList() << u"unknown"_s
+                                            << QStringList{u"/x/avelin/free.htm"_s}
+                                            << notOurPage(u"/x/avelin/free.htm"_s);
     QTest::newRow("our path with a query")
-        << QStringList{u"/avelin/free.htm?page=free.htm"_s} << u"unknown"_s << true;
-    QTest::newRow("our path with a fragment") << QStringList{u"/avelin/free.htm#free.htm"_s} << u"unknown"_s << true;
-    QTest::newRow("a longer page name") << QStringList{u"/avelin/carefree.htm"_s} << u"unknown"_s << true;
-    QTest::newRow("no Location") << QStringList() << u"unknown"_s << true;
+        << QStringList{u"/avelin/free.htm?page=free.htm"_s} << QStringList() << u"unknown"_s
+        << QStringList{u"/avelin/free.htm?page=free.htm"_s} << notOurPage(u"/avelin/free.htm?page=free.htm"_s);
+    QTest::newRow("our path with a fragment")
+        << QStringList{u"/avelin/free.htm#free.htm"_s} << QStringList() << u"unknown"_s
+        << QStringList{u"/avelin/free.htm"_s} << notOurPage(u"/avelin/free.htm#free.htm"_s);
+    QTest::newRow("a longer page name") << QStringList{u"/avelin/carefree.htm"_s} << QStringList() << u"unknown"_s
+                                        << QStringList{u"/avelin/carefree.htm"_s}
+                                        << notOurPage(u"/avelin/carefree.htm"_s);
+    QTest::newRow("no Location") << QStringList() << QStringList() << u"unknown"_s << QStringList()
+                                 << notAnAnswer + u"Antwort 302 ohne Ziel (Location)"_s;
     // Two fields: a client that believed the last, or the first, would answer.
     QTest::newRow("two Location fields, registered first")
-        << QStringList{u"/avelin/registered.htm"_s, u"/avelin/free.htm"_s} << u"unknown"_s << true;
+        << QStringList{u"/avelin/registered.htm"_s, u"/avelin/free.htm"_s} << QStringList() << u"unknown"_s
+        << QStringList() << twoTargets;
     QTest::newRow("two Location fields, free first")
-        << QStringList{u"/avelin/free.htm"_s, u"/avelin/registered.htm"_s} << u"unknown"_s << true;
+        << QStringList{u"/avelin/free.htm"_s, u"/avelin/registered.htm"_s} << QStringList() << u"unknown"_s
+        << QStringList() << twoTargets;
     QTest::newRow("the same Location twice")
-        << QStringList{u"/avelin/free.htm"_s, u"/avelin/free.htm"_s} << u"unknown"_s << true;
+        << QStringList{u"/avelin/free.htm"_s, u"/avelin/free.htm"_s} << QStringList() << u"unknown"_s
+        << QStringList() << twoTargets;
     QTest::newRow("two markers in one field")
-        << QStringList{u"/avelin/registered.htm, /avelin/free.htm"_s} << u"unknown"_s << true;
+        << QStringList{u"/avelin/registered.htm, /avelin/free.htm"_s} << QStringList() << u"unknown"_s
+        << QStringList{u"/avelin/registered.htm, /avelin/free.htm"_s}
+        << notOurPage(u"/avelin/registered.htm, /avelin/free.htm"_s);
 }
 
 void TestAvelinCheck::onlyOwnResultPagesCount()
 {
     QFETCH(QStringList, locations);
+    QFETCH(QStringList, routes);
     QFETCH(QString, answer);
-    QFETCH(bool, told);
-    RedirectingServer server(locations);
+    QFETCH(QStringList, also);
+    QFETCH(QString, told);
+    RedirectingServer server(locations, routes);
     const Outcome outcome = run({u"--server"_s, u"127.0.0.1:%1"_s.arg(server.port()), u"--format"_s, u"json"_s,
                                  u"a.de"_s, u"\"kein name.de\""_s, u"beispiel.zz"_s});
     QStringList answers;
@@ -793,16 +872,16 @@ void TestAvelinCheck::onlyOwnResultPagesCount()
     QCOMPARE(answers, (QStringList{answer, u"invalid"_s, u"unsupported"_s}));
     // A redirect from the API's address is no API: the check address is asked instead.
     QCOMPARE(server.targets,
-             (QStringList{u"/api/v1/domains/a.de"_s, u"/cgi-bin/avelin/avelin.cgi?domain=a.de"_s}));
+             QStringList({u"/api/v1/domains/a.de"_s, u"/cgi-bin/avelin/avelin.cgi?domain=a.de"_s}) + also);
     QCOMPARE(outcome.exitCode, answer == u"unknown"_s ? 1 : 0);
-    if (told) {
-        QVERIFY2(outcome.err.startsWith(u"avelin-check: Der Prüfdienst „127.0.0.1:%1“ antwortet nicht"_s
-                                            .arg(server.port())),
-                 qPrintable(outcome.err));
-        QCOMPARE(outcome.err.count(u'\n'), 1);
-    } else {
+    if (told.isEmpty()) {
         QCOMPARE(outcome.err, QString());
+        return;
     }
+    const QString expected = u"avelin-check: Der Prüfdienst „127.0.0.1:%1“ "_s.arg(server.port())
+        + QString(told).replace(u"PORT"_s, QString::number(server.port()));
+    QVERIFY2(outcome.err.startsWith(expected), qPrintable(outcome.err));
+    QCOMPARE(outcome.err.count(u'\n'), 1);
 }
 
 QTEST_GUILESS_MAIN(TestAvelinCheck)

@@ -95,6 +95,8 @@ private slots:
     void strictServiceLosesNoAnswer();
     void serviceKeepsItsShare();
     void longPauseEndsTheRunAtOnce();
+    void unsupportedInTheServicesWords_data();
+    void unsupportedInTheServicesWords();
 };
 
 // The three names, first frei.de alone, then the others at once; "SERVICE" stands for
@@ -112,7 +114,10 @@ void TestRemoteChecker::readsOnlyItsOwnAnswers_data()
     const QString unclear = u"unklar.net|unknown|rdap|rdap.example: HTTP 500|"_s;
     const QStringList throughApi{free, u"vergeben.com|registered|rdap||Beispiel Registrar GmbH"_s, unclear};
     const QStringList throughRedirects{free, u"vergeben.com|registered|rdap||"_s, unclear};
+    // Each result page once: the service lets a client keep it.
     const QStringList redirected = api({u"frei.de"_s}) + checkAddress(names);
+    const QStringList withPages
+        = redirected + QStringList{u"/avelin/free.htm"_s, u"/avelin/registered.htm"_s, u"/avelin/unbekannt.htm"_s};
     const QStringList all;
     const QStringList second{u"vergeben.com"_s};
     const auto lie = [&](const QString& reason) {
@@ -121,11 +126,11 @@ void TestRemoteChecker::readsOnlyItsOwnAnswers_data()
 
     QTest::newRow("API") << true << Behaviour::Honest << all << 0 << throughApi << api(names);
     QTest::newRow("slow, 6 s") << true << Behaviour::Honest << all << 6000 << throughApi << api(names);
-    QTest::newRow("no API: a 404 page") << false << Behaviour::Honest << all << 0 << throughRedirects << redirected;
+    QTest::newRow("no API: a 404 page") << false << Behaviour::Honest << all << 0 << throughRedirects << withPages;
     QTest::newRow("no API: a page longer than any answer")
-        << true << Behaviour::LongPage << all << 0 << throughRedirects << redirected;
+        << true << Behaviour::LongPage << all << 0 << throughRedirects << withPages;
     QTest::newRow("no API: not our object at first")
-        << true << Behaviour::TwoObjects << all << 0 << throughRedirects << redirected;
+        << true << Behaviour::TwoObjects << all << 0 << throughRedirects << withPages;
     QTest::newRow("broken, HTML 404 everywhere")
         << true << Behaviour::HtmlNotFound << all << 0
         << QStringList(3, u"|unknown||Prüfdienst SERVICE: Antwort 404 statt einer Weiterleitung|"_s) << redirected;
@@ -269,7 +274,30 @@ void TestRemoteChecker::longPauseEndsTheRunAtOnce()
     QCOMPARE(answered, 2);
     QCOMPARE(service.refused().size(), 3);
     QCOMPARE(service.requests().size(), answered + service.refused().size());
-    QCOMPARE(rig.failures.size(), 1);
+    QCOMPARE(rig.failures, QStringList{u"Der Prüfdienst „%1“ lässt länger warten, als eine Prüfung Zeit hat: "
+                                       "HTTP 429 (Retry-After: 3600)"_s.arg(service.address())});
+}
+
+void TestRemoteChecker::unsupportedInTheServicesWords_data()
+{
+    QTest::addColumn<bool>("hasApi");
+    QTest::newRow("API") << true;
+    QTest::newRow("check address") << false;
+}
+
+// What the service offers comes across as it says it, its API or not.
+void TestRemoteChecker::unsupportedInTheServicesWords()
+{
+    QFETCH(bool, hasApi);
+    FakeCheckService service;
+    service.hasApi = hasApi;
+    service.answers = {{u"meinname.com"_s, Answer::UnsupportedSuffix}};
+    Rig rig(service.address(), {u"meinname.com"_s, u"frei.de"_s}, 4);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.finished.size(), 1, 20000);
+
+    QCOMPARE(rig.sink.written,
+             (QStringList{u"meinname.com|unsupported||"_s + service.refusal + u'|', u"frei.de|free|rdap||"_s}));
+    QCOMPARE(rig.failures, QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestRemoteChecker)

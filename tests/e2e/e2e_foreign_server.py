@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The window against a check server that is not ours and lies: for names it holds
 registered, it redirects to addresses that merely hold "free.htm", to our page on another
-server, in a loop, or with two Location fields. Only the service's own result page on the
-server asked is an answer; every other check is the error line, and nothing is asked of
+server, in a loop, with two Location fields, or to its check of another name that is free.
+Only the service's own result page on the server asked, reached without asking about
+another name, is an answer; every other check is the error line, and nothing is asked of
 any other server. Screenshots of each run go to --out."""
 
 import argparse
@@ -37,7 +38,14 @@ RUNS = [
     [("zwei-ziele.de", ["/avelin/registered.htm", "/avelin/free.htm"], None),
      ("zwei-ziele-frei-zuerst.de", ["/avelin/free.htm", "/avelin/registered.htm"], None),
      ("eigen-frei-2.de", ["/avelin/free.htm"], FREE)],
+    [("kette.de", [CHECK_PATH + "echt.de"], None),
+     ("umweg.de", ["/umweg/frei"], FREE),
+     ("kette-umweg.de", ["/umweg/echt"], None)],
 ]
+# Where the lying server leads other requests: its check of echt.de, free, and detours.
+OTHERS = {CHECK_PATH + "echt.de": ["/avelin/free.htm"],
+          "/umweg/frei": ["/avelin/free.htm"],
+          "/umweg/echt": [CHECK_PATH + "echt.de"]}
 PAGE = b"<html><body>Avelin</body></html>"
 
 
@@ -71,7 +79,9 @@ class _LyingHandler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         with self.server.lock:
             self.server.requests.append((self.headers.get("Host"), self.path))
-        if self.path.startswith(CHECK_PATH):
+        if self.path in OTHERS:
+            locations = OTHERS[self.path]
+        elif self.path.startswith(CHECK_PATH):
             locations = self.server.locations(urllib.parse.unquote(self.path[len(CHECK_PATH):]))
         elif self.path.startswith("/schleife/"):
             locations = [self.path]
@@ -138,6 +148,9 @@ def test(args, folder):
         elsewhere = [request for request in lying.requests if request[0] != f"127.0.0.1:{lying.port}"]
         if elsewhere:
             raise AssertionError(f"the window asked under another name: {elsewhere}")
+        other_names = [request for request in lying.requests if request[1] == CHECK_PATH + "echt.de"]
+        if other_names:
+            raise AssertionError(f"the window asked about a name it was not given: {other_names}")
     finally:
         if app:
             stop_window(app, folder)

@@ -54,6 +54,8 @@ public:
     QByteArrayList keptPageCacheControl;
     // Where "/redirect" leads, one Location field each.
     QByteArrayList redirectTargets;
+    // Where a whole target (path and query) leads instead of its path's own answer.
+    QHash<QByteArray, QByteArrayList> redirectsOf;
 
 private:
     void serve(QTcpSocket* socket)
@@ -67,7 +69,10 @@ private:
             targets.append(QString::fromLatin1(target));
             // A proxy is asked with the whole address; the path is what it serves.
             const QByteArray path = target.startsWith("http://") ? target.mid(target.indexOf('/', 7)) : target;
-            answer(socket, path.split('?').first());
+            if (const auto leads = redirectsOf.constFind(path); leads != redirectsOf.cend())
+                respond(socket, "302 Found", *leads);
+            else
+                answer(socket, path.split('?').first());
         }
     }
 
@@ -136,6 +141,8 @@ private slots:
     void keptPageEndsTheLoad();
     void redirectsStayOnTheOrigin_data();
     void redirectsStayOnTheOrigin();
+    void redirectsStayWithTheEntry_data();
+    void redirectsStayWithTheEntry();
     void proxyFromTheSystemSettings_data();
     void proxyFromTheSystemSettings();
     void untrustedCertificateFails();
@@ -450,6 +457,48 @@ void tst_CurlBrowser::redirectsStayOnTheOrigin()
     QCOMPARE(m_server.targets.size(), expected == CurlBrowser::failedLoadAddress() ? 1 : 2);
     QCOMPARE(other.targets, QStringList());
     QCOMPARE(other.connections, 0);
+}
+
+// The check of kette.de: its server's redirects are followed on its own pages, but
+// not to its check of another name, whose answer that would be.
+void tst_CurlBrowser::redirectsStayWithTheEntry_data()
+{
+    QTest::addColumn<QByteArrayList>("locations");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("requests");
+
+    const QString failed = CurlBrowser::failedLoadAddress();
+    QTest::newRow("another page of its own first")
+        << QByteArrayList{"/two-steps"} << server + u"/avelin/registered.htm"_s << 4;
+    QTest::newRow("the check of another name")
+        << QByteArrayList{"/cgi-bin/avelin/avelin.cgi?domain=echt.de"} << failed << 1;
+    QTest::newRow("the check of another name, in capitals")
+        << QByteArrayList{"/CGI-BIN/AVELIN/AVELIN.CGI?domain=echt.de"} << failed << 1;
+    QTest::newRow("the check of another name, by another page")
+        << QByteArrayList{"/umweg"} << failed << 2;
+    QTest::newRow("the check of this name again, a loop")
+        << QByteArrayList{"/cgi-bin/avelin/avelin.cgi?domain=kette.de"} << failed
+        << CheckAddress::longestRedirectChain + 1;
+}
+
+void tst_CurlBrowser::redirectsStayWithTheEntry()
+{
+    QFETCH(QByteArrayList, locations);
+    QFETCH(QString, expected);
+    QFETCH(int, requests);
+    const QByteArray check = "/cgi-bin/avelin/avelin.cgi?domain=kette.de";
+    m_server.redirectsOf = {{check, locations}, {"/umweg", {"/cgi-bin/avelin/avelin.cgi?domain=echt.de"}}};
+    const auto plainRedirects = qScopeGuard([this] { m_server.redirectsOf.clear(); });
+    CurlBrowser browser;
+    QSignalSpy spy(&browser, &Browser::DocumentComplete);
+    m_server.targets.clear();
+
+    browser.Navigate(m_server.base() + QString::fromLatin1(check));
+
+    QVERIFY(spy.wait(10000));
+    QCOMPARE(spy.at(0).at(0).toString(), expand(expected));
+    QCOMPARE(m_server.targets.size(), requests);
+    QVERIFY(!m_server.targets.contains(u"/cgi-bin/avelin/avelin.cgi?domain=echt.de"_s));
 }
 
 void tst_CurlBrowser::proxyFromTheSystemSettings_data()

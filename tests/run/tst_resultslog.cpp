@@ -12,6 +12,8 @@ class TestResultsLog : public QObject
 private slots:
     void lines_data();
     void lines();
+    void shownPositions_data();
+    void shownPositions();
 };
 
 void TestResultsLog::lines_data()
@@ -43,6 +45,42 @@ void TestResultsLog::lines()
     }
     QCOMPARE(got, lines);
     QCOMPARE(log.text(), appended.join(QString()));
+}
+
+// As a box shows the log and a screen reader counts it: each CR LF one line end.
+void TestResultsLog::shownPositions_data()
+{
+    QTest::addColumn<QStringList>("appended");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("nothing") << QStringList() << QString();
+    QTest::newRow("CR LF") << QStringList{u"a\r\nbc\r\n"_s, u"d"_s} << u"a\nbc\nd"_s;
+    QTest::newRow("CR LF split") << QStringList{u"a\r"_s, u"\nb"_s} << u"a\nb"_s;
+    QTest::newRow("bare line feeds") << QStringList{u"\na\nb\r\n\nc"_s} << u"\na\nb\n\nc"_s;
+    QTest::newRow("bare CR is text") << QStringList{u"a\rb\r\r\n"_s} << u"a\rb\r\n"_s;
+}
+
+void TestResultsLog::shownPositions()
+{
+    QFETCH(QStringList, appended);
+    QFETCH(QString, shown);
+    ResultsLog log;
+    for (const QString& text : appended)
+        log.append(text);
+
+    QCOMPARE(log.shownSize(), shown.size());
+    QCOMPARE(log.shownText(0, log.shownSize()), shown);
+    for (qsizetype at = 0; at <= shown.size(); ++at) {
+        QCOMPARE(log.shownPosition(log.position(at)), at);
+        QCOMPARE(log.shownText(at, at + 1), shown.mid(at, 1));
+    }
+    // Each position of the text lands where the box shows it; inside a CR LF on the line end.
+    for (qsizetype at = 0; at <= log.text().size(); ++at) {
+        const qsizetype line = log.lineAt(at);
+        const qsizetype column = std::min(at - log.lineStart(line), log.line(line).size());
+        QCOMPARE(log.shownText(0, log.shownPosition(at)),
+                 QString(log.text().left(log.lineStart(line) + column)).replace(u"\r\n"_s, u"\n"_s));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestResultsLog)

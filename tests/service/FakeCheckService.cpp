@@ -68,6 +68,13 @@ void FakeCheckService::answer(const QString& target, QTcpSocket* socket)
     const bool isCheck = path == CheckRequest::path;
     const QString entry = isApi ? QUrl::fromPercentEncoding(path.sliced(ApiRequest::domainsPath.size()).toLatin1())
                                 : QUrlQuery(url).queryItemValue(CheckRequest::queryKey, QUrl::FullyDecoded);
+    // Its result pages, which a browser may keep a day, as the service's own.
+    for (const ResultPage& page : resultPages) {
+        if (path == QLatin1StringView(page.path())) {
+            socket->write(reply("200 OK", "text/html; charset=utf-8", page.html(), "Cache-Control: max-age=86400\r\n"));
+            return;
+        }
+    }
     const Behaviour how = misbehavesFor.isEmpty() || misbehavesFor.contains(entry) ? behaviour : Behaviour::Honest;
     if (how == Behaviour::Reset) {
         resetConnection(socket);
@@ -85,8 +92,9 @@ QByteArray FakeCheckService::apiReply(const QString& entry, Behaviour how) const
     if (how == Behaviour::LongPage)
         return htmlNotFound(100 * 1024);
     const Answer truth = answers.value(entry, Answer::Free);
-    AnswerRecord record{entry, DomainName(entry).ace(), truth, AnswerSource::Rdap, 5ms,
-                        truth == Answer::Unknown ? reason : QString(),
+    const bool isName = truth != Answer::Syntax && truth != Answer::UnsupportedSuffix;
+    AnswerRecord record{entry, isName ? DomainName(entry).ace() : QString(), truth,
+                        isName ? AnswerSource::Rdap : AnswerSource::None, 5ms, reasonFor(truth),
                         truth == Answer::Registered ? details : RegistrationDetails()};
     const AnswerRecord saysFree{entry, record.ace, Answer::Free, AnswerSource::Rdap, 5ms, {}, {}};
     QByteArray status = truth == Answer::Syntax ? "400 Bad Request" : "200 OK";
@@ -122,12 +130,18 @@ QByteArray FakeCheckService::apiReply(const QString& entry, Behaviour how) const
     return reply(status, type, body);
 }
 
+QString FakeCheckService::reasonFor(Answer answer) const
+{
+    return answer == Answer::Unknown ? reason : answer == Answer::UnsupportedSuffix ? refusal : QString();
+}
+
 QByteArray FakeCheckService::checkReply(const QString& entry) const
 {
     const Answer truth = answers.value(entry, Answer::Free);
-    QByteArray fields = "Location: " + ResultPage::of(truth).path() + "\r\n" + AnswerSources::header.latin1()
-        + ": rdap\r\n";
-    if (truth == Answer::Unknown)
-        fields += AnswerReasons::header.latin1() + QByteArray(": ") + AnswerReasons::toHeader(reason) + "\r\n";
+    QByteArray fields = "Location: " + ResultPage::of(truth).path() + "\r\n";
+    if (truth != Answer::Syntax && truth != Answer::UnsupportedSuffix)
+        fields += AnswerSources::header.latin1() + QByteArray(": rdap\r\n");
+    if (!reasonFor(truth).isEmpty())
+        fields += AnswerReasons::header.latin1() + QByteArray(": ") + AnswerReasons::toHeader(reasonFor(truth)) + "\r\n";
     return reply("302 Found", "text/html", QByteArray(), fields);
 }

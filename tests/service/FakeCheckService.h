@@ -11,7 +11,7 @@
 #include <chrono>
 
 // avelin-server as a client meets it, on 127.0.0.1: its check address redirects to the
-// result pages and, unless told it has none, its JSON API answers with answer objects
+// result pages, which it serves, and, unless told it has none, its JSON API answers with answer objects
 // (for the entries in `answers`, free for every other), each the way a test tells it
 // to. It remembers what it was asked, every request as its path and query.
 class FakeCheckService : public QAbstractHttpServer
@@ -50,6 +50,8 @@ public:
     // Of each registered name; the reason of each Unknown one.
     RegistrationDetails details;
     QString reason = QStringLiteral("rdap.example: HTTP 500");
+    // What an UnsupportedSuffix answer says is on offer.
+    QString refusal = QStringLiteral("Ungültiger Domainsuffix (nur DE/EU)");
     // Answers each request this long after it came, as a slow service does.
     std::chrono::milliseconds delay{0};
     // A strict service: a request beyond this many being answered at once gets a 429
@@ -69,6 +71,7 @@ private:
     void answer(const QString& target, QTcpSocket* socket);
     QByteArray apiReply(const QString& entry, Behaviour how) const;
     QByteArray checkReply(const QString& entry) const;
+    QString reasonFor(Answer answer) const;
 
     quint16 m_port = 0;
     int m_inFlight = 0;

@@ -37,6 +37,12 @@ QByteArray RawHttpConnection::check(const QByteArray& name, const QByteArray& ex
     return request("/cgi-bin/avelin/avelin.cgi?domain=" + name, extraHeaders);
 }
 
+QByteArray RawHttpConnection::post(const QByteArray& target, const QByteArray& body, const QByteArray& extraHeaders)
+{
+    return request(target, extraHeaders + "Content-Length: " + QByteArray::number(body.size()) + "\r\n", "POST")
+        + body;
+}
+
 void RawHttpConnection::send(const QByteArray& bytes)
 {
     m_socket.write(bytes);

@@ -30,6 +30,9 @@ public:
     static QByteArray request(const QByteArray& target, const QByteArray& extraHeaders = QByteArray(),
                               const QByteArray& method = "GET");
     static QByteArray check(const QByteArray& name, const QByteArray& extraHeaders = QByteArray());
+    // A POST of body, framed by its Content-Length.
+    static QByteArray post(const QByteArray& target, const QByteArray& body,
+                           const QByteArray& extraHeaders = QByteArray());
 
     void send(const QByteArray& bytes);
     // Sends nothing more, as `nc -N` does after its input, and still reads.

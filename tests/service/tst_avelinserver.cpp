@@ -9,6 +9,9 @@
 #include "tests/service/ServiceClient.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -55,6 +58,20 @@ quint16 startServer(QProcess& server, QStringList arguments, const QString& list
 QStringList offlineRegistry()
 {
     return {u"--registry"_s, QFINDTESTDATA("data/registered.txt")};
+}
+
+// How many checks wait for their turn at a registry host, as /metrics says.
+int checksWaiting(quint16 port)
+{
+    RawHttpConnection connection(port);
+    connection.send(RawHttpConnection::request("/metrics", "Connection: close\r\n"));
+    const QByteArray text = connection.next().value_or(RawResponse{}).body;
+    int waiting = 0;
+    static const QRegularExpression sample(u"^avelin_registry_checks_waiting\\{[^}]*\\} (\\d+)$"_s,
+                                           QRegularExpression::MultilineOption);
+    for (const QRegularExpressionMatch& match : sample.globalMatch(QString::fromUtf8(text)))
+        waiting += match.captured(1).toInt();
+    return waiting;
 }
 
 QStringList lines(const QString& path)
@@ -341,11 +358,13 @@ void TestAvelinServer::stopsOnceChecksUnderWayAreAnswered()
     QCOMPARE(server.exitCode(), 0);
 }
 
-// Checks queued behind a registry that never answers: each still gets an answer and its
-// access-log line, "cannot tell" and why, before the service ends as it should.
+// Checks queued behind a registry that never answers, at the check address, through the
+// API, in a batch and from the form: each request still gets its answer and its
+// access-log line, every name "cannot tell" and why, before the service ends as it should.
 void TestAvelinServer::stopAnswersChecksTheRegistryDoesNot()
 {
     constexpr int checks = 20;
+    constexpr int gets = 6;
     FakeRdapServer rdap;
     rdap.hold = true;
     QTemporaryDir dir;
@@ -359,7 +378,18 @@ void TestAvelinServer::stopAnswersChecksTheRegistryDoesNot()
         connections.push_back(std::make_unique<RawHttpConnection>(port));
         connections.back()->send(RawHttpConnection::check("name" + QByteArray::number(i) + ".de"));
     }
-    QTRY_COMPARE(rdap.inFlight(), 1);
+    std::vector<std::unique_ptr<RawHttpConnection>> domains;
+    for (int i = 0; i < gets; ++i) {
+        domains.push_back(std::make_unique<RawHttpConnection>(port, QHostAddress(u"127.0.0.2"_s)));
+        domains.back()->send(RawHttpConnection::request("/api/v1/domains/api" + QByteArray::number(i) + ".de"));
+    }
+    const QByteArray names = R"({"names":["b0.de","b1.de","b2.de","b3.de"]})";
+    RawHttpConnection batch(port, QHostAddress(u"127.0.0.3"_s));
+    batch.send(RawHttpConnection::post("/api/v1/domains", names));
+    RawHttpConnection form(port, QHostAddress(u"127.0.0.4"_s));
+    form.send(RawHttpConnection::post("/pruefen", "namen=f0.de%0D%0Af1.de%0D%0Af2.de"));
+    // Every name with the registry, or waiting for its turn there.
+    QTRY_COMPARE(rdap.inFlight() + checksWaiting(port), checks + gets + 4 + 3);
     QCOMPARE(::kill(pid_t(server.processId()), SIGTERM), 0);
     QTRY_COMPARE_WITH_TIMEOUT(server.state(), QProcess::NotRunning, 40000);
     QCOMPARE(server.exitStatus(), QProcess::NormalExit);
@@ -370,7 +400,22 @@ void TestAvelinServer::stopAnswersChecksTheRegistryDoesNot()
         answered += response && response->page() == u"unbekannt.htm";
     }
     QCOMPARE(answered, checks);
-    QCOMPARE(lines(accessLog).size(), checks);
+    for (const std::unique_ptr<RawHttpConnection>& connection : domains) {
+        const std::optional<RawResponse> response = connection->next();
+        QVERIFY(response);
+        QCOMPARE(QJsonDocument::fromJson(response->body).object().value(u"answer"_s), u"unknown"_s);
+    }
+    const std::optional<RawResponse> batchAnswer = batch.next();
+    QVERIFY(batchAnswer);
+    const QJsonArray objects = QJsonDocument::fromJson(batchAnswer->body).array();
+    QCOMPARE(objects.size(), 4);
+    for (const QJsonValue& object : objects)
+        QCOMPARE(object[u"answer"_s], u"unknown"_s);
+    const std::optional<RawResponse> page = form.next();
+    QVERIFY(page);
+    QCOMPARE(page->body.count("<td>Keine eindeutige Auskunft."), 3);
+    const QStringList logged = lines(accessLog).filter(QRegularExpression(u"avelin\\.cgi|/api/|/pruefen"_s));
+    QCOMPARE(logged.size(), checks + gets + 2);
     QVERIFY(server.readAllStandardError().contains("Dienst wird beendet"));
 }
 

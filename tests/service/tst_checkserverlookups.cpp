@@ -1,11 +1,10 @@
 #include "service/CheckServer.h"
-#include "service/http/AccessLog.h"
 #include "tests/service/FakeRegistries.h"
+#include "tests/service/LoggedServer.h"
 #include "tests/service/RawHttpConnection.h"
 #include "tests/service/ServiceClient.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -216,13 +215,9 @@ void TestCheckServerLookups::stopAnswersEveryCheckRead()
     constexpr int checks = 30;
     Rig rig;
     rig.answerOneAtATime(300ms);
-    QTemporaryDir dir;
-    const QString logPath = dir.filePath(QStringLiteral("access.log"));
-    Result<std::unique_ptr<AccessLog>> log = AccessLog::open(logPath);
-    QVERIFY(log);
-    CheckServer server(rig.config);
-    server.setAccessLog(std::move(*log));
-    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    LoggedServer logged(rig.config);
+    QVERIFY(logged.listening);
+    CheckServer& server = logged.server;
     QSignalSpy stopped(&server, &CheckServer::stopped);
     std::vector<std::unique_ptr<RawHttpConnection>> connections;
     for (const QString& name : names(QStringLiteral("com"), checks)) {
@@ -246,9 +241,7 @@ void TestCheckServerLookups::stopAnswersEveryCheckRead()
     QCOMPARE(registered + stopping, checks);
     QVERIFY(stopped.count() == 1 || stopped.wait());
     QCOMPARE(server.checksUnderWay(), 0);
-    QFile written(logPath);
-    QVERIFY(written.open(QIODevice::ReadOnly));
-    QCOMPARE(written.readAll().count('\n'), checks);
+    QCOMPARE(logged.loggedLines(), checks);
 }
 
 QTEST_GUILESS_MAIN(TestCheckServerLookups)

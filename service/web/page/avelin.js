@@ -1,301 +1,219 @@
-// The check page's script: asks the service's API about the list's names and shows every
-// answer as it comes. Without it, the form posts the list to /pruefen, which answers with
-// the whole list at once.
-'use strict';
+// The check page's script: asks the service's API about the list's names (ListChecks) and
+// shows every answer as it comes. Without it, the form posts the list to /pruefen, which
+// answers with the whole list at once.
+import {ListChecks} from './checks.js';
 
-(function () {
-    // As many requests at once as a browser keeps connections to one server, and at most
-    // two for the names of one suffix, so that a slow registry does not hold up the others.
-    const atOnce = 6;
-    const perSuffix = 2;
-    // Each request asks for names of one suffix and comes back when all are in: one name
-    // while their registry takes its time, so that each answer shows as it comes, and
-    // sixteen times as many after a quick answer, since a request costs the browser a
-    // millisecond or so and a known answer costs the service far less.
-    const quickAnswer = 250;
-    const mostAtOnce = 128;
+const form = document.getElementById('pruefung');
+const box = document.getElementById('namen');
+const startButton = document.getElementById('start');
+const cancelButton = document.getElementById('abbruch');
+const message = document.getElementById('meldung');
+const results = document.getElementById('ergebnisse');
+const progress = document.getElementById('fortschritt');
+const onlyFree = document.getElementById('nurfrei');
+const table = document.getElementById('antworten');
+const rows = table.tBodies[0];
+const announcer = document.getElementById('ansage');
 
-    const form = document.getElementById('pruefung');
-    const box = document.getElementById('namen');
-    const startButton = document.getElementById('start');
-    const cancelButton = document.getElementById('abbruch');
-    const message = document.getElementById('meldung');
-    const results = document.getElementById('ergebnisse');
-    const progress = document.getElementById('fortschritt');
-    const onlyFree = document.getElementById('nurfrei');
-    const table = document.getElementById('antworten');
-    const rows = table.tBodies[0];
-    const announcer = document.getElementById('ansage');
+const numbers = new Intl.NumberFormat('de-DE');
+let run = null;
 
-    const numbers = new Intl.NumberFormat('de-DE');
-    let run = null;
+cancelButton.hidden = false;
 
-    cancelButton.hidden = false;
+function showMessage(text) {
+    message.textContent = text;
+    message.hidden = !text;
+}
 
-    function showMessage(text) {
-        message.textContent = text;
-        message.hidden = !text;
-    }
+// What the live region says: the answers of the last moment, or how many came when
+// they came faster than anyone could listen.
+const spoken = [];
+let speakTimer = 0;
+function announce(text, isFree) {
+    spoken.push({text: text, isFree: isFree});
+    if (!speakTimer)
+        speakTimer = setTimeout(speak, 1000);
+}
+function speak() {
+    speakTimer = 0;
+    const free = spoken.filter((said) => said.isFree).length;
+    announcer.textContent = spoken.length <= 3
+        ? spoken.map((said) => said.text).join('. ')
+        : numbers.format(spoken.length) + ' weitere Antworten, davon ' + numbers.format(free) + ' frei';
+    spoken.length = 0;
+}
 
-    // What the live region says: the answers of the last moment, or how many came when
-    // they came faster than anyone could listen.
-    const spoken = [];
-    let speakTimer = 0;
-    function announce(text, isFree) {
-        spoken.push({text: text, isFree: isFree});
-        if (!speakTimer)
-            speakTimer = setTimeout(speak, 1000);
-    }
-    function speak() {
-        speakTimer = 0;
-        const free = spoken.filter((said) => said.isFree).length;
-        announcer.textContent = spoken.length <= 3
-            ? spoken.map((said) => said.text).join('. ')
-            : numbers.format(spoken.length) + ' weitere Antworten, davon ' + numbers.format(free) + ' frei';
-        spoken.length = 0;
-    }
+// RFC 4180 as avelin-check writes it, and a formula a spreadsheet would run as text.
+function csvField(value) {
+    let field = value === null || value === undefined ? '' : String(value);
+    if (field && '=+-@\t\r'.includes(field[0]))
+        field = "'" + field;
+    return /[",\r\n]/.test(field) ? '"' + field.replace(/"/g, '""') + '"' : field;
+}
 
-    // RFC 4180 as avelin-check writes it, and a formula a spreadsheet would run as text.
-    function csvField(value) {
-        let field = value === null || value === undefined ? '' : String(value);
-        if (field && '=+-@\t\r'.includes(field[0]))
-            field = "'" + field;
-        return /[",\r\n]/.test(field) ? '"' + field.replace(/"/g, '""') + '"' : field;
-    }
+function csvLine(record) {
+    const details = record.details || {};
+    return [record.name, record.ace, record.answer, record.source, record.ms, record.reason,
+            details.registrar, details.registered, details.expires, (details.status || []).join(', ')]
+        .map(csvField).join(',') + '\r\n';
+}
 
-    function csvLine(record) {
-        const details = record.details || {};
-        return [record.name, record.ace, record.answer, record.source, record.ms, record.reason,
-                details.registrar, details.registered, details.expires, (details.status || []).join(', ')]
-            .map(csvField).join(',') + '\r\n';
-    }
+function answerText(record) {
+    return record.reason && record.answer !== 'unsupported' ? record.text + ' Grund: ' + record.reason
+        : record.text;
+}
 
-    function answerText(record) {
-        return record.reason ? record.text + ' Grund: ' + record.reason : record.text;
-    }
-
-    function suffixOf(name) {
-        const dot = name.lastIndexOf('.');
-        return dot < 0 ? '' : name.slice(dot + 1).toLowerCase();
-    }
-
-    // What the page writes itself when the service gave no answer object.
-    function failed(name, reason) {
-        return {name: name, ace: null, answer: 'unknown', source: null, ms: 0, reason: 'Prüfdienst: ' + reason,
-                details: null, text: 'Keine eindeutige Auskunft.'};
-    }
-
-    class Run {
-        constructor(names) {
-            this.names = names;
-            this.records = new Array(names.length).fill(null);
-            this.lanes = new Map();
-            this.asking = 0;
-            this.answered = 0;
-            this.free = 0;
-            this.ended = false;
-            this.abort = new AbortController();
-            this.cells = [];
-            const fragment = document.createDocumentFragment();
-            names.forEach((name, index) => {
-                const row = document.createElement('tr');
-                row.className = 'waiting';
-                const cells = [name, 'wird geprüft …', ''].map((text) => {
-                    const cell = document.createElement('td');
-                    cell.textContent = text;
-                    row.appendChild(cell);
-                    return cell;
-                });
-                this.cells.push({row: row, answer: cells[1], source: cells[2]});
-                fragment.appendChild(row);
-                const suffix = suffixOf(name);
-                if (!this.lanes.has(suffix))
-                    this.lanes.set(suffix, {waiting: [], asking: 0, batch: 1});
-                this.lanes.get(suffix).waiting.push(index);
+class Run {
+    constructor(names) {
+        this.names = names;
+        this.records = new Array(names.length).fill(null);
+        this.answered = 0;
+        this.free = 0;
+        this.cells = [];
+        const fragment = document.createDocumentFragment();
+        names.forEach((name) => {
+            const row = document.createElement('tr');
+            row.className = 'waiting';
+            const cells = [name, 'wird geprüft …', ''].map((text) => {
+                const cell = document.createElement('td');
+                cell.textContent = text;
+                row.appendChild(cell);
+                return cell;
             });
-            rows.replaceChildren(fragment);
-        }
-
-        start() {
+            this.cells.push({row: row, answer: cells[1], source: cells[2]});
+            fragment.appendChild(row);
+        });
+        rows.replaceChildren(fragment);
+        this.checks = new ListChecks(names, (indexes, records) => {
+            indexes.forEach((index, i) => this.show(index, records[i]));
             this.showProgress();
-            this.pump();
-        }
+        }, () => this.finish('fertig'));
+    }
 
-        // The earliest name whose suffix has room, as many as may be asked at once.
-        pump() {
-            while (!this.ended && this.asking < atOnce) {
-                let next = null;
-                for (const lane of this.lanes.values()) {
-                    if (lane.asking < perSuffix && lane.waiting.length && (!next || lane.waiting[0] < next.waiting[0]))
-                        next = lane;
+    start() {
+        this.showProgress();
+        this.checks.start();
+    }
+
+    show(index, record) {
+        this.records[index] = record;
+        ++this.answered;
+        if (record.answer === 'free')
+            ++this.free;
+        const cells = this.cells[index];
+        cells.row.className = record.answer;
+        cells.answer.textContent = answerText(record);
+        cells.source.textContent = record.source || '';
+        announce(record.name + ': ' + answerText(record), record.answer === 'free');
+    }
+
+    showProgress(ending) {
+        const text = numbers.format(this.answered) + ' von ' + numbers.format(this.names.length)
+            + ' geprüft, ' + numbers.format(this.free) + ' frei';
+        progress.textContent = ending === 'abgebrochen' ? 'Abgebrochen: ' + text
+            : ending === 'fertig' ? 'Fertig: ' + text : text + ' …';
+    }
+
+    finish(how) {
+        if (how === 'abgebrochen') {
+            this.checks.cancel();
+            this.cells.forEach((cells, index) => {
+                if (!this.records[index]) {
+                    cells.row.className = 'unchecked';
+                    cells.answer.textContent = 'nicht geprüft (abgebrochen)';
                 }
-                if (!next)
-                    break;
-                this.ask(next, next.waiting.splice(0, next.batch));
-            }
-            if (!this.ended && this.answered === this.names.length)
-                this.finish('fertig');
+            });
         }
-
-        async ask(lane, indexes) {
-            ++lane.asking;
-            ++this.asking;
-            const names = indexes.map((index) => this.names[index]);
-            const started = performance.now();
-            let records = null;
-            let retryAfter = 0;
-            try {
-                const response = await fetch('/api/v1/domains', {
-                    method: 'POST', headers: {'Content-Type': 'application/json'},
-                    body: JSON.stringify({names: names}), signal: this.abort.signal, cache: 'no-store'});
-                if (response.status === 429)
-                    retryAfter = Math.max(1, Number(response.headers.get('Retry-After')) || 1);
-                else if (response.ok)
-                    records = await response.json();
-                else
-                    records = names.map((name) => failed(name, 'HTTP ' + response.status));
-            } catch (error) {
-                if (this.ended)
-                    return;
-                records = names.map((name) => failed(name, 'nicht erreichbar'));
-            }
-            if (this.ended)
-                return;
-            --lane.asking;
-            --this.asking;
-            if (!records) {
-                // Beyond this client's share: the names wait their turn again, first in their lane.
-                lane.waiting.unshift(...indexes);
-                setTimeout(() => this.pump(), retryAfter * 1000);
-                return;
-            }
-            lane.batch = performance.now() - started < quickAnswer ? Math.min(16 * lane.batch, mostAtOnce) : 1;
-            indexes.forEach((index, i) => this.show(index, records[i] || failed(names[i], 'keine Antwort')));
-            this.showProgress();
-            this.pump();
-        }
-
-        show(index, record) {
-            this.records[index] = record;
-            ++this.answered;
-            if (record.answer === 'free')
-                ++this.free;
-            const cells = this.cells[index];
-            cells.row.className = record.answer;
-            cells.answer.textContent = answerText(record);
-            cells.source.textContent = record.source || '';
-            announce(record.name + ': ' + answerText(record), record.answer === 'free');
-        }
-
-        showProgress(ending) {
-            const text = numbers.format(this.answered) + ' von ' + numbers.format(this.names.length)
-                + ' geprüft, ' + numbers.format(this.free) + ' frei';
-            progress.textContent = ending === 'abgebrochen' ? 'Abgebrochen: ' + text
-                : ending === 'fertig' ? 'Fertig: ' + text : text + ' …';
-        }
-
-        finish(how) {
-            this.ended = true;
-            if (how === 'abgebrochen') {
-                this.abort.abort();
-                this.cells.forEach((cells, index) => {
-                    if (!this.records[index]) {
-                        cells.row.className = 'unchecked';
-                        cells.answer.textContent = 'nicht geprüft (abgebrochen)';
-                    }
-                });
-            }
-            this.showProgress(how);
-            announce(progress.textContent, false);
-            run = null;
-            startButton.disabled = false;
-            cancelButton.disabled = true;
-        }
-
-        freeNames() {
-            return this.records.filter((record) => record && record.answer === 'free').map((record) => record.name);
-        }
-
-        csv() {
-            return 'name,ace,answer,source,ms,reason,registrar,registered,expires,status\r\n'
-                + this.records.filter((record) => record).map(csvLine).join('');
-        }
+        this.showProgress(how);
+        announce(progress.textContent, false);
+        run = null;
+        startButton.disabled = false;
+        cancelButton.disabled = true;
     }
 
-    // The last run's answers stay for the copy and the download after it ended.
-    let shown = null;
-
-    async function start() {
-        showMessage('');
-        let names;
-        try {
-            const response = await fetch('/api/v1/lists', {
-                method: 'POST', headers: {'Content-Type': 'text/plain; charset=utf-8'}, body: box.value});
-            const body = await response.json();
-            if (!response.ok) {
-                showMessage(body.error || 'Die Liste wurde nicht angenommen (HTTP ' + response.status + ').');
-                return;
-            }
-            names = body.names;
-        } catch (error) {
-            showMessage('Der Prüfdienst ist nicht erreichbar.');
-            return;
-        }
-        if (!names.length) {
-            showMessage('Die Liste ist leer: bitte einen Namen je Zeile eingeben.');
-            return;
-        }
-        results.hidden = false;
-        startButton.disabled = true;
-        cancelButton.disabled = false;
-        run = shown = new Run(names);
-        run.start();
+    freeNames() {
+        return this.records.filter((record) => record && record.answer === 'free').map((record) => record.name);
     }
 
-    form.addEventListener('submit', (event) => {
+    csv() {
+        return 'name,ace,answer,source,ms,reason,registrar,registered,expires,status\r\n'
+            + this.records.filter((record) => record).map(csvLine).join('');
+    }
+}
+
+// The last run's answers stay for the copy and the download after it ended.
+let shown = null;
+
+async function start() {
+    showMessage('');
+    let names;
+    try {
+        const response = await fetch('/api/v1/lists', {
+            method: 'POST', headers: {'Content-Type': 'text/plain; charset=utf-8'}, body: box.value});
+        const body = await response.json();
+        if (!response.ok) {
+            showMessage(body.error || 'Die Liste wurde nicht angenommen (HTTP ' + response.status + ').');
+            return;
+        }
+        names = body.names;
+    } catch (error) {
+        showMessage('Der Prüfdienst ist nicht erreichbar.');
+        return;
+    }
+    if (!names.length) {
+        showMessage('Die Liste ist leer: bitte einen Namen je Zeile eingeben.');
+        return;
+    }
+    results.hidden = false;
+    startButton.disabled = true;
+    cancelButton.disabled = false;
+    run = shown = new Run(names);
+    run.start();
+}
+
+form.addEventListener('submit', (event) => {
+    event.preventDefault();
+    if (!run)
+        start();
+});
+// Ctrl+Enter in the box starts, as Enter would in a one-line field.
+box.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) {
         event.preventDefault();
-        if (!run)
-            start();
-    });
-    // Ctrl+Enter in the box starts, as Enter would in a one-line field.
-    box.addEventListener('keydown', (event) => {
-        if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) {
-            event.preventDefault();
-            form.requestSubmit();
-        }
-    });
-    cancelButton.addEventListener('click', () => {
-        if (run)
-            run.finish('abgebrochen');
-        startButton.focus();
-    });
-    onlyFree.addEventListener('change', () => table.classList.toggle('only-free', onlyFree.checked));
+        form.requestSubmit();
+    }
+});
+cancelButton.addEventListener('click', () => {
+    if (run)
+        run.finish('abgebrochen');
+    startButton.focus();
+});
+onlyFree.addEventListener('change', () => table.classList.toggle('only-free', onlyFree.checked));
 
-    document.getElementById('kopieren').addEventListener('click', async () => {
-        const names = shown ? shown.freeNames() : [];
-        const text = names.join('\n');
-        try {
-            await navigator.clipboard.writeText(text);
-        } catch (error) {
-            // Without a secure context (plain HTTP on another host than this one) there is no
-            // clipboard API; a selection copied the old way does the same.
-            const scratch = document.createElement('textarea');
-            scratch.value = text;
-            document.body.appendChild(scratch);
-            scratch.select();
-            document.execCommand('copy');
-            scratch.remove();
-        }
-        announce(numbers.format(names.length) + ' freie Namen kopiert', false);
-    });
+document.getElementById('kopieren').addEventListener('click', async () => {
+    const names = shown ? shown.freeNames() : [];
+    const text = names.join('\n');
+    try {
+        await navigator.clipboard.writeText(text);
+    } catch (error) {
+        // Without a secure context (plain HTTP on another host than this one) there is no
+        // clipboard API; a selection copied the old way does the same.
+        const scratch = document.createElement('textarea');
+        scratch.value = text;
+        document.body.appendChild(scratch);
+        scratch.select();
+        document.execCommand('copy');
+        scratch.remove();
+    }
+    announce(numbers.format(names.length) + ' freie Namen kopiert', false);
+});
 
-    document.getElementById('csv').addEventListener('click', () => {
-        const link = document.createElement('a');
-        link.href = URL.createObjectURL(new Blob([shown ? shown.csv() : ''], {type: 'text/csv;charset=utf-8'}));
-        link.download = 'avelin-ergebnisse.csv';
-        document.body.appendChild(link);
-        link.click();
-        link.remove();
-        setTimeout(() => URL.revokeObjectURL(link.href), 10000);
-    });
-})();
+document.getElementById('csv').addEventListener('click', () => {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([shown ? shown.csv() : ''], {type: 'text/csv;charset=utf-8'}));
+    link.download = 'avelin-ergebnisse.csv';
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+});

@@ -308,7 +308,7 @@ def list_over_the_cap_is_refused_before_asking(browser, service, out, rdap):
     browser.element("start").click()
     message = browser.element("meldung")
     browser.wait(message.is_displayed, what="the message")
-    expect(message.text, "Die Liste steht für 1.001 Namen (name.* für zehn); auf einmal werden höchstens 1.000 "
+    expect(message.text, "Die Liste steht für 1.001 Namen (jedes name.* für 10); auf einmal werden höchstens 1.000 "
                          "geprüft. Bitte in Teilen prüfen.", "the message")
     expect(len(rdap.domains_asked()), before, "names asked")
     expect(browser.element("ergebnisse").is_displayed(), False, "results shown")

@@ -4,12 +4,16 @@
 #include "service/web/EntryCheck.h"
 #include "service/web/FormCheck.h"
 #include "tests/service/FakeRegistries.h"
+#include "tests/service/LoggedServer.h"
 #include "tests/service/RawHttpConnection.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTest>
+
+using namespace std::chrono_literals;
 
 using namespace Qt::StringLiterals;
 using Rdap = FakeRdapServer::Behaviour;
@@ -36,10 +40,7 @@ RawResponse ask(quint16 port, const QByteArray& bytes)
 RawResponse post(quint16 port, const QByteArray& path, const QByteArray& body,
                  const QByteArray& extraHeaders = QByteArray())
 {
-    return ask(port, RawHttpConnection::request(path, extraHeaders + "Content-Length: "
-                                                          + QByteArray::number(body.size()) + "\r\n",
-                                                "POST")
-                         + body);
+    return ask(port, RawHttpConnection::post(path, body, extraHeaders));
 }
 
 QJsonObject objectOf(const RawResponse& response)
@@ -70,6 +71,7 @@ private slots:
     void domainsAgainstRegistries();
     void strictRegistryGetsNoSecondRequest();
     void clientBeyondItsShareWaits();
+    void batchLeavesItsClientRoom();
     void batch_data();
     void batch();
     void lists_data();
@@ -77,8 +79,11 @@ private slots:
     void form_data();
     void form();
     void formListsWhatItCouldAsk();
+    void stopAnswersEveryRequestRead();
     void pageFiles_data();
     void pageFiles();
+    void wildcardIsTheServersOwn_data();
+    void wildcardIsTheServersOwn();
 };
 
 void TestWebRoutes::domains_data()
@@ -244,6 +249,49 @@ void TestWebRoutes::clientBeyondItsShareWaits()
     QCOMPARE(again.status, 200);
 }
 
+// A long batch holds a few of its client's places, not all of them: the same client's
+// single checks meanwhile are asked, not told to wait, and every name gets its answer.
+void TestWebRoutes::batchLeavesItsClientRoom()
+{
+    Rig rig;
+    rig.use(u"com"_s, Rdap::Domain, Whois::Absent);
+    rig.rdap.hold = true;
+    rig.config.limits.lookupTimeout = std::chrono::seconds(5);
+    rig.config.limits.lookupsInFlightPerHost = 100;
+    rig.config.limits.startsPerWindow = 1000;
+    CheckServer server(rig.config);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = server.serverPort();
+    QByteArray names = R"({"names":[)";
+    for (int i = 0; i < 40; ++i)
+        names += (i ? ",\"b" : "\"b") + QByteArray::number(i) + ".com\"";
+    names += "]}";
+    RawHttpConnection batch(port);
+    batch.send(RawHttpConnection::post("/api/v1/domains", names));
+    QTRY_COMPARE(rig.rdap.inFlight(), ClientShare::mostPerList);
+    constexpr int singles = CheckServer::defaultClientChecks - ClientShare::mostPerList;
+    std::vector<std::unique_ptr<RawHttpConnection>> connections;
+    for (int i = 0; i < singles; ++i) {
+        connections.push_back(std::make_unique<RawHttpConnection>(port));
+        connections.back()->send(RawHttpConnection::request("/api/v1/domains/s" + QByteArray::number(i) + ".com"));
+    }
+    QTRY_COMPARE(rig.rdap.inFlight(), ClientShare::mostPerList + singles);
+    rig.rdap.hold = false;
+    rig.rdap.release();
+    for (const std::unique_ptr<RawHttpConnection>& connection : connections) {
+        const std::optional<RawResponse> response = connection->next();
+        QVERIFY(response);
+        QCOMPARE(response->status, 200);
+        QCOMPARE(objectOf(*response).value(u"answer"_s).toString(), u"registered"_s);
+    }
+    const std::optional<RawResponse> answers = batch.next();
+    QVERIFY(answers);
+    const QJsonArray objects = QJsonDocument::fromJson(answers->body).array();
+    QCOMPARE(objects.size(), 40);
+    for (const QJsonValue& object : objects)
+        QCOMPARE(object[u"answer"_s], u"registered"_s);
+}
+
 void TestWebRoutes::batch_data()
 {
     QTest::addColumn<QByteArray>("body");
@@ -319,7 +367,7 @@ void TestWebRoutes::lists_data()
     QTest::newRow("a thousand") << thousand + "mein.*" << QByteArray() << 200
                                 << QStringList() << "";
     QTest::newRow("one more") << thousand + "x.de\nmein.*" << QByteArray() << 413 << QStringList()
-                              << "Die Liste steht für 1.001 Namen (name.* für zehn); auf einmal werden höchstens "
+                              << "Die Liste steht für 1.001 Namen (jedes name.* für 10); auf einmal werden höchstens "
                                  "1.000 geprüft. Bitte in Teilen prüfen.";
     QTest::newRow("from another site") << QByteArray("a.de") << QByteArray("Sec-Fetch-Site: cross-site\r\n") << 403
                                        << QStringList() << "Von einer Seite einer anderen Website";
@@ -423,6 +471,64 @@ void TestWebRoutes::formListsWhatItCouldAsk()
     QVERIFY(rig.rdap.requests().size() < asked + form.namesAtOnce);
 }
 
+// Names queued behind a registry that takes its time when the service stops: every
+// request read gets its answer and its line in the access log, each name its registry's
+// answer where that comes within the drain time and "cannot tell" because the service
+// stops otherwise, a batch's and a form's names among them.
+void TestWebRoutes::stopAnswersEveryRequestRead()
+{
+    Rig rig;
+    rig.answerOneAtATime(300ms);
+    LoggedServer logged(rig.config);
+    QVERIFY(logged.listening);
+    CheckServer& server = logged.server;
+    QSignalSpy stopped(&server, &CheckServer::stopped);
+    const quint16 port = server.serverPort();
+    constexpr int gets = 12;
+    std::vector<std::unique_ptr<RawHttpConnection>> domains;
+    for (int i = 0; i < gets; ++i) {
+        domains.push_back(std::make_unique<RawHttpConnection>(port, client(1 + i % 3)));
+        domains.back()->send(RawHttpConnection::request("/api/v1/domains/name" + QByteArray::number(i) + ".com"));
+    }
+    const QByteArray names = R"({"names":["b0.com","b1.com","b2.com","b3.com","b4.com"]})";
+    RawHttpConnection batch(port, client(4));
+    batch.send(RawHttpConnection::post("/api/v1/domains", names));
+    RawHttpConnection form(port, client(5));
+    form.send(RawHttpConnection::post("/pruefen", "namen=f0.com%0D%0Af1.com%0D%0Af2.com"));
+    QTRY_COMPARE(server.checksUnderWay(), gets + 5 + 3);
+
+    server.stop(1s);
+
+    int registered = 0;
+    int stopping = 0;
+    const auto count = [&](const QJsonObject& object) {
+        registered += object.value(u"answer"_s) == u"registered"_s;
+        stopping += object.value(u"answer"_s) == u"unknown"_s && object.value(u"reason"_s) == u"Dienst wird beendet"_s;
+    };
+    for (const std::unique_ptr<RawHttpConnection>& connection : domains) {
+        const std::optional<RawResponse> response = connection->next();
+        QVERIFY(response);
+        QCOMPARE(response->status, 200);
+        count(objectOf(*response));
+    }
+    const std::optional<RawResponse> batchAnswer = batch.next();
+    QVERIFY(batchAnswer);
+    const QJsonArray batchObjects = QJsonDocument::fromJson(batchAnswer->body).array();
+    QCOMPARE(batchObjects.size(), 5);
+    for (const QJsonValue& object : batchObjects)
+        count(object.toObject());
+    const std::optional<RawResponse> page = form.next();
+    QVERIFY(page);
+    QCOMPARE(page->body.count("<tr class=\""), 3);
+    registered += page->body.count("<td>Ist schon vergeben...</td>");
+    stopping += page->body.count("Grund: Dienst wird beendet</td>");
+    QVERIFY2(registered > 0 && stopping > 0, qPrintable(u"%1, %2"_s.arg(registered).arg(stopping)));
+    QCOMPARE(registered + stopping, gets + 5 + 3);
+    QVERIFY(stopped.count() == 1 || stopped.wait());
+    QCOMPARE(server.checksUnderWay(), 0);
+    QCOMPARE(logged.loggedLines(), gets + 2);
+}
+
 void TestWebRoutes::pageFiles_data()
 {
     QTest::addColumn<QByteArray>("path");
@@ -435,7 +541,9 @@ void TestWebRoutes::pageFiles_data()
     QTest::newRow("style") << QByteArray("/avelin.css") << 200 << QByteArray("text/css; charset=utf-8")
                            << QByteArray("@media");
     QTest::newRow("script") << QByteArray("/avelin.js") << 200 << QByteArray("text/javascript; charset=utf-8")
-                            << QByteArray("'use strict';");
+                            << QByteArray("import {ListChecks} from './checks.js';");
+    QTest::newRow("its checks") << QByteArray("/checks.js") << 200 << QByteArray("text/javascript; charset=utf-8")
+                                << QByteArray("export class ListChecks");
     QTest::newRow("API reference") << QByteArray("/api/") << 200 << QByteArray("text/html; charset=utf-8")
                                    << QByteArray("GET /api/v1/domains/NAME");
     QTest::newRow("the window's pages stay") << QByteArray("/avelin/free.htm") << 200
@@ -460,6 +568,55 @@ void TestWebRoutes::pageFiles()
     QVERIFY2(response.body.contains(part), response.body.constData());
     if (status == 200 && !path.startsWith("/avelin/"))
         verifyPageHeaders(response);
+}
+
+// name.* stands for the name under the server's own suffixes, the window's ten unless
+// --suffixes names others, and every text that says so names them.
+void TestWebRoutes::wildcardIsTheServersOwn_data()
+{
+    QTest::addColumn<QString>("suffixes");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("words");
+
+    QTest::newRow("the ten") << QString() << QStringList{u"mein.de"_s, u"mein.com"_s, u"mein.net"_s, u"mein.org"_s,
+                                                        u"mein.info"_s, u"mein.biz"_s, u"mein.ws"_s, u"mein.us"_s,
+                                                        u"mein.ag"_s, u"mein.as"_s}
+                             << "unter den Endungen .de, .com, .net, .org, .info, .biz, .ws, .us, .ag und .as";
+    QTest::newRow("every suffix: still the ten") << u"all"_s << QStringList{u"mein.de"_s, u"mein.com"_s, u"mein.net"_s,
+                                                                           u"mein.org"_s, u"mein.info"_s, u"mein.biz"_s,
+                                                                           u"mein.ws"_s, u"mein.us"_s, u"mein.ag"_s,
+                                                                           u"mein.as"_s}
+                                                 << "unter den Endungen .de, .com, .net, .org, .info, .biz, .ws, .us, .ag und .as";
+    QTest::newRow("a list") << u"de,eu,co.uk,xn--p1ai"_s
+                            << QStringList{u"mein.de"_s, u"mein.eu"_s, u"mein.co.uk"_s, u"mein.xn--p1ai"_s}
+                            << "unter den Endungen .de, .eu, .co.uk und .рф";
+    QTest::newRow("one") << u"eu"_s << QStringList{u"mein.eu"_s} << "unter der Endung .eu";
+}
+
+void TestWebRoutes::wildcardIsTheServersOwn()
+{
+    QFETCH(QString, suffixes);
+    QFETCH(QStringList, names);
+    QFETCH(QString, words);
+    RegistryConfig config{QFINDTESTDATA("../data/registered.txt"), {}, {}, {}};
+    if (!suffixes.isEmpty()) {
+        Result<SuffixChoice> choice = SuffixChoice::parse(suffixes, config.data);
+        QVERIFY2(choice, qPrintable(choice.reason()));
+        config.suffixes = *choice;
+    }
+    CheckServer server(config);
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = server.serverPort();
+
+    const RawResponse listed = post(port, "/api/v1/lists", "mein.*");
+    QCOMPARE(objectOf(listed).value(u"names"_s).toVariant().toStringList(), names);
+    const RawResponse wildcard = ask(port, RawHttpConnection::request("/api/v1/domains/mein.*"));
+    QCOMPARE(objectOf(wildcard).value(u"reason"_s).toString(),
+             u"name.* steht für den Namen %1; jeder wird für sich gefragt"_s.arg(words));
+    for (const QByteArray path : {"/", "/api/"}) {
+        const QString page = QString::fromUtf8(ask(port, RawHttpConnection::request(path)).body).simplified();
+        QVERIFY2(page.contains(u"für den Namen "_s + words) && !page.contains(u"{{"_s), qPrintable(page));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWebRoutes)
