@@ -69,7 +69,10 @@ void LiveRegistry::dropLookAhead()
 void LiveRegistry::useRegistryData(std::shared_ptr<const RegistryData> data)
 {
     m_config.data = std::move(data);
-    m_routes = std::make_shared<const RegistryRoutes>(m_config);
+    const std::shared_ptr<const RegistryRoutes> before = std::exchange(
+        m_routes, std::make_shared<const RegistryRoutes>(m_config));
+    if (m_routes->fingerprint() != before->fingerprint())
+        m_answers->serversChanged(m_routes->fingerprint(), m_routes->movedSince(*before));
     m_canary.askAfresh();
 }
 

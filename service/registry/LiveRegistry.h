@@ -39,7 +39,8 @@ public:
     void lookAhead(const QStringList& upcoming) override;
     void dropLookAhead() override;
     // Questions under way keep their routes; every canary is asked afresh, since a
-    // server may have moved.
+    // server may have moved. Answers are shared from now on with those that ask the
+    // new servers, and none of a TLD that has moved is taken from its old servers.
     void useRegistryData(std::shared_ptr<const RegistryData> data) override;
 
     const DnsEvidence& dnsEvidence() const { return m_dns; }

@@ -100,7 +100,9 @@ HostGate* RegistryClient::gate(const QString& key, const RegistryRoute::Server& 
         limits.defaultBackOff = server.backOff;
     std::unique_ptr<StartBudget> budget = m_config.state->startBudget(key, limits, server.ceiling);
     if (server.dailyCap > 0)
-        budget = std::make_unique<DailyCapBudget>(std::move(budget), server.dailyCap, server.budget);
+        budget = std::make_unique<DailyCapBudget>(std::move(budget),
+                                                  m_config.state->dayCount(server.budget, server.dailyCap),
+                                                  server.dailyCap, server.budget);
     hostGate = new HostGate(limits, std::move(budget), this);
     // Each budget whose questions wait here is told, as the look-ahead knows them.
     connect(hostGate, &HostGate::backedOff, this, [this, key] {

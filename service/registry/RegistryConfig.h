@@ -26,8 +26,9 @@ struct RegistryConfig
     QHash<QString, QUrl> rdapOverrides;
     QHash<QString, HostPort> whoisOverrides;
     ServicePolicy limits;
-    // Where the answers and each registry host's budget are kept: in this process,
-    // unless several instances of the service share them.
+    // Where the answers, each registry host's budget and an operator's day are kept:
+    // in this process (the programs count the day in their state folder), unless
+    // several instances of the service share them.
     std::shared_ptr<StateBackend> state = std::make_shared<LocalStateBackend>();
     // What /metrics shows, counted by the layers that see it happen.
     std::shared_ptr<ServiceMetrics> metrics = std::make_shared<ServiceMetrics>();

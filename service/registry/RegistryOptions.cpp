@@ -1,6 +1,7 @@
 #include "service/registry/RegistryOptions.h"
 #include "contract/Suffixes.h"
 #include "core/AddressRule.h"
+#include "service/registry/RegistryDataFiles.h"
 #include "service/registry/WhoisTable.h"
 
 namespace {
@@ -97,6 +98,8 @@ Result<RegistryConfig> RegistryOptions::read(const QCommandLineParser& parser) c
 {
     RegistryConfig config;
     config.registryFile = parser.value(m_registry);
+    // An operator's day outlives the program, and every program counts in it.
+    config.state = std::make_shared<LocalStateBackend>(RegistryDataFiles::stateFolder());
     if (parser.isSet(m_suffixes) || m_offered == Offered::All) {
         const Result<SuffixChoice> suffixes
             = SuffixChoice::parse(parser.isSet(m_suffixes) ? parser.value(m_suffixes) : QStringLiteral("all"),

@@ -94,6 +94,21 @@ const RegistryRoute& RegistryRoutes::of(const QString& suffix) const
     return index == m_bySuffix.cend() ? m_none : m_routes[*index];
 }
 
+QSet<QString> RegistryRoutes::movedSince(const RegistryRoutes& before) const
+{
+    QSet<QString> moved;
+    for (const RegistryRoute& route : m_routes) {
+        const RegistryRoute& was = before.of(route.suffix);
+        if (was.suffix != route.suffix || was.rdapBase != route.rdapBase || was.whoisAddress != route.whoisAddress)
+            moved.insert(route.suffix);
+    }
+    for (const RegistryRoute& was : before.m_routes) {
+        if (!m_bySuffix.contains(was.suffix))
+            moved.insert(was.suffix);
+    }
+    return moved;
+}
+
 QList<const RegistryRoute*> RegistryRoutes::offered(const SuffixChoice& suffixes) const
 {
     QList<const RegistryRoute*> routes;

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 
 struct RegistryConfig;
 class SuffixChoice;
@@ -28,6 +29,8 @@ public:
     // A short digest of the servers asked for every suffix: who asks other servers
     // (a test instance, other --rdap options) gets other answers, never to be shared.
     QByteArray fingerprint() const { return m_fingerprint; }
+    // The TLDs whose servers are not those they had in before: moved, new or gone.
+    QSet<QString> movedSince(const RegistryRoutes& before) const;
 
 private:
     QList<RegistryRoute> m_routes;

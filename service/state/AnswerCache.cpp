@@ -62,6 +62,20 @@ void AnswerCache::remove(const QString& name)
         erase(it);
 }
 
+void AnswerCache::removeUnder(const QSet<QString>& tlds)
+{
+    if (tlds.isEmpty())
+        return;
+    m_entries.removeIf([this, &tlds](QHash<QString, Entry>::iterator it) {
+        const QString& name = it.key();
+        if (!tlds.contains(QStringView(name).sliced(name.lastIndexOf(u'.') + 1).toString()))
+            return false;
+        m_order.erase(it->used);
+        return true;
+    });
+    m_usage->entries.store(m_entries.size(), std::memory_order_relaxed);
+}
+
 void AnswerCache::erase(QHash<QString, Entry>::iterator it)
 {
     m_order.erase(it->used);

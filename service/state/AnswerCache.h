@@ -5,6 +5,7 @@
 #include "service/monitoring/CacheUsage.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -26,6 +27,8 @@ public:
                 std::optional<std::chrono::milliseconds> atMost = std::nullopt);
     std::optional<Answer> find(const QString& name, qint64 now);
     void remove(const QString& name);
+    // Every name whose TLD (its last label) is one of these.
+    void removeUnder(const QSet<QString>& tlds);
 
     std::shared_ptr<const CacheUsage> usage() const { return m_usage; }
 

@@ -4,6 +4,8 @@
 #include "service/gate/ServicePolicy.h"
 #include "service/monitoring/CacheUsage.h"
 
+#include <QByteArray>
+#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -30,6 +32,10 @@ public:
     virtual void insert(const QString& name, Answer answer, std::chrono::milliseconds lifetime) = 0;
     // Keeps no answer for the name any more: its evidence has turned out unsound.
     virtual void remove(const QString& name) = 0;
+    // Other servers are asked from now on: answers are shared only under the new
+    // servers' digest (StateBackend::answerStore), and those kept of names under the
+    // TLDs whose servers have moved are dropped, as the old servers' word.
+    virtual void serversChanged(const QByteArray& registries, const QSet<QString>& movedTlds) = 0;
     // The answer kept in this process's memory, from any thread, without waiting;
     // nullopt when it has none.
     virtual std::optional<Answer> keptHere(const QString& name) = 0;

@@ -29,6 +29,12 @@ void LocalAnswerStore::remove(const QString& name)
     m_cache.remove(name);
 }
 
+void LocalAnswerStore::serversChanged(const QByteArray&, const QSet<QString>& movedTlds)
+{
+    const QMutexLocker locked(&m_lock);
+    m_cache.removeUnder(movedTlds);
+}
+
 std::optional<Answer> LocalAnswerStore::keptHere(const QString& name)
 {
     const QMutexLocker locked(&m_lock);

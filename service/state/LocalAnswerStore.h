@@ -17,6 +17,7 @@ public:
     void insert(const QString& name, Answer answer) override;
     void insert(const QString& name, Answer answer, std::chrono::milliseconds lifetime) override;
     void remove(const QString& name) override;
+    void serversChanged(const QByteArray& registries, const QSet<QString>& movedTlds) override;
     std::shared_ptr<const CacheUsage> usage() const override { return m_cache.usage(); }
 
     std::optional<Answer> keptHere(const QString& name) override;

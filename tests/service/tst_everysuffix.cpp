@@ -2,8 +2,10 @@
 #include "service/registry/LiveRegistry.h"
 #include "service/registry/RdapBootstrap.h"
 #include "service/registry/RegistryData.h"
+#include "service/state/redis/RedisStateBackend.h"
 #include "tests/net/UnboundServer.h"
 #include "tests/service/FakeRegistries.h"
+#include "tests/service/state/redis/RedisServer.h"
 
 #include <QTest>
 
@@ -89,6 +91,8 @@ private slots:
     void oneServerOneBudget();
     void dailyLimitStopsTheDay();
     void refreshedDataServesTheNextQuestion();
+    void refreshedDataDropsTheOldServersAnswers();
+    void refreshedInstanceSharesAnswersAgain();
 };
 
 void TestEverySuffix::rdapTellsTheTruth_data()
@@ -331,6 +335,66 @@ void TestEverySuffix::refreshedDataServesTheNextQuestion()
     QCOMPARE(before.requests(), QStringList{u"eins.avelineins"_s});
     QCOMPARE(after.requests(), QStringList{u"zwei.avelineins"_s});
     QCOMPARE(after.canaryRequests(), QStringList{u"nic.avelineins"_s});
+}
+
+// What the server a TLD has left said (here a 404 for a name its new server holds) is
+// not taken for the new server's word; a TLD that stays where it was keeps its answers.
+void TestEverySuffix::refreshedDataDropsTheOldServersAnswers()
+{
+    FakeRdapServer before;
+    before.behaviour = Rdap::NotFound;
+    FakeRdapServer after;
+    after.behaviour = Rdap::Domain;
+    FakeRdapServer staying;
+    staying.behaviour = Rdap::NotFound;
+    RegistryConfig config = everySuffixAt({{u"avelineins"_s, before.base()}, {u"avelinzwei"_s, staying.base()}});
+    LiveRegistry registry(config);
+    QCOMPARE(ask(registry, config, u"name.avelineins"_s).answer, Answer::Free);
+    QCOMPARE(ask(registry, config, u"name.avelinzwei"_s).answer, Answer::Free);
+
+    registry.useRegistryData(
+        everySuffixAt({{u"avelineins"_s, after.base()}, {u"avelinzwei"_s, staying.base()}}).data);
+    const Asked moved = ask(registry, config, u"name.avelineins"_s);
+    QCOMPARE(moved.answer, Answer::Registered);
+    QCOMPARE(moved.source, AnswerSource::Rdap);
+    QCOMPARE(ask(registry, config, u"name.avelinzwei"_s).source, AnswerSource::Cache);
+    QCOMPARE(before.requests(), QStringList{u"name.avelineins"_s});
+    QCOMPARE(after.requests(), QStringList{u"name.avelineins"_s});
+    QCOMPARE(staying.requests(), QStringList{u"name.avelinzwei"_s});
+}
+
+// Two instances sharing Redis: one refreshed to the data the other started with asks
+// the same servers, and they share their answers again.
+void TestEverySuffix::refreshedInstanceSharesAnswersAgain()
+{
+    RedisServer redis;
+    FakeRdapServer before;
+    before.behaviour = Rdap::NotFound;
+    FakeRdapServer after;
+    after.behaviour = Rdap::NotFound;
+    const auto shared = [&redis] {
+        auto state = std::make_shared<RedisStateBackend>(redis.address(), 2, "schluessel-der-instanzen");
+        state->connection().open();
+        return state;
+    };
+    RegistryConfig running = everySuffixAt({{u"avelineins"_s, before.base()}});
+    running.state = shared();
+    RegistryConfig started = everySuffixAt({{u"avelineins"_s, after.base()}});
+    started.state = shared();
+    QTRY_VERIFY(static_cast<RedisStateBackend&>(*running.state).connection().isUp()
+                && static_cast<RedisStateBackend&>(*started.state).connection().isUp());
+    LiveRegistry runningRegistry(running);
+    LiveRegistry startedRegistry(started);
+    // Said by the old server: the instance that asks the new one asks it itself.
+    QCOMPARE(ask(runningRegistry, running, u"alt.avelineins"_s).answer, Answer::Free);
+    QCOMPARE(ask(startedRegistry, started, u"alt.avelineins"_s).source, AnswerSource::Rdap);
+
+    runningRegistry.useRegistryData(started.data);
+    QCOMPARE(ask(runningRegistry, running, u"neu.avelineins"_s).answer, Answer::Free);
+    QCOMPARE(ask(startedRegistry, started, u"neu.avelineins"_s).source, AnswerSource::Cache);
+    const QStringList asked{u"alt.avelineins"_s, u"neu.avelineins"_s};
+    QCOMPARE(after.requests(), asked);
+    QCOMPARE(before.requests(), QStringList{u"alt.avelineins"_s});
 }
 
 QTEST_GUILESS_MAIN(TestEverySuffix)

@@ -105,6 +105,14 @@ void RedisAnswerStore::remove(const QString& name)
                         [](const Result<RedisReply>&) {});
 }
 
+void RedisAnswerStore::serversChanged(const QByteArray& registries, const QSet<QString>& movedTlds)
+{
+    // Lookups under way write under the new digest too: what they were asked under
+    // the old servers' is no worse than what is already kept here until it expires.
+    m_registries = registries;
+    m_own.serversChanged(registries, movedTlds);
+}
+
 std::optional<Answer> RedisAnswerStore::believed(const QByteArray& key, const QByteArray& value,
                                                  qint64 timeToLive) const
 {

@@ -20,13 +20,14 @@ class RedisAnswerStore : public QObject, public AnswerStore
     Q_OBJECT
 
 public:
-    // registries: RegistryClient::fingerprint().
+    // registries: RegistryRoutes::fingerprint().
     RedisAnswerStore(RedisConnection& redis, const ServicePolicy& limits, QByteArray secret, QByteArray registries);
 
     void find(const QString& name, std::function<void(std::optional<Answer>)> found) override;
     void insert(const QString& name, Answer answer) override;
     void insert(const QString& name, Answer answer, std::chrono::milliseconds lifetime) override;
     void remove(const QString& name) override;
+    void serversChanged(const QByteArray& registries, const QSet<QString>& movedTlds) override;
     std::optional<Answer> keptHere(const QString& name) override { return m_own.keptHere(name); }
     std::shared_ptr<const CacheUsage> usage() const override { return m_own.usage(); }
 

@@ -1,5 +1,6 @@
 #include "service/state/redis/RedisStateBackend.h"
 #include "service/state/redis/RedisAnswerStore.h"
+#include "service/state/redis/RedisDayCount.h"
 #include "service/state/redis/RedisStartBudget.h"
 
 RedisStateBackend::RedisStateBackend(const RedisAddress& address, int instances, QByteArray secret)
@@ -17,4 +18,9 @@ std::unique_ptr<StartBudget> RedisStateBackend::startBudget(const QString& host,
                                                            const HostLimit& ceiling)
 {
     return std::make_unique<RedisStartBudget>(m_connection, host, limits, ceiling, m_instances);
+}
+
+std::unique_ptr<DayCount> RedisStateBackend::dayCount(const QString& budget, int cap)
+{
+    return std::make_unique<RedisDayCount>(m_connection, budget, cap, m_instances);
 }

@@ -3,8 +3,8 @@
 #include "service/state/StateBackend.h"
 #include "service/state/redis/RedisConnection.h"
 
-// The answers and the registry hosts' budgets shared through one Redis server by
-// several instances of the service. Its connection comes back by itself when
+// The answers, the registry hosts' budgets and the lookups of a day an operator caps,
+// shared through one Redis server by several instances of the service. Its connection comes back by itself when
 // Redis went away; open it once whoever reports its changes listens.
 class RedisStateBackend : public StateBackend
 {
@@ -16,6 +16,7 @@ public:
     std::unique_ptr<AnswerStore> answerStore(const ServicePolicy& limits, const QByteArray& registries) override;
     std::unique_ptr<StartBudget> startBudget(const QString& host, const ServicePolicy& limits,
                                              const HostLimit& ceiling) override;
+    std::unique_ptr<DayCount> dayCount(const QString& budget, int cap) override;
 
     RedisConnection& connection() { return m_connection; }
 

@@ -2,7 +2,9 @@
 #include "service/registry/LiveRegistry.h"
 #include "service/registry/RegistryClient.h"
 #include "service/registry/RegistryRoutes.h"
+#include "service/state/redis/RedisStateBackend.h"
 #include "tests/service/FakeRegistries.h"
+#include "tests/service/state/redis/RedisServer.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -33,6 +35,7 @@ private slots:
     void clientsTakeTurns();
     void timeoutRunsFromTheStart();
     void checkPushedPastItsWaitEndsUnasked();
+    void dailyCapHoldsForAllInstances();
 };
 
 void TestGatedLookups::hostGetsTwoLookupsAtATime()
@@ -285,6 +288,65 @@ void TestGatedLookups::checkPushedPastItsWaitEndsUnasked()
     QTRY_COMPARE_WITH_TIMEOUT(greedy.list, (QList{Answer::Registered, Answer::Unknown}), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(others.list, QList<Answer>(12, Answer::Registered), 8000);
     QVERIFY(!rig.rdap.requests().contains(u"greedy1.com"_s));
+}
+
+// Three instances sharing one Redis ask a strict registry whose operator allows six
+// lookups a day: six in all, without a 429, the others "cannot tell" with the reason;
+// an instance started later, as after a restart, asks nothing more.
+void TestGatedLookups::dailyCapHoldsForAllInstances()
+{
+    RedisServer redis;
+    Rig rig;
+    rig.useRdap(u"com"_s, Rdap::Domain);
+    rig.rdap.strictInFlight = 1;
+    rig.rdap.strictPerSecond = 1;
+    rig.rdap.delay = 100ms;
+    rig.config.limits.lookupTimeout = 10s;
+    rig.config.limits.lookupsInFlightPerHost = 1;
+    rig.config.limits.startsPerWindow = 1;
+    RegistryRoute route = RegistryRoutes(rig.config).of(u"com"_s);
+    route.rdap.dailyCap = 6;
+    route.rdap.budget = u"Betreiber"_s;
+
+    constexpr int instances = 3;
+    std::vector<std::shared_ptr<RedisStateBackend>> states;
+    std::vector<std::unique_ptr<RegistryClient>> clients;
+    const auto start = [&] {
+        auto state = std::make_shared<RedisStateBackend>(redis.address(), instances, QByteArray());
+        state->connection().open();
+        QTRY_VERIFY(state->connection().isUp());
+        RegistryConfig config = rig.config;
+        config.state = state;
+        states.push_back(state);
+        clients.push_back(std::make_unique<RegistryClient>(config));
+    };
+    for (int i = 0; i < instances; ++i)
+        start();
+    QStringList reasons;
+    const auto askEach = [&](RegistryClient& client, int count, int first) {
+        for (int i = first; i < first + count; ++i)
+            client.ask(RegistryClient::Protocol::Rdap, route, u"name%1.com"_s.arg(i), oneClient, LookupPriority::Check,
+                       [&reasons](Answer answer, const QString& reason, const RegistrationDetails&) {
+                           reasons.append(answer == Answer::Registered ? u"registered"_s : reason);
+                       });
+    };
+    for (int i = 0; i < instances; ++i)
+        askEach(*clients[size_t(i)], 4, 4 * i);
+    QTRY_COMPARE_WITH_TIMEOUT(reasons.size(), 12, 20000);
+    QCOMPARE(reasons.count(u"registered"_s), 6);
+    for (const QString& reason : std::as_const(reasons)) {
+        if (reason != u"registered")
+            QVERIFY2(reason.contains(u"Betreiber erlaubt 6 Abfragen in 24 Stunden, die sind gestellt"_s),
+                     qPrintable(reason));
+    }
+    QCOMPARE(rig.rdap.requests().size(), 6);
+    QCOMPARE(rig.rdap.refusedRequests(), QStringList());
+
+    start();
+    askEach(*clients.back(), 1, 12);
+    QTRY_COMPARE(reasons.size(), 13);
+    QVERIFY2(reasons.last().contains(u"die sind gestellt"_s), qPrintable(reasons.last()));
+    QCOMPARE(rig.rdap.requests().size(), 6);
 }
 
 QTEST_GUILESS_MAIN(TestGatedLookups)

@@ -1,5 +1,7 @@
 #include "service/registry/RegistryOptions.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -32,6 +34,7 @@ private slots:
     void optionsAreRead();
     void dnsIsRead_data();
     void dnsIsRead();
+    void dayIsCountedInTheStateFolder();
 };
 
 void TestRegistryOptions::optionsAreRead_data()
@@ -121,6 +124,29 @@ void TestRegistryOptions::dnsIsRead()
     const Result<RegistryConfig> read = options.read(parser);
     QCOMPARE(read ? read->dns.text() : read.reason().first(std::min(read.reason().size(), dns.size())), dns);
     QCOMPARE(RegistryConfig().dns.text(), u"aus"_s);
+}
+
+// The programs count an operator's day where they keep what outlives them; a
+// configuration built in code keeps it in memory.
+void TestRegistryOptions::dayIsCountedInTheStateFolder()
+{
+    QTemporaryDir cache;
+    qputenv("XDG_CACHE_HOME", cache.path().toUtf8());
+    QCommandLineParser parser;
+    const RegistryOptions options;
+    options.addTo(parser);
+    QVERIFY(parser.parse(QStringList{u"avelin-check"_s}));
+    const Result<RegistryConfig> read = options.read(parser);
+    QVERIFY(read);
+    int counted = 0;
+    read->state->dayCount(u"Nominet"_s, 5)->take([&counted](DayCount::Taken full) { counted += !full; });
+    QCOMPARE(counted, 1);
+    const QString file = cache.filePath(u"avelin/daily-caps/Nominet"_s);
+    const qint64 written = QFile(file).size();
+    QVERIFY(written > 0);
+
+    RegistryConfig().state->dayCount(u"Nominet"_s, 5)->take([](DayCount::Taken) {});
+    QCOMPARE(QFile(file).size(), written);
 }
 
 QTEST_APPLESS_MAIN(TestRegistryOptions)

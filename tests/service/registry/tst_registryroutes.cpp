@@ -34,6 +34,7 @@ private slots:
     void routeIsWorkedOut_data();
     void routeIsWorkedOut();
     void fingerprintFollowsServers();
+    void movedTldsAreKnown();
 };
 
 void TestRegistryRoutes::routeIsWorkedOut_data()
@@ -106,6 +107,20 @@ void TestRegistryRoutes::fingerprintFollowsServers()
     QCOMPARE(RegistryRoutes(asShipped).fingerprint(), RegistryRoutes(RegistryConfig()).fingerprint());
     QVERIFY(RegistryRoutes(asShipped).fingerprint() != RegistryRoutes(other).fingerprint());
     QCOMPARE(RegistryRoutes(asShipped).fingerprint().size(), 16);
+}
+
+// A refresh, as options stand for it here: .de's RDAP and .com's WHOIS elsewhere,
+// .org's switched off; every other TLD as it was.
+void TestRegistryRoutes::movedTldsAreKnown()
+{
+    const RegistryRoutes before{RegistryConfig()};
+    RegistryConfig other;
+    other.rdapOverrides.insert(u"de"_s, QUrl(u"http://127.0.0.1:8443/rdap/"_s));
+    other.whoisOverrides.insert(u"com"_s, HostPort{u"127.0.0.1"_s, 4343});
+    other.rdapOverrides.insert(u"org"_s, QUrl());
+    const RegistryRoutes after(other);
+    QCOMPARE(after.movedSince(before), (QSet<QString>{u"de"_s, u"com"_s, u"org"_s}));
+    QCOMPARE(before.movedSince(RegistryRoutes(RegistryConfig())), QSet<QString>());
 }
 
 QTEST_APPLESS_MAIN(TestRegistryRoutes)

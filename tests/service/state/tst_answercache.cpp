@@ -15,6 +15,7 @@ private slots:
     void cacheExpires();
     void leastRecentlyUsedGoesFirst_data();
     void leastRecentlyUsedGoesFirst();
+    void namesUnderMovedTldsGo();
 };
 
 void TestAnswerCache::cacheExpires_data()
@@ -94,6 +95,28 @@ void TestAnswerCache::leastRecentlyUsedGoesFirst()
     QCOMPARE(cache.usage()->limit, limit);
     for (const QString& name : {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s})
         QCOMPARE(cache.find(name + QStringLiteral(".de"), now).has_value(), kept.contains(name));
+}
+
+// Their TLDs' servers have moved; the others stay, in the order they were used.
+void TestAnswerCache::namesUnderMovedTldsGo()
+{
+    ServicePolicy limits;
+    limits.cacheEntries = 3;
+    AnswerCache cache(limits);
+    qint64 now = 0;
+    for (const QString& name : {u"a.de"_s, u"b.co.uk"_s, u"c.com"_s, u"d.uk"_s, u"e.dev"_s})
+        cache.insert(name, Answer::Registered, ++now);
+    cache.removeUnder({u"uk"_s, u"de"_s, u"org"_s});
+    QCOMPARE(cache.usage()->entries.load(), 2);
+    QVERIFY(cache.find(u"c.com"_s, now));
+    QVERIFY(cache.find(u"e.dev"_s, now));
+    QVERIFY(!cache.find(u"b.co.uk"_s, now));
+    // Full again: the least recently used of those left goes first.
+    cache.insert(u"f.com"_s, Answer::Free, ++now);
+    cache.insert(u"g.com"_s, Answer::Free, ++now);
+    QVERIFY(!cache.find(u"c.com"_s, now));
+    QVERIFY(cache.find(u"e.dev"_s, now));
+    QCOMPARE(cache.usage()->entries.load(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestAnswerCache)

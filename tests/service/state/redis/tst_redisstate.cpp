@@ -1,5 +1,6 @@
 #include "service/state/redis/RedisAnswerStore.h"
 #include "service/state/redis/RedisConnection.h"
+#include "service/state/redis/RedisDayCount.h"
 #include "service/state/redis/RedisKeys.h"
 #include "service/state/redis/RedisStartBudget.h"
 #include "tests/service/state/redis/RedisServer.h"
@@ -48,6 +49,49 @@ Result<RedisReply> run(RedisConnection& redis, const QByteArrayList& command)
         return Failure{QStringLiteral("no reply")};
     return *reply;
 }
+
+// The day's answer to one more start: empty when counted.
+DayCount::Taken take(DayCount& count)
+{
+    std::optional<DayCount::Taken> taken;
+    count.take([&taken](DayCount::Taken full) { taken = full; });
+    if (!QTest::qWaitFor([&taken] { return taken.has_value(); }, waitMs))
+        return -1ms; // no answer at all: no test expects that time
+    return *taken;
+}
+
+// How many of tries the day counts.
+int counted(DayCount& count, int tries)
+{
+    int starts = 0;
+    for (int i = 0; i < tries; ++i)
+        starts += !take(count);
+    return starts;
+}
+
+const QString capped = QStringLiteral("Nominet");
+const QByteArray dayKey = "avelin:host:{Nominet}:day";
+
+// Instances counting one operator's day, each on its own connection.
+struct Days
+{
+    Days(const RedisAddress& address, int count, int cap, int instances)
+    {
+        for (int i = 0; i < count; ++i) {
+            connections.push_back(std::make_unique<RedisConnection>(address));
+            connections.back()->open();
+            days.push_back(std::make_unique<RedisDayCount>(*connections.back(), capped, cap, instances));
+        }
+    }
+    bool areUp(bool up = true) const
+    {
+        return std::all_of(connections.cbegin(), connections.cend(), [up](const auto& c) { return c->isUp() == up; });
+    }
+    DayCount& operator[](size_t i) { return *days[i]; }
+
+    std::vector<std::unique_ptr<RedisConnection>> connections;
+    std::vector<std::unique_ptr<RedisDayCount>> days;
+};
 
 StartDecision decide(StartBudget& budget)
 {
@@ -162,6 +206,11 @@ private slots:
     void shareOfTheLimits();
     void redisGoneKeepsTheShare();
     void sharedAgainOnceAloneHasEnded();
+
+    void dayIsCountedAcrossInstances();
+    void shareOfTheDay_data();
+    void shareOfTheDay();
+    void dayWhileRedisIsGone();
 
 private:
     std::unique_ptr<RedisServer> m_server;
@@ -715,6 +764,78 @@ void TestRedisState::sharedAgainOnceAloneHasEnded()
     StartDecision shared = decide(one.budget);
     QCOMPARE(shared.verdict, Verdict::Start);
     QCOMPARE(run(one.redis, {"ZCARD", leasesKey})->integer, 1);
+}
+
+// Three instances, a cap of five: five starts in all, and an instance started later,
+// as after a restart, finds the day full.
+void TestRedisState::dayIsCountedAcrossInstances()
+{
+    Days days(m_server->address(), 4, 5, 3);
+    QTRY_VERIFY(days.areUp());
+    int starts = 0;
+    for (int round = 0; round < 4; ++round) {
+        for (size_t i = 0; i < 3; ++i)
+            starts += counted(days[i], 1);
+    }
+    QCOMPARE(starts, 5);
+    const DayCount::Taken restarted = take(days[3]);
+    QVERIFY(restarted && *restarted > 23h && *restarted <= 24h);
+    RedisConnection& redis = *days.connections[0];
+    QCOMPARE(run(redis, {"ZCARD", dayKey})->integer, 5);
+    const qint64 expiry = run(redis, {"PTTL", dayKey})->integer;
+    QVERIFY2(expiry > 23 * 3600 * 1000 && expiry <= 24 * 3600 * 1000, qPrintable(QString::number(expiry)));
+}
+
+void TestRedisState::shareOfTheDay_data()
+{
+    QTest::addColumn<int>("cap");
+    QTest::addColumn<int>("seen");
+    QTest::addColumn<int>("instances");
+    QTest::addColumn<int>("share");
+
+    QTest::newRow("Nominet's, three instances, nothing seen") << 1000 << 0 << 3 << 333;
+    QTest::newRow("a day half used") << 1000 << 500 << 2 << 250;
+    QTest::newRow("a day almost used") << 1000 << 998 << 3 << 0;
+    QTest::newRow("more instances than starts") << 2 << 0 << 3 << 0;
+    QTest::newRow("one instance") << 5 << 1 << 1 << 4;
+    QTest::newRow("more seen than the cap") << 5 << 7 << 1 << 0;
+}
+
+void TestRedisState::shareOfTheDay()
+{
+    QFETCH(int, cap);
+    QFETCH(int, seen);
+    QFETCH(int, instances);
+    QTEST(RedisDayCount::shareOf(cap, seen, instances), "share");
+}
+
+// Redis gone (it hangs, and keeps its data): each of three takes its share of what
+// it last saw left of nine, and asks again within a minute; back, Redis learns of
+// them all, and the day is full.
+void TestRedisState::dayWhileRedisIsGone()
+{
+    Days days(m_server->address(), 3, 9, 3);
+    QTRY_VERIFY(days.areUp());
+    for (size_t i = 0; i < 3; ++i)
+        QCOMPARE(counted(days[i], 1), 1);
+    // A hung Redis is seen by a command that gets no reply.
+    m_server->pause();
+    for (const auto& connection : days.connections)
+        QVERIFY(!run(*connection, {"PING"}));
+    QVERIFY(days.areUp(false));
+
+    // They saw one, two and three of nine made: two each of the six left.
+    int alone = 0;
+    for (size_t i = 0; i < 3; ++i)
+        alone += counted(days[i], 3);
+    QCOMPARE(alone, 6);
+    const DayCount::Taken refused = take(days[0]);
+    QVERIFY(refused && *refused <= RedisDayCount::aloneRetry);
+
+    m_server->resume();
+    QTRY_VERIFY_WITH_TIMEOUT(days.areUp(), waitMs);
+    QTRY_COMPARE(run(*days.connections[0], {"ZCARD", dayKey})->integer, 9);
+    QVERIFY(take(days[1]).has_value());
 }
 
 QTEST_GUILESS_MAIN(TestRedisState)
