@@ -12,13 +12,12 @@ class ResultsLog;
 
 // Where the log's lines break into the rows a box of some width shows: a line wider
 // than the box goes on in the rows below, broken after a blank or a hyphen where it
-// can be, as a text box wraps it. Nothing is kept for a line that fits, the most of them; for one
-// that wraps, two numbers. Each line is measured once, when it is complete, by adding
-// up its characters' widths: Qt's own layout of every line would cost fifty times as
-// much, and kerning only makes a line narrower than the sum, so that a row never
-// reaches beyond the box. Within a row, Qt's own layout says where a position is
-// drawn. What the log appends is taken in when a row is next asked
-// for: a run's lines are measured once a frame, not once an answer.
+// can be, as a text box wraps it. Nothing is kept for a line that fits, most of them;
+// for one that wraps, eight bytes. A line is measured by adding up its characters'
+// widths: Qt's own layout of every line would cost fifty times as much, and kerning
+// only makes a line narrower than the sum, so that a row never reaches beyond the box.
+// Within a row, Qt's own layout says where a position is drawn. What the log appends
+// is taken in when rows are next asked for: once a frame in a run, not once an answer.
 class LogRows
 {
 public:
