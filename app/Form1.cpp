@@ -5,8 +5,7 @@
 #include "app/LogView.h"
 #include "app/LogoBox.h"
 #include "app/ProgressBar.h"
-#include "files/FileFault.h"
-#include "files/LogFile.h"
+#include "app/TempResultsFile.h"
 #include "platform/Browser.h"
 #include "platform/MessageDialog.h"
 #include "platform/Module1.h"
@@ -20,7 +19,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -29,8 +27,6 @@
 namespace {
 
 const QString windowCaption = QStringLiteral("Tarvel Webhosting Avelin v1.1");
-
-const QString tempFileName = QStringLiteral("avelin.temp.txt");
 
 #ifdef Q_OS_WIN
 const QString helpFileName = QStringLiteral("Avelin.chm");
@@ -64,6 +60,7 @@ Form1::Form1(Environment environment, QWidget* parent)
     m_run = std::make_unique<CheckRun>(*this, m_environment.browser, m_environment.dialog,
                                        m_environment.checkAddress, m_environment.clock);
     m_import = std::make_unique<DomainListImport>(*this, m_environment.dialog);
+    m_tempFile = std::make_unique<TempResultsFile>(m_environment.dialog, m_environment.launcher);
 
     setWindowTitle(windowCaption);
     setFixedSize(729, 467);
@@ -188,12 +185,17 @@ void Form1::appendToText1(const QString& lines)
     m_text1->appendCrlfText(lines);
 }
 
+int Form1::Check5() const
+{
+    return m_tempFile->Check5();
+}
+
 void Form1::closeEvent(QCloseEvent* event)
 {
     if (!m_ended) {
         // A run in progress is dropped where it is: no page may complete it now.
         m_environment.browser.Stop();
-        OfferTempFileDeletion();
+        m_tempFile->OfferTempFileDeletion();
     }
     event->accept();
 }
@@ -204,7 +206,7 @@ void Form1::Command3_Click()
                                    QStringLiteral("Möchten Sie das Programm wirklich beenden?")))
         return;
     m_environment.browser.Stop();
-    OfferTempFileDeletion();
+    m_tempFile->OfferTempFileDeletion();
     endProgram();
 }
 
@@ -234,19 +236,7 @@ void Form1::Picture1_Click()
 
 void Form1::Text2_DblClick()
 {
-    const QString& log = m_run->Text2().text();
-    if (log.isEmpty())
-        return;
-    const Result<void> written = LogFile::replace(tempFileName, log);
-    if (!written) {
-        m_environment.dialog.inform(
-            QStringLiteral("Prüfergebnisse anzeigen"),
-            QStringLiteral("Die temporäre Datei \u201E%1\u201C konnte nicht geschrieben werden.\n\n%2")
-                .arg(QDir::current().absoluteFilePath(tempFileName), written.reason()));
-        return;
-    }
-    m_environment.launcher.start(editorCommandLine());
-    m_check5 = 1;
+    m_tempFile->show(m_run->Text2().text());
 }
 
 void Form1::launchFailed(const QString& commandLine)
@@ -258,43 +248,13 @@ void Form1::launchFailed(const QString& commandLine)
             QStringLiteral("Die Hilfe konnte nicht geöffnet werden. Sie steht in \u201E%1\u201C; bitte öffnen "
                            "Sie die Datei selbst.")
                 .arg(programFile(helpFileName)));
-    else if (commandLine == editorCommandLine())
-        m_environment.dialog.inform(
-            QStringLiteral("Prüfergebnisse anzeigen"),
-            QStringLiteral("Der Texteditor konnte nicht gestartet werden. Die Ergebnisse stehen in \u201E%1\u201C; "
-                           "bitte öffnen Sie die Datei selbst.")
-                .arg(QDir::current().absoluteFilePath(tempFileName)));
+    else
+        m_tempFile->launchFailed(commandLine);
 }
 
 QString Form1::helpCommandLine() const
 {
     return Module1::GetWindowsDir() + QStringLiteral("hh.exe ") + programFile(helpFileName);
-}
-
-QString Form1::editorCommandLine() const
-{
-    return Module1::GetWindowsDir() + QStringLiteral("notepad.exe ") + tempFileName;
-}
-
-void Form1::OfferTempFileDeletion()
-{
-    if (m_check5 != 1)
-        return;
-    if (!m_environment.dialog.ask(
-            QStringLiteral("Temporäre Datei löschen"),
-            QStringLiteral("Die Prüfergebnisse wurden temporär gespeichert. Soll die temporäre Datei gelöscht werden?")))
-        return;
-    if (QFile::remove(tempFileName))
-        return;
-    const FileFault fault = lastFileFault();
-    if (!QFile::exists(tempFileName)) // gone already
-        return;
-    m_environment.dialog.inform(
-        QStringLiteral("Temporäre Datei löschen"),
-        QStringLiteral("Die Datei \u201E%1\u201C konnte nicht gelöscht werden.%2")
-            .arg(QDir::current().absoluteFilePath(tempFileName),
-                 fault == FileFault::NoPermission ? QStringLiteral(" Es fehlt die Berechtigung dazu.")
-                                                  : QString()));
 }
 
 void Form1::endProgram()

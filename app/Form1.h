@@ -26,6 +26,7 @@ class QCheckBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
+class TempResultsFile;
 
 // The one window: the domain list, the import group, the results and the program
 // commands. It shows what the check run does and hands the user's clicks to it.
@@ -60,7 +61,7 @@ public:
     void appendToText1(const QString& lines) override;
 
     const CheckRun& run() const { return *m_run; }
-    int Check5() const { return m_check5; }
+    int Check5() const;
     // True once the user confirmed quitting: nothing of the window runs any more.
     bool hasEnded() const { return m_ended; }
 
@@ -81,16 +82,15 @@ private:
     void Command5_Click(); // "&Importieren": imports the file named in Text7
     void Picture1_Click(); // the logo: opens the maker's page in the browser
     void Text2_DblClick(); // the results: opens them in the text editor
-    void OfferTempFileDeletion();
     void launchFailed(const QString& commandLine);
     QString helpCommandLine() const;
-    QString editorCommandLine() const;
     void endProgram();
     QString programFile(const QString& name) const;
 
     Environment m_environment;
     std::unique_ptr<CheckRun> m_run;
     std::unique_ptr<DomainListImport> m_import;
+    std::unique_ptr<TempResultsFile> m_tempFile;
     // Made once the lists it links are there.
     std::unique_ptr<ImportLists> m_importLists;
 
@@ -117,8 +117,5 @@ private:
     QPushButton* m_command4 = nullptr;     // "&Hilfe"
     QPushButton* m_command3 = nullptr;     // "B&eenden"
 
-    // Check5, hidden flag: the temporary results file "avelin.temp.txt" has been
-    // written (1), so quitting offers to delete it.
-    int m_check5 = 0;
     bool m_ended = false;
 };

@@ -1,36 +1,35 @@
 #pragma once
 
+#include "app/CaretBlink.h"
 #include "app/FrameTimer.h"
+#include "app/LogAnnouncer.h"
+#include "app/LogRows.h"
 
 #include <QAbstractScrollArea>
-#include <QTimer>
 
 #include <utility>
 
 class ResultsLog;
 
-// Shows the results log read-only, a line a row, drawing only the rows in sight
+// Shows the results log read-only, long lines wrapped, drawing only the rows in sight
 // straight from the log: the log stays the one store of its text, and the box holds
-// nothing per line. (A text edit kept a second copy, one text block a line, about
-// 1 KB a check.) It follows the log once a frame, without ever moving the user's
-// scroll position or selection, so that reading or copying while a run appends is
-// undisturbed. As in a read-only text box, the keyboard moves a caret and Shift
-// selects; the mouse selects too; Ctrl+C or the context menu copies. Screen readers
-// read it through LogViewAccessible, and hear what a frame appends.
+// nothing for a line that fits (LogRows). (A text edit kept a second copy, one text
+// block a line, about 1 KB a check.) It follows the log once a frame, without ever
+// moving the user's scroll position or selection, so that reading or copying while a
+// run appends is undisturbed. As in a read-only text box, the keys move a caret
+// (CaretMoves) and Shift selects; the mouse selects too; Ctrl+C or the context menu
+// copies. Screen readers read it through LogViewAccessible and hear of its changes
+// through LogAnnouncer.
 class LogView : public QAbstractScrollArea
 {
     Q_OBJECT
 
 public:
-    // Where the keys move the caret.
-    enum class Move {
-        PreviousCharacter, NextCharacter, PreviousWord, NextWord, PreviousLine, NextLine,
-        PreviousPage, NextPage, StartOfLine, EndOfLine, StartOfText, EndOfText
-    };
-
     explicit LogView(const ResultsLog& log, QWidget* parent = nullptr);
 
     const ResultsLog& log() const { return m_log; }
+    const LogRows& rows() const { return m_rows; }
+    int visibleRows() const;
 
     // Positions in the log's text; the position is where the selection ends and the
     // caret stands, and it is kept in sight.
@@ -67,29 +66,23 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
-    // The vertical bar counts lines, not pixels.
+    // The bar counts rows, not pixels.
     void scrollContentsBy(int dx, int dy) override;
 
 private:
     void follow();
     void clearLog();
-    void updateRanges();
+    void updateRange();
+    void layOut();
     void moveSelection(qsizetype position, bool keepAnchor);
-    qsizetype target(Move move) const;
     void showCaret();
-    int lineHeight() const;
-    int visibleLines() const;
+    int rowHeight() const;
 
     const ResultsLog& m_log;
+    LogRows m_rows;
     FrameTimer m_flush;
-    QTimer m_blink;
-    bool m_caretShown = false;
+    CaretBlink m_blink{*viewport()};
+    LogAnnouncer m_announcer{*this};
     qsizetype m_anchor = 0;
     qsizetype m_position = 0;
-    // How much of the log, counted as shown, screen readers have been told of.
-    qsizetype m_announced = 0;
-    // The widest line so far, measured only when a longer one comes.
-    int m_widest = 0;
-    qsizetype m_longest = 0;
-    qsizetype m_measured = 0;
 };

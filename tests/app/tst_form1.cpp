@@ -289,11 +289,11 @@ void TestForm1::resultsAreReadOnlyAndKeepTheView()
     text2->setFocus();
     text2->setSelection(0, 0);
     QTest::keyClick(text2, Qt::Key_End, Qt::ShiftModifier);
-    QTest::keyClick(text2, Qt::Key_Down, Qt::ShiftModifier);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(text2, Qt::Key_Right, Qt::ShiftModifier);
     QTest::keyClick(text2, Qt::Key_C, Qt::ControlModifier);
     const QStringList lines = w.log().split(u"\r\n"_s);
-    QCOMPARE(QGuiApplication::clipboard()->text(),
-             lines[0] + u'\n' + lines[1].left(std::min(lines[0].size(), lines[1].size())));
+    QCOMPARE(QGuiApplication::clipboard()->text(), lines[0] + u'\n' + lines[1].left(2));
     QTest::keyClick(text2, Qt::Key_A, Qt::ControlModifier);
     QCOMPARE(text2->selectedText(), shown());
 }

@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QAccessibleTextInterface>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -52,6 +53,7 @@ private slots:
     void appendedTextIsAnnounced();
     void keysMoveTheCaret_data();
     void keysMoveTheCaret();
+    void longLinesWrap();
 };
 
 void TestLogView::readOnlyTextForScreenReaders()
@@ -243,14 +245,14 @@ void TestLogView::keysMoveTheCaret_data()
     QTest::newRow("right over a surrogate pair") << 11 << QKeySequence(Qt::Key_Right) << 13 << 13;
     QTest::newRow("next word") << 0 << QKeySequence(Qt::CTRL | Qt::Key_Right) << 3 << 3;
     QTest::newRow("previous word") << 5 << QKeySequence(Qt::CTRL | Qt::Key_Left) << 3 << 3;
-    QTest::newRow("down keeps the column") << 5 << QKeySequence(Qt::Key_Down) << 13 << 13;
-    QTest::newRow("up") << 9 << QKeySequence(Qt::Key_Up) << 1 << 1;
+    QTest::newRow("down") << 0 << QKeySequence(Qt::Key_Down) << 8 << 8;
+    QTest::newRow("up") << 8 << QKeySequence(Qt::Key_Up) << 0 << 0;
     QTest::newRow("up in the first line") << 2 << QKeySequence(Qt::Key_Up) << 2 << 2;
     QTest::newRow("end") << 1 << QKeySequence(Qt::Key_End) << 6 << 6;
     QTest::newRow("home") << 10 << QKeySequence(Qt::Key_Home) << 8 << 8;
     QTest::newRow("end of text") << 1 << QKeySequence(Qt::CTRL | Qt::Key_End) << 15 << 15;
     QTest::newRow("select to the line end") << 1 << QKeySequence(Qt::SHIFT | Qt::Key_End) << 1 << 6;
-    QTest::newRow("select a line down") << 1 << QKeySequence(Qt::SHIFT | Qt::Key_Down) << 1 << 9;
+    QTest::newRow("select a line down") << 0 << QKeySequence(Qt::SHIFT | Qt::Key_Down) << 0 << 8;
     QTest::newRow("select a word back") << 5 << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Left) << 5 << 3;
     QTest::newRow("select to the start") << 9 << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Home) << 9 << 0;
     QTest::newRow("select all") << 9 << QKeySequence(QKeySequence::SelectAll) << 0 << 15;
@@ -271,6 +273,42 @@ void TestLogView::keysMoveTheCaret()
     QTest::keySequence(&box.view, keys);
     QCOMPARE(QList<qsizetype>({box.view.anchor(), box.view.cursorPosition()}), QList<qsizetype>({anchor, position}));
     QCOMPARE(box.log.text(), twoLines);
+}
+
+void TestLogView::longLinesWrap()
+{
+    Box box;
+    const QString line = u"Wort "_s.repeated(60).trimmed();
+    box.log.append(u"kurz\r\n"_s + line + u"\r\nkurz"_s);
+    QAccessibleTextInterface* text = box.text();
+    QVERIFY(!box.view.horizontalScrollBar()->isVisible());
+
+    // A screen reader's lines are the rows, its paragraphs the log's lines.
+    int start = 0;
+    int end = 0;
+    QCOMPARE(text->textAtOffset(5, QAccessible::ParagraphBoundary, &start, &end), line);
+    QStringList rows;
+    for (int at = 5; at < 5 + line.size(); at = end)
+        rows << text->textAtOffset(at, QAccessible::LineBoundary, &start, &end);
+    QVERIFY(rows.size() > 2);
+    QCOMPARE(rows.join(QString()), line);
+    for (const QString& row : rows.first(rows.size() - 1))
+        QVERIFY2(row.startsWith(u"Wort"_s) && row.endsWith(u"Wort "_s), qPrintable(row));
+    QCOMPARE(text->textAfterOffset(5, QAccessible::LineBoundary, &start, &end), rows[1]);
+    QCOMPARE(text->textBeforeOffset(5 + rows[0].size(), QAccessible::LineBoundary, &start, &end), rows[0]);
+
+    // The keys go by rows too; the end of a row is before its last blank.
+    box.view.setSelection(7, 7);
+    QTest::keyClick(&box.view, Qt::Key_End);
+    QCOMPARE(box.view.cursorPosition(), 6 + rows[0].size() - 1);
+    QTest::keyClick(&box.view, Qt::Key_Home);
+    QTest::keyClick(&box.view, Qt::Key_Down);
+    QCOMPARE(box.view.cursorPosition(), 6 + rows[0].size());
+    const QRect first = box.view.characterRect(6);
+    const QRect second = box.view.characterRect(6 + rows[0].size());
+    QCOMPARE(second.left(), first.left());
+    QCOMPARE(second.top(), first.bottom() + 1);
+    QVERIFY(box.view.characterRect(6 + rows[0].size() - 1).right() < box.view.viewport()->width());
 }
 
 QTEST_MAIN(TestLogView)
