@@ -9,6 +9,8 @@
 
 namespace {
 
+using AnswerReasons::excerpt;
+
 constexpr int ok = 200;
 constexpr int badRequest = 400;
 
@@ -19,13 +21,6 @@ bool isJson(const QByteArrayList& types)
     // The media type, whatever parameters follow it.
     const QByteArray type = types.first().split(';').first().trimmed();
     return type.compare("application/json", Qt::CaseInsensitive) == 0;
-}
-
-// What the service wrote, short enough for a reason on one line.
-QString excerpt(const QString& text)
-{
-    constexpr qsizetype longest = 100;
-    return AnswerReasons::oneLine(text.size() > longest ? text.left(longest) + u'…' : text);
 }
 
 QString shown(const QString& ace)

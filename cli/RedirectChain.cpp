@@ -22,11 +22,12 @@ std::optional<ServerReply> RedirectChain::read(const CurlTransfer::Response& res
 {
     const bool atCheck = m_redirects == 0;
     if (!isRedirection(response.status)) {
-        if (atCheck || response.status < 200 || response.status >= 300)
-            return ServerReply::failed(atCheck ? QStringLiteral("Antwort %1 statt einer Weiterleitung").arg(response.status)
-                                               : QStringLiteral("„%1“ antwortet mit %2 statt einer Seite")
-                                                     .arg(m_next.toString(QUrl::FullyEncoded))
-                                                     .arg(response.status));
+        if (atCheck)
+            return ServerReply::failed(QStringLiteral("Antwort %1 statt einer Weiterleitung").arg(response.status));
+        if (response.status < 200 || response.status >= 300)
+            return ServerReply::failed(QStringLiteral("„%1“ antwortet mit %2 statt einer Seite")
+                                           .arg(AnswerReasons::excerpt(m_next.toString(QUrl::FullyEncoded)))
+                                           .arg(response.status));
         if (response.status == 200)
             pages.store(m_next.toString(QUrl::FullyEncoded), response.values("Cache-Control"),
                         response.values("Age").value(0), requested);
@@ -36,7 +37,7 @@ std::optional<ServerReply> RedirectChain::read(const CurlTransfer::Response& res
     m_location = response.values("Location").value(0);
     m_source = response.values(AnswerSources::header.latin1()).value(0);
     m_reason = response.values(AnswerReasons::header.latin1()).value(0);
-    const QString shown = QString::fromLatin1(m_location);
+    const QString shown = AnswerReasons::excerpt(QString::fromLatin1(m_location));
     if (m_location.isEmpty())
         return ServerReply::failed(QStringLiteral("Antwort %1 ohne Ziel (Location)").arg(response.status));
     const QUrl target = m_next.resolved(QUrl::fromEncoded(m_location, QUrl::StrictMode));
@@ -62,7 +63,7 @@ ServerReply RedirectChain::endAt(const QUrl& page) const
     if (!answer)
         return ServerReply::failed(QStringLiteral("Er leitet auf „%1“ weiter statt auf eine seiner Ergebnisseiten "
                                                   "/avelin/SEITE.htm.")
-                                       .arg(QString::fromLatin1(m_location)));
+                                       .arg(AnswerReasons::excerpt(QString::fromLatin1(m_location))));
     const bool withReason = *answer == Answer::Unknown || *answer == Answer::UnsupportedSuffix;
     return {ServerReply::Kind::Answered, *answer, AnswerSources::fromToken(m_source),
             withReason ? AnswerReasons::fromHeader(m_reason) : QString(), {}};

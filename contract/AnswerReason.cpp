@@ -30,4 +30,10 @@ QString oneLine(QString text)
     return text.trimmed();
 }
 
+QString excerpt(const QString& text)
+{
+    constexpr qsizetype longest = 100;
+    return oneLine(text.size() > longest ? text.left(longest) + u'…' : text);
+}
+
 } // namespace AnswerReasons

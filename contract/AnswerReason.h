@@ -20,5 +20,7 @@ QByteArray toHeader(const QString& reason);
 QString fromHeader(QByteArrayView value);
 // Each control character (line ends among them) a blank, the ends trimmed.
 QString oneLine(QString text);
+// What a server wrote, as a part of a reason of ours: one line, and short.
+QString excerpt(const QString& text);
 
 } // namespace AnswerReasons
