@@ -99,5 +99,6 @@ private:
     std::unique_ptr<AccessLog> m_accessLog;
     // From stop on: when the checks still under way are answered without their registry.
     QTimer m_drain;
+    // Last, so that its threads have ended before anything they serve from goes.
     ServerThreads m_servers;
 };
