@@ -1,9 +1,9 @@
 #include "service/CheckServer.h"
-#include "contract/AnswerReason.h"
 #include "contract/AnswerSource.h"
 #include "contract/CheckRequest.h"
 #include "contract/ResultPage.h"
 #include "core/ProgramNotice.h"
+#include "service/ResultRedirect.h"
 #include "service/http/AccessLog.h"
 #include "service/registry/DomainName.h"
 #include "service/registry/OpenRegistry.h"
@@ -15,46 +15,8 @@
 #include <QUrlQuery>
 
 #include <algorithm>
-#include <array>
 
 namespace {
-
-// The Location is one of our fixed paths and never echoes the entry, so no
-// entry can smuggle a second result marker into the address the window reads.
-// The window reads no header; avelin-check shows the source and the reason.
-HttpResponse redirect(Answer answer, AnswerSource source = AnswerSource::None, const QString& reason = QString())
-{
-    const QLatin1StringView token = AnswerSources::token(source);
-    HttpResponse response{302,
-                          {{QByteArrayLiteral("Location"), ResultPage::of(answer).path()},
-                           {QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store")},
-                           {QByteArray(AnswerSources::header.data(), AnswerSources::header.size()),
-                            QByteArray(token.data(), token.size())}},
-                          {}};
-    if (!reason.isEmpty())
-        response.headers.append({QByteArray(AnswerReasons::header.data(), AnswerReasons::header.size()),
-                                 AnswerReasons::toHeader(reason)});
-    return response;
-}
-
-// A redirect without a reason is the same every time: made once for each answer and
-// source, it costs a check nothing but a copy.
-HttpResponse plainRedirect(Answer answer, AnswerSource source)
-{
-    constexpr std::size_t answers = std::size_t(Answer::Unknown) + 1;
-    constexpr std::size_t sources = std::size_t(AnswerSource::Dns) + 1;
-    static const std::array<std::array<HttpResponse, sources>, answers> made = [] {
-        std::array<std::array<HttpResponse, sources>, answers> table;
-        for (std::size_t a = 0; a < answers; ++a) {
-            for (std::size_t s = 0; s < sources; ++s)
-                table[a][s] = redirect(Answer(a), AnswerSource(s));
-        }
-        return table;
-    }();
-    if (std::size_t(answer) >= answers || std::size_t(source) >= sources)
-        return redirect(answer, source);
-    return made[std::size_t(answer)][std::size_t(source)];
-}
 
 // Never kept: each probe or scrape wants the state of now.
 HttpResponse operatorText(int status, QByteArray body,
@@ -71,12 +33,13 @@ HttpResponse operatorText(int status, QByteArray body,
 CheckServer::CheckServer(RegistryConfig config, const HttpLimits& http, QObject* parent)
     : QObject(parent),
       m_config(std::move(config)),
-      m_http(http,
-             [this](const HttpRequest& request, HttpConnection::Respond respond) {
-                 serve(request, std::move(respond));
-             })
+      m_servers(
+          http, [this](const HttpRequest& request, HttpConnection::Respond respond) { serve(request, std::move(respond)); },
+          [this](QObject* worker, const HttpRequest& request, HttpConnection::Respond respond) {
+              serveOnWorker(worker, request, std::move(respond));
+          })
 {
-    connect(&m_http, &HttpServer::stopped, this, &CheckServer::reportStopped);
+    connect(&m_servers, &ServerThreads::stopped, this, &CheckServer::stopped);
     m_drain.setSingleShot(true);
     // A registry that takes its time, or checks queued behind others for its turn, would
     // otherwise leave their clients with a closed connection and no line in the log.
@@ -89,7 +52,7 @@ CheckServer::CheckServer(RegistryConfig config, const HttpLimits& http, QObject*
             m_registry->answerAll(Answer::Unknown, AnswerSource::None, QStringLiteral("Dienst wird beendet"));
     });
     // Logged as nginx logs them, with what was read of the request.
-    connect(&m_http, &HttpServer::refused, this, [this](const HttpRequest& request, const HttpResponse& response) {
+    connect(&m_servers, &ServerThreads::refused, this, [this](const HttpRequest& request, const HttpResponse& response) {
         if (m_accessLog)
             m_accessLog->record(request, response, {}, {});
     });
@@ -128,26 +91,9 @@ Result<void> CheckServer::listen(const QHostAddress& address, quint16 port)
         m_web = std::make_unique<WebRoutes>(*m_registry, m_config.metrics, m_config.suffixes, PageFiles::folder(),
                                             m_clientChecks);
     }
-    const auto cannotListen = [&](const QString& reason) {
+    if (const Result<void> listening = m_servers.listen(address, port); !listening)
         return Failure{QStringLiteral("Der Prüfdienst kann nicht auf %1 hören: %2")
-                           .arg(HostPort{address.toString(), port}.text(), reason)};
-    };
-    const bool sharing = m_workerCount > 1;
-    if (const Result<void> listening = m_http.listen(address, port, sharing); !listening)
-        return cannotListen(listening.reason());
-    m_running = 1;
-    // The others take the port the first one got.
-    for (int i = 1; i < m_workerCount; ++i) {
-        auto worker = std::make_unique<HttpWorker>(
-            m_http.limits(), [this](QObject* context, const HttpRequest& request, HttpConnection::Respond respond) {
-                serveOnWorker(context, request, std::move(respond));
-            });
-        if (const Result<void> listening = worker->listen(address, m_http.serverPort()); !listening)
-            return cannotListen(listening.reason());
-        connect(worker.get(), &HttpWorker::stopped, this, &CheckServer::reportStopped);
-        m_workers.push_back(std::move(worker));
-        ++m_running;
-    }
+                           .arg(HostPort{address.toString(), port}.text(), listening.reason())};
     return {};
 }
 
@@ -173,29 +119,13 @@ void CheckServer::dropLookAhead()
 
 void CheckServer::stop(std::chrono::milliseconds drainTime)
 {
-    m_http.stop();
-    for (const std::unique_ptr<HttpWorker>& worker : m_workers)
-        worker->stop();
+    m_servers.stop();
     m_drain.start(drainTime);
-}
-
-void CheckServer::reportStopped()
-{
-    if (--m_running <= 0)
-        emit stopped();
-}
-
-int CheckServer::connectionsOpen() const
-{
-    int open = m_http.connectionsOpen();
-    for (const std::unique_ptr<HttpWorker>& worker : m_workers)
-        open += worker->connectionsOpen();
-    return open;
 }
 
 quint16 CheckServer::serverPort() const
 {
-    return m_http.serverPort();
+    return m_servers.serverPort();
 }
 
 DomainName CheckServer::requestedName(const QUrl& url, const SuffixChoice& offered)
@@ -277,14 +207,13 @@ std::optional<HttpResponse> CheckServer::answerAtOnce(const HttpRequest& request
         const DomainName name = plain ? DomainName(*plain, m_config.suffixes) : requestedName(url, m_config.suffixes);
         if (const std::optional<Answer> rejection = name.rejection()) {
             m_config.metrics->countCheck(*rejection, AnswerSource::None);
-            return name.reason().isEmpty() ? plainRedirect(*rejection, AnswerSource::None)
-                                           : redirect(*rejection, AnswerSource::None, name.reason());
+            return ResultRedirect::to(*rejection, AnswerSource::None, name.reason());
         }
         const std::optional<std::pair<Answer, AnswerSource>> answer = m_registry->answerAtOnce(name);
         if (!answer)
             return std::nullopt;
         m_config.metrics->countCheck(answer->first, answer->second);
-        return plainRedirect(answer->first, answer->second);
+        return ResultRedirect::to(answer->first, answer->second);
     }
     const auto page = m_pages.constFind(url.path());
     return page != m_pages.cend() ? std::optional(*page) : std::nullopt;
@@ -305,7 +234,7 @@ void CheckServer::serveWaiting(const HttpRequest& request, const QUrl& url, Http
                                   [metrics = m_config.metrics, respond = std::move(respond)](
                                       Answer answer, AnswerSource source, const QString& reason) {
                                       metrics->countCheck(answer, source);
-                                      respond(redirect(answer, source, reason));
+                                      respond(ResultRedirect::to(answer, source, reason));
                                   });
         return;
     }
@@ -315,7 +244,7 @@ void CheckServer::serveWaiting(const HttpRequest& request, const QUrl& url, Http
         return;
     }
     if (url.path() == u"/metrics") {
-        respond(operatorText(200, m_config.metrics->text(connectionsOpen()),
+        respond(operatorText(200, m_config.metrics->text(m_servers.connectionsOpen()),
                              QByteArray(PrometheusText::contentType.data(), PrometheusText::contentType.size())));
         return;
     }

@@ -5,9 +5,8 @@
 #include "service/registry/DomainName.h"
 #include "service/http/HttpConnection.h"
 #include "service/http/HttpLimits.h"
-#include "service/http/HttpServer.h"
-#include "service/http/HttpWorker.h"
 #include "service/registry/RegistryConfig.h"
+#include "service/ServerThreads.h"
 
 #include <QHash>
 #include <QHostAddress>
@@ -19,7 +18,6 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class AccessLog;
 class QUrl;
@@ -40,7 +38,7 @@ public:
 
     // Before listen: serves the connections on that many threads, which share the port,
     // the answers and the registries' limits; 1, this thread alone, unless set.
-    void setWorkers(int workers) { m_workerCount = workers; }
+    void setWorkers(int workers) { m_servers.setThreads(workers); }
     // Reads the registry file, if one is configured, then listens; port 0 picks
     // a free one. Fails, in German, when either fails.
     Result<void> listen(const QHostAddress& address, quint16 port);
@@ -90,8 +88,6 @@ private:
     std::optional<HttpResponse> answerAtOnce(const HttpRequest& request) const;
     void serveWaiting(const HttpRequest& request, const QUrl& url, HttpConnection::Respond respond);
     HttpResponse health() const;
-    int connectionsOpen() const;
-    void reportStopped();
 
     RegistryConfig m_config;
     // Each result page's answer, by its path.
@@ -103,8 +99,6 @@ private:
     std::unique_ptr<AccessLog> m_accessLog;
     // From stop on: when the checks still under way are answered without their registry.
     QTimer m_drain;
-    HttpServer m_http;
-    int m_workerCount = 1;
-    std::vector<std::unique_ptr<HttpWorker>> m_workers;
-    int m_running = 0;
+    // Last, so that its threads have ended before anything they serve from goes.
+    ServerThreads m_servers;
 };

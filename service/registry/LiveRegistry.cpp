@@ -31,21 +31,16 @@ void LiveRegistry::askWithDetails(const DomainName& name, const QHostAddress& cl
 {
     const auto asked = m_questions.find(name.ace());
     if (asked == m_questions.end()) {
-        Question question;
+        NameQuestion question;
         question.waiting.append(std::move(done));
         question.client = client;
         open(name, std::move(question));
         return;
     }
     asked->waiting.append(std::move(done));
-    if (!asked->ahead)
-        return;
-    // The question is the check's from now on, and a lookup of the look-ahead's still
-    // waiting for its turn takes the check's, ahead of the look-ahead's others.
-    asked->ahead = false;
-    asked->withdrawn = false;
-    asked->client = client;
-    if (asked->lookup)
+    // A lookup of the look-ahead's still waiting for its turn takes the check's, ahead
+    // of the look-ahead's others.
+    if (asked->takeOver(client) && asked->lookup)
         m_client.promote(asked->lookup, client);
 }
 
@@ -82,7 +77,7 @@ void LiveRegistry::askAhead(const DomainName& name, std::function<void()> done)
         done();
         return;
     }
-    Question question;
+    NameQuestion question;
     question.waiting.append(
         [done = std::move(done)](Answer, AnswerSource, const QString&, const RegistrationDetails&) { done(); });
     question.ahead = true;
@@ -92,12 +87,8 @@ void LiveRegistry::askAhead(const DomainName& name, std::function<void()> done)
 void LiveRegistry::withdraw(const QString& ace)
 {
     const auto question = m_questions.find(ace);
-    if (question == m_questions.end() || !question->ahead)
-        return;
-    question->withdrawn = true;
-    // Ends it now, and with it the question, which goes no further.
-    if (Lookup* const lookup = question->lookup; lookup && !lookup->isStarted())
-        lookup->abandon();
+    if (question != m_questions.end() && question->ahead)
+        question->withdraw();
 }
 
 QString LiveRegistry::firstHost(const DomainName& name) const
@@ -106,7 +97,7 @@ QString LiveRegistry::firstHost(const DomainName& name) const
     return route.rdap.exists() ? route.rdap.budget : route.whois.budget;
 }
 
-void LiveRegistry::open(const DomainName& name, Question question)
+void LiveRegistry::open(const DomainName& name, NameQuestion question)
 {
     question.routes = m_routes;
     question.route = &m_routes->of(name.tld());
@@ -122,7 +113,7 @@ void LiveRegistry::open(const DomainName& name, Question question)
 
 void LiveRegistry::askDns(const DomainName& name)
 {
-    Question& question = m_questions[name.ace()];
+    NameQuestion& question = m_questions[name.ace()];
     // A resolver that rests, or a suffix whose canary failed, costs the name nothing.
     if (!m_dns.isOn() || !m_dns.asks(*question.route)) {
         askRdap(name);
@@ -166,7 +157,7 @@ void LiveRegistry::dnsTold(const DomainName& name, quint64 serial, const DnsEvid
 
 void LiveRegistry::askRdap(const DomainName& name)
 {
-    Question& question = m_questions[name.ace()];
+    NameQuestion& question = m_questions[name.ace()];
     question.registryAsked = true;
     if (!goesOn(name, Protocol::Rdap)) {
         deliver(name.ace(), Answer::Unknown, AnswerSource::None);
@@ -237,7 +228,7 @@ bool LiveRegistry::goesOn(const DomainName& name, Protocol protocol) const
 Lookup* LiveRegistry::askServer(Protocol protocol, const DomainName& name, RegistryClient::Done done)
 {
     // Copied: the table may change while the lookup is asked.
-    const Question& question = *m_questions.constFind(name.ace());
+    const NameQuestion& question = *m_questions.constFind(name.ace());
     const QHostAddress client = question.client;
     const LookupPriority priority = question.ahead ? LookupPriority::LookAhead : LookupPriority::Check;
     Lookup* const lookup = m_client.ask(protocol, *question.route, name.ace(), client, priority, std::move(done));
@@ -250,8 +241,8 @@ Lookup* LiveRegistry::askServer(Protocol protocol, const DomainName& name, Regis
 void LiveRegistry::note(const QString& ace, const QString& reason)
 {
     const auto question = m_questions.find(ace);
-    if (!reason.isEmpty() && question != m_questions.end())
-        question->reasons.append(reason);
+    if (question != m_questions.end())
+        question->note(reason);
 }
 
 void LiveRegistry::keepDetails(const QString& ace, const RegistrationDetails& details)
@@ -263,7 +254,7 @@ void LiveRegistry::keepDetails(const QString& ace, const RegistrationDetails& de
 
 void LiveRegistry::settle(const QString& ace, Answer answer, AnswerSource source)
 {
-    Question& question = m_questions[ace];
+    NameQuestion& question = m_questions[ace];
     // DNS can only make an answer "registered": one that is, or a resolver that does not
     // answer in time, is not waited for.
     if (question.dnsPending && answer != Answer::Registered && m_dns.isAnswering()) {
@@ -299,12 +290,5 @@ void LiveRegistry::settleDelegated(const QString& ace, std::chrono::seconds ttl)
 // longer than its time.
 void LiveRegistry::deliver(const QString& ace, Answer answer, AnswerSource source)
 {
-    const Question question = m_questions.take(ace);
-    const QString reason = answer == Answer::Unknown ? question.reasons.join(QStringLiteral("; ")) : QString();
-    // Only what the reply that gave this answer said: a delegation or a kept answer has none.
-    const bool fromReply = source == AnswerSource::Rdap || source == AnswerSource::Whois;
-    const RegistrationDetails details = fromReply && answer == Answer::Registered ? question.details
-                                                                                 : RegistrationDetails();
-    for (const Done& done : question.waiting)
-        done(answer, source, reason, details);
+    m_questions.take(ace).deliver(answer, source);
 }

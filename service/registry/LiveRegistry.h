@@ -4,14 +4,13 @@
 #include "service/registry/DnsEvidence.h"
 #include "service/registry/LookAhead.h"
 #include "service/registry/LookAheadTarget.h"
+#include "service/registry/NameQuestion.h"
 #include "service/registry/RdapCanary.h"
 #include "service/registry/Registry.h"
 #include "service/registry/RegistryClient.h"
 #include "service/registry/RegistryRoutes.h"
 
 #include <QHash>
-#include <QList>
-#include <QPointer>
 
 #include <chrono>
 #include <memory>
@@ -50,39 +49,9 @@ private:
     void withdraw(const QString& ace) override;
     QString firstHost(const DomainName& name) const override;
 
-    using Done = std::function<void(Answer, AnswerSource, const QString&, const RegistrationDetails&)>;
-    // One name being asked about, and everyone waiting for its answer.
-    struct Question
-    {
-        // Where it goes, worked out once for its suffix, among the routes it was asked
-        // under, which it keeps while it is asked.
-        const RegistryRoute* route = nullptr;
-        std::shared_ptr<const RegistryRoutes> routes;
-        QList<Done> waiting;
-        // Whose turn its lookups take at the hosts.
-        QHostAddress client;
-        // For the look-ahead alone so far.
-        bool ahead = false;
-        bool withdrawn = false;
-        // The lookup asked now, while there is one.
-        QPointer<Lookup> lookup;
-        // Why each server asked so far could not tell, in the order asked.
-        QStringList reasons;
-        // What the registry's reply said of the registration.
-        RegistrationDetails details;
-        // Tells this question's DNS answer and head start from those of one before it.
-        quint64 serial = 0;
-        bool dnsPending = false;
-        // Its question to DNS, withdrawn with it once it is answered.
-        std::shared_ptr<QObject> dnsQuestion;
-        bool registryAsked = false;
-        // How long the delegation DNS showed holds; none without one.
-        std::optional<std::chrono::seconds> delegatedFor;
-        // The registry's answer while DNS has not told yet.
-        std::optional<std::pair<Answer, AnswerSource>> held;
-    };
+    using Done = NameQuestion::Done;
 
-    void open(const DomainName& name, Question question);
+    void open(const DomainName& name, NameQuestion question);
     // DNS first; the registry once DNS shows no delegation or its head start is over.
     void askDns(const DomainName& name);
     void dnsTold(const DomainName& name, quint64 serial, const DnsEvidence::Verdict& verdict);
@@ -115,6 +84,6 @@ private:
     DnsEvidence m_dns;
     quint64 m_serial = 0;
     std::unique_ptr<AnswerStore> m_answers;
-    QHash<QString, Question> m_questions;
+    QHash<QString, NameQuestion> m_questions;
     LookAhead m_lookAhead;
 };
