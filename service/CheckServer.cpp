@@ -51,11 +51,15 @@ CheckServer::CheckServer(RegistryConfig config, const HttpLimits& http, QObject*
         if (m_registry)
             m_registry->answerAll(Answer::Unknown, AnswerSource::None, QStringLiteral("Dienst wird beendet"));
     });
-    // Logged as nginx logs them, with what was read of the request.
-    connect(&m_servers, &ServerThreads::refused, this, [this](const HttpRequest& request, const HttpResponse& response) {
-        if (m_accessLog)
-            m_accessLog->record(request, response, {}, {});
-    });
+    // Logged as nginx logs them, with what was read of the request; on the thread that
+    // refused it, as every other request is logged on its own.
+    connect(
+        &m_servers, &ServerThreads::refused, this,
+        [this](const HttpRequest& request, const HttpResponse& response) {
+            if (m_accessLog)
+                m_accessLog->record(request, response, {}, {});
+        },
+        Qt::DirectConnection);
     for (const ResultPage& page : resultPages) {
         // A page never changes while the service runs: a browser may keep it and end
         // the next check on it without asking again. The redirection to it stays

@@ -24,6 +24,7 @@ Result<void> ServerThreads::listen(const QHostAddress& address, quint16 port)
         if (const Result<void> listening = worker->listen(address, m_here.serverPort()); !listening)
             return listening;
         connect(worker.get(), &HttpWorker::stopped, this, &ServerThreads::reportStopped);
+        connect(worker.get(), &HttpWorker::refused, this, &ServerThreads::refused, Qt::DirectConnection);
         m_workers.push_back(std::move(worker));
         ++m_running;
     }

@@ -39,7 +39,7 @@ public:
 
 signals:
     void stopped();
-    // On the owner's thread: HttpServer::refused.
+    // HttpServer::refused, on the thread of the server that refused it.
     void refused(const HttpRequest& request, const HttpResponse& response);
 
 private:

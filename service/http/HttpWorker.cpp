@@ -17,6 +17,8 @@ HttpWorker::HttpWorker(const HttpLimits& limits, Handler handler, QObject* paren
         },
         Qt::BlockingQueuedConnection);
     connect(m_server, &HttpServer::stopped, this, &HttpWorker::stopped);
+    // Told on the worker's thread, as its requests are logged there.
+    connect(m_server, &HttpServer::refused, this, &HttpWorker::refused, Qt::DirectConnection);
 }
 
 HttpWorker::~HttpWorker()

@@ -32,6 +32,8 @@ public:
 
 signals:
     void stopped();
+    // On the worker's thread: HttpServer::refused.
+    void refused(const HttpRequest& request, const HttpResponse& response);
 
 private:
     QThread m_thread;

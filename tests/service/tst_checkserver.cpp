@@ -92,6 +92,7 @@ private slots:
     void busyPortIsReported();
     void accessLogIsCombined_data();
     void accessLogIsCombined();
+    void everyThreadLogsWhatItRefuses();
 };
 
 // Entries as the window sends them: percent-encoded as a query value.
@@ -696,6 +697,31 @@ void TestCheckServer::accessLogIsCombined()
                        R"(%1 \d+\.\d{3} %2\n$)")
             .arg(QRegularExpression::escape(QString::fromLatin1(logged)), QString::fromLatin1(source)));
     QVERIFY2(combined.match(line).hasMatch(), qPrintable(line));
+}
+
+// The port's connections are spread over the threads: a refusal on any of them is
+// in the log, as the one thread's are.
+void TestCheckServer::everyThreadLogsWhatItRefuses()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("access.log"));
+    CheckServer server(RegistryConfig{registryFixture(), {}, {}, {}});
+    server.setWorkers(4);
+    Result<std::unique_ptr<AccessLog>> log = AccessLog::open(path);
+    QVERIFY2(log, qPrintable(log.reason()));
+    server.setAccessLog(std::move(*log));
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    constexpr int connections = 24;
+    for (int i = 0; i < connections; ++i) {
+        RawHttpConnection connection(server.serverPort());
+        connection.send("GET /avelin/free.htm HTTP/1.1\r\n\r\n"); // no Host
+        const std::optional<RawResponse> response = connection.next();
+        QVERIFY(response);
+        QCOMPARE(response->status, 400);
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().count(" 400 "), connections);
 }
 
 void TestCheckServer::plainTargetReadAsAnyOther_data()
