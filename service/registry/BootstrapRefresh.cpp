@@ -1,4 +1,5 @@
 #include "service/registry/BootstrapRefresh.h"
+#include "core/HttpFields.h"
 #include "service/registry/RdapBootstrap.h"
 #include "service/registry/RefreshRecord.h"
 
@@ -7,6 +8,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace {
 
 // IANA's file is some 70 KiB; anything far beyond that is not it.
@@ -14,16 +17,12 @@ constexpr qsizetype largestBootstrap = 8 * 1024 * 1024;
 
 std::chrono::seconds maxAgeOf(const QByteArrayList& cacheControl)
 {
-    for (const QByteArray& line : cacheControl) {
-        for (const QByteArray& directive : line.split(',')) {
-            const QByteArray trimmed = directive.trimmed().toLower();
-            if (!trimmed.startsWith("max-age="))
-                continue;
-            bool isNumber = false;
-            const qint64 seconds = trimmed.sliced(8).toLongLong(&isNumber);
-            if (isNumber && seconds >= 0)
-                return std::chrono::seconds(seconds);
-        }
+    for (const HttpFields::Directive& directive : HttpFields::directivesOf(cacheControl)) {
+        if (directive.name != "max-age")
+            continue;
+        // A cache counts any delta-seconds beyond 2^31 as 2^31 (RFC 9111 1.2.2).
+        if (const std::optional<qint64> seconds = HttpFields::deltaSeconds(directive.argument))
+            return std::chrono::seconds(std::min(*seconds, qint64(1) << 31));
     }
     return std::chrono::seconds(0);
 }
