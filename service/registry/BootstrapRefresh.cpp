@@ -1,7 +1,6 @@
 #include "service/registry/BootstrapRefresh.h"
 #include "core/HttpFields.h"
 #include "service/registry/RdapBootstrap.h"
-#include "service/registry/RefreshRecord.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,10 +59,11 @@ void BootstrapRefresh::start()
     request.headers = {QByteArrayLiteral("Accept: application/json"), QByteArrayLiteral("Accept-Encoding: identity")};
     // Only a copy from the same source that reads may be kept as it is: a broken one,
     // or another source's, is fetched whole again.
-    const RefreshRecord last = RefreshRecord::read(RefreshRecord::besides(m_target));
-    m_conditional = !last.lastModified.isEmpty() && last.source == m_source.toString() && readsAsBootstrap(m_target);
+    m_last = RefreshRecord::read(RefreshRecord::besides(m_target));
+    m_conditional
+        = !m_last.lastModified.isEmpty() && m_last.source == m_source.toString() && readsAsBootstrap(m_target);
     if (m_conditional)
-        request.headers.append("If-Modified-Since: " + last.lastModified);
+        request.headers.append("If-Modified-Since: " + m_last.lastModified);
     request.bodyLimit = largestBootstrap;
     m_asked = QDateTime::currentDateTimeUtc();
     if (const Result<void> started = m_transfer.start(request); !started) {
@@ -81,7 +81,7 @@ void BootstrapRefresh::replied(const Result<CurlTransfer::Response>& response)
         end(Outcome::Kind::Kept, response.reason());
         return;
     }
-    RefreshRecord record = RefreshRecord::read(RefreshRecord::besides(m_target));
+    RefreshRecord record = m_last;
     record.checked = m_asked;
     record.source = m_source.toString();
     record.maxAge = maxAgeOf(response->values("Cache-Control"));
