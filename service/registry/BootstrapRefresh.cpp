@@ -3,7 +3,6 @@
 #include "service/registry/RdapBootstrap.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -24,12 +23,6 @@ std::chrono::seconds maxAgeOf(const QByteArrayList& cacheControl)
             return std::chrono::seconds(std::min(*seconds, qint64(1) << 31));
     }
     return std::chrono::seconds(0);
-}
-
-bool readsAsBootstrap(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && RdapBootstrap::read(file.readAll());
 }
 
 } // namespace
@@ -61,7 +54,7 @@ void BootstrapRefresh::start()
     // or another source's, is fetched whole again.
     m_last = RefreshRecord::read(RefreshRecord::besides(m_target));
     m_conditional
-        = !m_last.lastModified.isEmpty() && m_last.source == m_source.toString() && readsAsBootstrap(m_target);
+        = !m_last.lastModified.isEmpty() && m_last.source == m_source.toString() && RdapBootstrap::readFile(m_target);
     if (m_conditional)
         request.headers.append("If-Modified-Since: " + m_last.lastModified);
     request.bodyLimit = largestBootstrap;
