@@ -196,7 +196,7 @@ stop >/dev/null
 start 3 yes
 row "three fresh, names known" "$(measure known 40)"
 
-answer_key="$(redis-cli -p "$redis_port" --scan --pattern 'avelin:answer:*' | head -1)"
+answer_key="$(redis-cli -p "$redis_port" --scan --pattern 'avelin:answer:*' | awk 'NR == 1')"
 echo
 echo "Redis afterwards: $(redis-cli -p "$redis_port" dbsize) keys; one answer ($answer_key) takes" \
     "$(redis-cli -p "$redis_port" memory usage "$answer_key") bytes"
