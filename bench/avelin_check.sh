@@ -74,7 +74,7 @@ for list in stems sorted; do
     "$check" "${registry_options[@]}" --format csv @"$tmp/$list.txt" >"$tmp/check.csv"
     ended="$(now)"
     wall="$(seconds "$began" "$ended")"
-    answered="$(grep -cE ',(free|registered),' "$tmp/check.csv" || true)"
+    answered="$(sed 1d "$tmp/check.csv" | grep -cE ',(free|registered),' || true)"
     printf '  avelin-check, %-22s %s s for %s of %s definite answers (%s%% of the bound)\n' \
         "$([ $list = stems ] && echo 'suffixes taking turns:' || echo 'sorted by suffix:')" "$wall" \
         "$answered" "$names" "$(python3 -c "print(f'{$wall / $bound * 100:.0f}')")"
@@ -111,7 +111,7 @@ for jobs in 4 20; do
     began="$(now)"
     "$check" --server "$service" --jobs "$jobs" --format csv @"$tmp/stems.txt" >"$tmp/server.csv"
     ended="$(now)"
-    answered="$(grep -cE ',(free|registered),' "$tmp/server.csv" || true)"
+    answered="$(sed 1d "$tmp/server.csv" | grep -cE ',(free|registered),' || true)"
     printf '  avelin-check --server, --jobs %-3s    %s s for %s of %s definite answers\n' \
         "$jobs" "$(seconds "$began" "$ended")" "$answered" "$names"
     stop_server
