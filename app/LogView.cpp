@@ -52,9 +52,8 @@ void LogView::setSelection(qsizetype anchor, qsizetype position)
 
 QString LogView::selectedText() const
 {
-    const qsizetype start = std::min(m_anchor, m_position);
-    return m_log.text().mid(start, std::max(m_anchor, m_position) - start).replace(QLatin1String("\r\n"),
-                                                                                  QLatin1String("\n"));
+    return m_log.shownText(m_log.shownPosition(std::min(m_anchor, m_position)),
+                           m_log.shownPosition(std::max(m_anchor, m_position)));
 }
 
 QString LogView::shownText() const

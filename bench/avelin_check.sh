@@ -34,25 +34,17 @@ addresses=()
 for i in "${!suffixes[@]}"; do addresses+=("127.0.0.$((i + 2))"); done
 
 start_fakes() {
-    python3 "$root/bench/fake_rdap.py" --delay 0.15 --stats "$tmp/stats.json" "${addresses[@]}" >"$tmp/fakes.out" &
-    fakes_pid=$!
-    pids+=("$fakes_pid")
-    for _ in $(seq 50); do
-        [ "$(wc -l <"$tmp/fakes.out")" -eq ${#addresses[@]} ] && break
-        sleep 0.1
-    done
+    start_fake_rdap "$tmp/fakes.out" --delay 0.15 --stats "$tmp/stats.json" "${addresses[@]}"
     registry_options=(--dns off)
     for i in "${!suffixes[@]}"; do
-        port="$(awk -v a="${addresses[$i]}" '$1 == a { print $2 }' "$tmp/fakes.out")"
-        [ -n "$port" ] || { echo "fake registry on ${addresses[$i]} did not start" >&2; exit 1; }
+        port="$(fake_rdap_port "$tmp/fakes.out" "${addresses[$i]}")"
         registry_options+=(--rdap "${suffixes[$i]}=http://${addresses[$i]}:$port/")
         # No WHOIS at all: nothing may leave this machine.
         [ "${suffixes[$i]}" = info ] || registry_options+=(--whois "${suffixes[$i]}=")
     done
 }
 stop_fakes() {
-    kill "$fakes_pid"
-    wait "$fakes_pid" || true
+    stop_fake_rdap
     python3 - "$tmp/stats.json" <<'PY'
 import json, sys
 stats = json.load(open(sys.argv[1]))
@@ -82,7 +74,7 @@ for list in stems sorted; do
     "$check" "${registry_options[@]}" --format csv @"$tmp/$list.txt" >"$tmp/check.csv"
     ended="$(now)"
     wall="$(seconds "$began" "$ended")"
-    answered="$(grep -cE ',(free|registered),' "$tmp/check.csv" || true)"
+    answered="$(sed 1d "$tmp/check.csv" | grep -cE ',(free|registered),' || true)"
     printf '  avelin-check, %-22s %s s for %s of %s definite answers (%s%% of the bound)\n' \
         "$([ $list = stems ] && echo 'suffixes taking turns:' || echo 'sorted by suffix:')" "$wall" \
         "$answered" "$names" "$(python3 -c "print(f'{$wall / $bound * 100:.0f}')")"
@@ -119,7 +111,7 @@ for jobs in 4 20; do
     began="$(now)"
     "$check" --server "$service" --jobs "$jobs" --format csv @"$tmp/stems.txt" >"$tmp/server.csv"
     ended="$(now)"
-    answered="$(grep -cE ',(free|registered),' "$tmp/server.csv" || true)"
+    answered="$(sed 1d "$tmp/server.csv" | grep -cE ',(free|registered),' || true)"
     printf '  avelin-check --server, --jobs %-3s    %s s for %s of %s definite answers\n' \
         "$jobs" "$(seconds "$began" "$ended")" "$answered" "$names"
     stop_server

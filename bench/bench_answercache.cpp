@@ -9,6 +9,7 @@
 #include "service/registry/LiveRegistry.h"
 #include "service/registry/DomainName.h"
 #include "bench/ResidentSize.h"
+#include "tests/service/NoRegistry.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -45,10 +46,7 @@ int main(int argc, char* argv[])
 
     RegistryConfig config;
     // DNS alone: no registry is asked, a delegation is the answer.
-    for (const TldRecord& tld : config.data->tlds()) {
-        config.rdapOverrides.insert(tld.tld, QUrl());
-        config.whoisOverrides.insert(tld.tld, HostPort());
-    }
+    askNoRegistry(config);
     const Result<DnsSetting> dns = DnsSetting::parse(parser.value(dnsOption));
     if (!dns) {
         std::fprintf(stderr, "%s\n", qPrintable(dns.reason()));

@@ -4,31 +4,19 @@
 // hold beside the program's own.
 //
 //   bench_registrydata [runs]      default 51
+#include "bench/ResidentSize.h"
 #include "service/registry/DomainName.h"
 #include "service/registry/RegistryConfig.h"
 #include "service/registry/RegistryRoutes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 namespace {
-
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
 
 template <typename Step>
 double medianMs(int runs, Step step)

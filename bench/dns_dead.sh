@@ -22,8 +22,7 @@ done
 # shellcheck source=bench/local-service.sh
 source "$root/bench/local-service.sh"
 
-python3 "$root/bench/fake_rdap.py" --delay 0.15 127.0.0.1 >"$tmp/rdap.out" &
-pids+=($!)
+start_fake_rdap "$tmp/rdap.out" --delay 0.15 127.0.0.1
 # The dead resolver: each question it gets, with the time it came, one a line.
 python3 -u -c '
 import socket, sys, time
@@ -36,8 +35,8 @@ with open(sys.argv[1], "w", buffering=1) as out:
         out.write(f"{time.time():.3f}\n")
 ' "$tmp/questions" >"$tmp/dns.out" &
 pids+=($!)
-for _ in $(seq 50); do [ -s "$tmp/rdap.out" ] && [ -s "$tmp/dns.out" ] && break; sleep 0.1; done
-registry=(--rdap "de=http://127.0.0.1:$(cut -d' ' -f2 "$tmp/rdap.out")/rdap/" --whois de=)
+for _ in $(seq 50); do [ -s "$tmp/dns.out" ] && break; sleep 0.1; done
+registry=(--rdap "de=http://127.0.0.1:$(fake_rdap_port "$tmp/rdap.out" 127.0.0.1)/rdap/" --whois de=)
 for suffix in com net org info biz ws ag us as; do
     registry+=(--rdap "$suffix=")
     [ "$suffix" = info ] || registry+=(--whois "$suffix=")

@@ -45,20 +45,9 @@ dns="$(head -n 1 "$tmp/dns.out")"
 
 # Sets registry_options for a fake just started, its statistics going to $1.
 start_fake() {
-    python3 "$root/bench/fake_rdap.py" --delay 0.15 --stats "$1" 127.0.0.2 >"$tmp/fake.out" &
-    fake_pid=$!
-    pids+=("$fake_pid")
-    for _ in $(seq 50); do
-        [ -s "$tmp/fake.out" ] && break
-        sleep 0.1
-    done
-    port="$(awk '{ print $2 }' "$tmp/fake.out")"
-    [ -n "$port" ] || { echo "the fake registry did not start" >&2; exit 1; }
+    start_fake_rdap "$tmp/fake.out" --delay 0.15 --stats "$1" 127.0.0.2
+    port="$(fake_rdap_port "$tmp/fake.out" 127.0.0.2)"
     registry_options=(--rdap "de=http://127.0.0.2:$port/" --whois de=)
-}
-stop_fake() {
-    kill "$fake_pid"
-    wait "$fake_pid" || true
 }
 
 # One run: $1 list, $2 program (check or window), $3 the --dns value. Its seconds go to
@@ -79,7 +68,7 @@ measure() {
         # The log's lines without their time stamps.
         sed 's/\r$//' "$tmp/$run.log" | awk -F '   ' 'NF > 1 { print $2 }' >"$tmp/$run.answers"
     fi
-    stop_fake
+    stop_fake_rdap
 }
 
 for list in mixed free; do

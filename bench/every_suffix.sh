@@ -15,13 +15,8 @@ check="$build/avelin-check"
 [ -x "$check" ] || { echo "no $check: build first (cmake --build $build)" >&2; exit 2; }
 command -v python3 >/dev/null || { echo "python3 is missing: scripts/install-deps.sh installs it" >&2; exit 2; }
 
-tmp="$(mktemp -d)"
-fakes_pid=""
-cleanup() {
-    [ -n "$fakes_pid" ] && kill "$fakes_pid" 2>/dev/null && wait "$fakes_pid" 2>/dev/null
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
+# shellcheck source=bench/local-service.sh
+source "$root/bench/local-service.sh"
 
 # Fifty TLDs that take names, new gTLDs and ccTLDs alike, from the program's own list.
 mapfile -t suffixes < <("$check" --list-suffixes 2>/dev/null | awk -F'\t' '$2 == "rdap" || $2 == "whois" { print $1 }' \
@@ -30,27 +25,18 @@ mapfile -t suffixes < <("$check" --list-suffixes 2>/dev/null | awk -F'\t' '$2 ==
 hosts=(127.0.0.2 127.0.0.3 127.0.0.4 127.0.0.5 127.0.0.6)
 
 start_fakes() {
-    python3 "$root/bench/fake_rdap.py" --delay 0.15 --strict-per-second 5 --stats "$tmp/stats.json" "${hosts[@]}" \
-        >"$tmp/fakes.out" &
-    fakes_pid=$!
-    for _ in $(seq 50); do
-        [ "$(wc -l <"$tmp/fakes.out")" -eq ${#hosts[@]} ] && break
-        sleep 0.1
-    done
+    start_fake_rdap "$tmp/fakes.out" --delay 0.15 --strict-per-second 5 --stats "$tmp/stats.json" "${hosts[@]}"
     options=(--dns off --suffixes "$(IFS=,; echo "${suffixes[*]}")")
     for i in "${!suffixes[@]}"; do
         local host="${hosts[$((i % ${#hosts[@]}))]}"
         local port
-        port="$(awk -v a="$host" '$1 == a { print $2 }' "$tmp/fakes.out")"
-        [ -n "$port" ] || { echo "fake registry on $host did not start" >&2; exit 1; }
+        port="$(fake_rdap_port "$tmp/fakes.out" "$host")"
         # RDAP at the fakes alone, and no WHOIS: nothing may leave this machine.
         options+=(--rdap "${suffixes[$i]}=http://$host:$port/" --whois "${suffixes[$i]}=")
     done
 }
 stop_fakes() {
-    kill "$fakes_pid"
-    wait "$fakes_pid" || true
-    fakes_pid=""
+    stop_fake_rdap
     python3 - "$tmp/stats.json" <<'PY'
 import json, sys
 stats = json.load(open(sys.argv[1]))

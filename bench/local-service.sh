@@ -1,5 +1,6 @@
-# Sourced by the benchmarks: the caller's processes, ended with the script, and
-# avelin-server on an offline registry at a free port on 127.0.0.1.
+# Sourced by the benchmarks: the caller's processes, ended with the script,
+# avelin-server on an offline registry at a free port on 127.0.0.1, and the fake
+# registries of bench/fake_rdap.py.
 
 tmp="$(mktemp -d)"
 pids=()
@@ -27,4 +28,32 @@ start_avelin_server() {
     # The ready line; the check page's line after it names the same address.
     service_address="$(sed -n 's|.*bereit: http://\(127\.0\.0\.1:[0-9]*\)/.*|\1|p' "$tmp/server.out")"
     [ -n "$service_address" ] || { echo "avelin-server did not start:" >&2; cat "$tmp/server.out" >&2; exit 1; }
+}
+
+# start_fake_rdap OUT ARGUMENTS...: bench/fake_rdap.py with its options and addresses, its
+# "ADDRESS PORT" lines going to OUT; fakes_pid is set.
+start_fake_rdap() {
+    local out="$1"
+    shift
+    python3 "$(dirname "${BASH_SOURCE[0]}")/fake_rdap.py" "$@" >"$out" &
+    fakes_pid=$!
+    pids+=("$fakes_pid")
+}
+
+# fake_rdap_port OUT ADDRESS: the port of the fake on ADDRESS, once it listens.
+fake_rdap_port() {
+    local port
+    for _ in $(seq 50); do
+        port="$(awk -v a="$2" '$1 == a { print $2 }' "$1" 2>/dev/null)"
+        [ -z "$port" ] || { echo "$port"; return 0; }
+        sleep 0.1
+    done
+    echo "fake registry on $2 did not start" >&2
+    exit 1
+}
+
+# stop_fake_rdap: ends the fakes; given --stats, they write their figures as they end.
+stop_fake_rdap() {
+    kill "$fakes_pid"
+    wait "$fakes_pid" || true
 }

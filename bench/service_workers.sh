@@ -28,14 +28,8 @@ source "$root/bench/local-service.sh"
 # shellcheck source=bench/local-nginx.sh
 source "$root/bench/local-nginx.sh"
 
-python3 "$root/bench/fake_rdap.py" --delay 0.1 --stats "$tmp/stats.json" 127.0.0.2 >"$tmp/fakes.out" &
-fakes_pid=$!
-pids+=("$fakes_pid")
-for _ in $(seq 50); do
-    grep -q '^127.0.0.2 ' "$tmp/fakes.out" 2>/dev/null && break
-    sleep 0.1
-done
-rdap="http://127.0.0.2:$(awk '{ print $2 }' "$tmp/fakes.out")/"
+start_fake_rdap "$tmp/fakes.out" --delay 0.1 127.0.0.2
+rdap="http://127.0.0.2:$(fake_rdap_port "$tmp/fakes.out" 127.0.0.2)/"
 check_path="/cgi-bin/avelin/avelin.cgi?domain=vergeben.de"
 
 workers=1

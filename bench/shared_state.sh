@@ -122,12 +122,9 @@ CONF
 server_pids=()
 start() {
     local count=$1 shared=$2 arguments=(--dns off) i k port
-    python3 "$root/bench/fake_rdap.py" --delay 0.1 --stats "$tmp/stats.json" "${addresses[@]}" >"$tmp/fakes.out" &
-    fakes_pid=$!
-    pids+=("$fakes_pid")
+    start_fake_rdap "$tmp/fakes.out" --delay 0.1 --stats "$tmp/stats.json" "${addresses[@]}"
     for i in "${!suffixes[@]}"; do
-        wait_for "$tmp/fakes.out" "^${addresses[$i]} " "$fakes_pid"
-        port="$(awk -v a="${addresses[$i]}" '$1 == a { print $2 }' "$tmp/fakes.out")"
+        port="$(fake_rdap_port "$tmp/fakes.out" "${addresses[$i]}")"
         # No WHOIS at all: nothing may leave this machine.
         arguments+=(--rdap "${suffixes[$i]}=http://${addresses[$i]}:$port/" --whois "${suffixes[$i]}=")
     done
@@ -199,7 +196,7 @@ stop >/dev/null
 start 3 yes
 row "three fresh, names known" "$(measure known 40)"
 
-answer_key="$(redis-cli -p "$redis_port" --scan --pattern 'avelin:answer:*' | head -1)"
+answer_key="$(redis-cli -p "$redis_port" --scan --pattern 'avelin:answer:*' | awk 'NR == 1')"
 echo
 echo "Redis afterwards: $(redis-cli -p "$redis_port" dbsize) keys; one answer ($answer_key) takes" \
     "$(redis-cli -p "$redis_port" memory usage "$answer_key") bytes"

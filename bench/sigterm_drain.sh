@@ -40,10 +40,8 @@ options=(--dns off --access-log "$tmp/access.log")
 for i in "${!suffixes[@]}"; do
     suffix="${suffixes[$i]}"
     if [ "$i" -lt "$registries" ]; then
-        python3 "$root/bench/fake_rdap.py" --delay "$delay" 127.0.0.1 >"$tmp/rdap$i.out" &
-        pids+=($!)
-        for _ in $(seq 50); do [ -s "$tmp/rdap$i.out" ] && break; sleep 0.1; done
-        options+=(--rdap "$suffix=http://127.0.0.1:$(cut -d' ' -f2 "$tmp/rdap$i.out")/rdap/")
+        start_fake_rdap "$tmp/rdap$i.out" --delay "$delay" 127.0.0.1
+        options+=(--rdap "$suffix=http://127.0.0.1:$(fake_rdap_port "$tmp/rdap$i.out" 127.0.0.1)/rdap/")
     else
         options+=(--rdap "$suffix=")
     fi

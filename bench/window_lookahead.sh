@@ -38,25 +38,14 @@ for i in "${!suffixes[@]}"; do addresses+=("127.0.0.$((i + 2))"); done
 
 # Sets registry_options for the fakes just started; $1 names the run.
 start_fakes() {
-    python3 "$root/bench/fake_rdap.py" "${fake_options[@]}" --stats "$tmp/stats-$1.json" "${addresses[@]}" >"$tmp/fakes.out" &
-    fakes_pid=$!
-    pids+=("$fakes_pid")
-    for _ in $(seq 50); do
-        [ "$(wc -l <"$tmp/fakes.out")" -eq ${#addresses[@]} ] && break
-        sleep 0.1
-    done
+    start_fake_rdap "$tmp/fakes.out" "${fake_options[@]}" --stats "$tmp/stats-$1.json" "${addresses[@]}"
     registry_options=(--dns off)
     for i in "${!suffixes[@]}"; do
-        port="$(awk -v a="${addresses[$i]}" '$1 == a { print $2 }' "$tmp/fakes.out")"
-        [ -n "$port" ] || { echo "fake registry on ${addresses[$i]} did not start" >&2; exit 1; }
+        port="$(fake_rdap_port "$tmp/fakes.out" "${addresses[$i]}")"
         registry_options+=(--rdap "${suffixes[$i]}=http://${addresses[$i]}:$port/")
         # No WHOIS at all: nothing may leave this machine.
         [ "${suffixes[$i]}" = info ] || registry_options+=(--whois "${suffixes[$i]}=")
     done
-}
-stop_fakes() {
-    kill "$fakes_pid"
-    wait "$fakes_pid" || true
 }
 
 # Half of them free; the two runs' names differ in their first letter.
@@ -75,14 +64,14 @@ window() { # run name, then options for avelin
 
 start_fakes own
 own_seconds="$(window own "${registry_options[@]}")"
-stop_fakes
+stop_fake_rdap
 
 start_fakes server
 start_avelin_server "$build/avelin-server" "${registry_options[@]}"
 server_seconds="$(window server --server "$service_address")"
 kill "$service_pid"
 wait "$service_pid" 2>/dev/null || true
-stop_fakes
+stop_fake_rdap
 
 python3 - "$tmp" "$stems" "$own_seconds" "$server_seconds" "${WINDOW_LOOKAHEAD_SUMMARY:-}" "${addresses[@]}" <<'PY'
 import json, re, sys

@@ -127,7 +127,7 @@ void CheckQueue::answered(qsizetype position, Answer answer, AnswerSource source
     const std::chrono::milliseconds took(m_clock.elapsed() - item.askedAt);
     // A service elsewhere says no more than "invalid".
     const QString why = answer == Answer::Syntax && reason.isEmpty() ? item.hint : reason;
-    item.result = CheckResult{item.entry, item.name.ace(), answer, source, took, why, details};
+    item.result = AnswerRecord{item.entry, item.name.ace(), answer, source, took, why, details};
     pump();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/CheckProgress.h"
-#include "cli/CheckResult.h"
+#include "contract/AnswerRecord.h"
 #include "service/registry/DomainName.h"
 #include "service/registry/SuffixChoice.h"
 
@@ -62,7 +62,7 @@ private:
         DomainName name;
         QString hint;    // for a name that is none
         QString registry; // the TLD; empty for an entry that is no name
-        std::optional<CheckResult> result;
+        std::optional<AnswerRecord> result;
         qint64 askedAt = 0;
     };
     // One registry's names.

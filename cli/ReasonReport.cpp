@@ -6,11 +6,11 @@
 namespace {
 
 // "avelin-check: example.de: keine eindeutige Auskunft. Grund: …", with its line end.
-QString line(const CheckResult& result)
+QString line(const AnswerRecord& result)
 {
     // An older service names no reason.
     const QString reason = result.reason.isEmpty() ? QStringLiteral("nicht bekannt") : result.reason;
-    return QStringLiteral("avelin-check: %1: keine eindeutige Auskunft. Grund: %2\n").arg(result.entry, reason);
+    return QStringLiteral("avelin-check: %1: keine eindeutige Auskunft. Grund: %2\n").arg(result.name, reason);
 }
 
 } // namespace
@@ -22,7 +22,7 @@ void ReasonReport::expect(const QString& entry)
     m_results.expect(entry);
 }
 
-void ReasonReport::write(const CheckResult& result)
+void ReasonReport::write(const AnswerRecord& result)
 {
     m_results.write(result);
     if (result.answer == Answer::Unknown)

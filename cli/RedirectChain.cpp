@@ -3,15 +3,6 @@
 #include "contract/AnswerReason.h"
 #include "core/HostPort.h"
 
-namespace {
-
-bool isRedirection(long status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-} // namespace
-
 RedirectChain::RedirectChain(const CheckAddress& service, const QString& entry)
     : m_service(service), m_asked(QUrl(service.forEntry(entry))), m_next(m_asked)
 {
@@ -21,7 +12,7 @@ std::optional<ServerReply> RedirectChain::read(const CurlTransfer::Response& res
                                                PageCache::Clock::time_point requested, PageCache& pages)
 {
     const bool atCheck = m_redirects == 0;
-    if (!isRedirection(response.status)) {
+    if (!response.isRedirection()) {
         if (atCheck)
             return ServerReply::failed(QStringLiteral("Antwort %1 statt einer Weiterleitung").arg(response.status));
         if (response.status < 200 || response.status >= 300)

@@ -63,19 +63,19 @@ void ResultFormat::expect(const QString& entry)
         m_nameWidth = std::max(m_nameWidth, entry.size());
 }
 
-QByteArray ResultFormat::line(const CheckResult& result) const
+QByteArray ResultFormat::line(const AnswerRecord& result) const
 {
     // The entry as it was read: the user must recognise it, and an entry that is
     // no name has nothing else.
     switch (m_kind) {
     case Kind::Text: {
         const QString answer = windowText(result.answer, result.reason);
-        return (result.entry.leftJustified(m_nameWidth) + QStringLiteral("  ") + answer + u'\n').toUtf8();
+        return (result.name.leftJustified(m_nameWidth) + QStringLiteral("  ") + answer + u'\n').toUtf8();
     }
     case Kind::Csv: {
         const RegistrationDetails& details = result.details;
         QStringList fields;
-        for (const QString& field : {result.entry, result.ace, QString(AnswerJson::word(result.answer)),
+        for (const QString& field : {result.name, result.ace, QString(AnswerJson::word(result.answer)),
                                      sourceToken(result.source), QString::number(result.took.count()),
                                      result.reason, details.registrar, timeOrEmpty(details.registered),
                                      timeOrEmpty(details.expires), details.statuses.join(QStringLiteral(", "))})
@@ -85,7 +85,5 @@ QByteArray ResultFormat::line(const CheckResult& result) const
     case Kind::Json:
         break;
     }
-    return AnswerJson::object({result.entry, result.ace, result.answer, result.source, result.took, result.reason,
-                               result.details})
-        + '\n';
+    return AnswerJson::object(result) + '\n';
 }

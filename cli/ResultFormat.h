@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/CheckResult.h"
+#include "contract/AnswerRecord.h"
 
 #include <QByteArray>
 #include <QLatin1StringView>
@@ -33,7 +33,7 @@ public:
 
     static constexpr qsizetype widestColumn = 40;
     // One line, with its line end.
-    QByteArray line(const CheckResult& result) const;
+    QByteArray line(const AnswerRecord& result) const;
 
 private:
     Kind m_kind;

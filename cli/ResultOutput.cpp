@@ -13,7 +13,7 @@ void ResultOutput::expect(const QString& entry)
     m_format.expect(entry);
 }
 
-void ResultOutput::write(const CheckResult& result)
+void ResultOutput::write(const AnswerRecord& result)
 {
     if (!m_onlyFree || result.answer == Answer::Free)
         m_pending += m_format.line(result);

@@ -19,7 +19,7 @@ public:
     void setBeforeWriting(std::function<void()> beforeWriting) { m_beforeWriting = std::move(beforeWriting); }
 
     void expect(const QString& entry) override;
-    void write(const CheckResult& result) override;
+    void write(const AnswerRecord& result) override;
     void flush() override;
 
 private:

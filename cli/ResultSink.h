@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/CheckResult.h"
+#include "contract/AnswerRecord.h"
 
 // Where the results go, in input order.
 class ResultSink
@@ -11,7 +11,7 @@ public:
     // An entry has been read; its result follows later. Lets the text's
     // columns make room for names still to come.
     virtual void expect(const QString& entry) = 0;
-    virtual void write(const CheckResult& result) = 0;
+    virtual void write(const AnswerRecord& result) = 0;
     // What has been written should reach the reader now.
     virtual void flush() = 0;
 };

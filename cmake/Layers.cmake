@@ -26,6 +26,8 @@ function(avelin_layer target)
     add_library(${target}_layer OBJECT ${sources})
     target_include_directories(${target}_layer PRIVATE ${view})
     target_link_libraries(${target}_layer PRIVATE Qt6::Core ${ARG_LIBRARIES})
+    # The target's own definitions, without which its sources may not compile at all.
+    target_compile_definitions(${target}_layer PRIVATE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
     # Only the includes matter: no moc, no optimizer.
     set_target_properties(${target}_layer PROPERTIES AUTOMOC OFF)
     target_compile_options(${target}_layer PRIVATE -O0 -g0)

@@ -8,7 +8,7 @@
 
 #include <chrono>
 
-// One entry's answer as avelin-check and the service's API give it to programs.
+// One entry's answer, as avelin-check prints it and the service's API gives it to programs.
 struct AnswerRecord
 {
     QString name;                 // the entry as asked

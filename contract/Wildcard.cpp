@@ -28,11 +28,6 @@ const QStringList& queuedSuffixes()
     return queued;
 }
 
-QStringList expanded(QStringView entry)
-{
-    return expanded(entry, Suffixes::all());
-}
-
 QStringList expanded(QStringView entry, const QStringList& suffixes)
 {
     const QString name = namePart(entry).toString();

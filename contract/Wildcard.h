@@ -20,8 +20,6 @@ const QString& firstSuffix();
 // The other nine, in the order in which they stand in the work list afterwards.
 const QStringList& queuedSuffixes();
 
-// The ten names an expandable entry stands for, in the order in which a run checks them.
-QStringList expanded(QStringView entry);
 // Its name part under each of suffixes, in their order: what avelin-check's --suffixes
 // makes of it.
 QStringList expanded(QStringView entry, const QStringList& suffixes);

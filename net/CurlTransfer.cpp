@@ -10,11 +10,6 @@ namespace {
 using Framing = CurlTransfer::Framing;
 using Response = CurlTransfer::Response;
 
-bool isRedirection(long status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
 // The final response's fields as libcurl keeps them, trimmed, without the
 // status line, a proxy's answer to CONNECT or an interim 1xx response.
 QList<std::pair<QByteArray, QByteArray>> headerFields(CURL* easy)
@@ -71,6 +66,11 @@ QByteArrayList CurlTransfer::Response::values(QByteArrayView name) const
             found.append(value);
     }
     return found;
+}
+
+bool CurlTransfer::Response::isRedirection() const
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 CurlTransfer::CurlTransfer(CurlMulti& multi, QObject* parent)
@@ -200,11 +200,11 @@ Result<CurlTransfer::Response> CurlTransfer::response()
     // libcurl follows the first of several, other clients the last: a redirection
     // that names two targets leads nowhere one can tell.
     const QByteArrayList targets = response.values("Location");
-    if (isRedirection(response.status) && targets.size() > 1)
+    if (response.isRedirection() && targets.size() > 1)
         return Failure{QStringLiteral("Die Weiterleitung nennt mehr als ein Ziel (Location: %1).")
                            .arg(QString::fromLatin1(targets.join(", ")))};
     char* location = nullptr;
-    if (isRedirection(response.status) && curl_easy_getinfo(m_easy, CURLINFO_REDIRECT_URL, &location) == CURLE_OK
+    if (response.isRedirection() && curl_easy_getinfo(m_easy, CURLINFO_REDIRECT_URL, &location) == CURLE_OK
         && location)
         response.location = QByteArray(location);
     response.body = std::exchange(m_body, {});

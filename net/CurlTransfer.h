@@ -64,6 +64,8 @@ public:
 
         // One value for each field line of that name, in any case.
         QByteArrayList values(QByteArrayView name) const;
+        // 301, 302, 303, 307 or 308.
+        bool isRedirection() const;
     };
 
     explicit CurlTransfer(CurlMulti& multi, QObject* parent = nullptr);

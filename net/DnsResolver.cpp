@@ -92,6 +92,7 @@ Result<std::unique_ptr<DnsResolver>> DnsResolver::create(const std::optional<Hos
 
 DnsResolver::DnsResolver(const DnsLimits& limits)
     : m_firstTry(limits.timeout),
+      m_firstTries(this),
       m_pacing(limits.maxInFlight, limits.perSecond),
       m_sockets([this](qintptr socket, SocketWatch::Direction ready) {
           const auto which = ares_socket_t(socket);
@@ -155,7 +156,8 @@ void DnsResolver::replied(void* asked, int status, int timeouts, unsigned char* 
         return;
     // Told once c-ares has returned: whoever is told may ask again, or delete things.
     DnsDelegation answer = delegation(question->name, status, reply, length);
-    const bool firstTryOpen = resolver.m_firstTriesOpen.remove(question->serial);
+    const bool firstTryOpen = question->firstTry.isPending();
+    question->firstTry.cancel();
     const bool promptly = status != ARES_ETIMEOUT && timeouts == 0;
     resolver.m_replies.push_back({std::move(question), std::move(answer), firstTryOpen, promptly});
 }
@@ -205,12 +207,7 @@ void DnsResolver::askWaiting()
         m_pacing.started(now);
         Question* question = m_waiting.front().release();
         m_waiting.pop_front();
-        question->serial = ++m_sent;
-        m_firstTriesOpen.insert(question->serial);
-        QTimer::singleShot(m_firstTry, this, [this, serial = question->serial] {
-            if (m_firstTriesOpen.remove(serial))
-                emit firstTryEnded(false);
-        });
+        question->firstTry = m_firstTries.schedule(m_firstTry, [this] { emit firstTryEnded(false); });
         ares_query(m_channel, question->name.constData(), ns_c_in, ns_t_ns, &DnsResolver::replied, question);
     }
 }

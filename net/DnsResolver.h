@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DeadlineQueue.h"
 #include "core/Result.h"
 #include "net/DnsDelegation.h"
 #include "net/DnsPacing.h"
@@ -11,7 +12,6 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 #include <QTimer>
 
 #include <ares.h>
@@ -75,7 +75,7 @@ private:
         QPointer<QObject> context;
         Done done;
         // From its sending on, until its first try is told.
-        quint64 serial = 0;
+        DeadlineQueue::Deadline firstTry;
     };
 
     struct Reply
@@ -100,9 +100,8 @@ private:
     void deliver();
 
     std::chrono::milliseconds m_firstTry;
-    // The questions sent whose first try is still to be told.
-    QSet<quint64> m_firstTriesOpen;
-    quint64 m_sent = 0;
+    // When each question's first try is up: one timer for all of them.
+    DeadlineQueue m_firstTries;
     ares_channel m_channel = nullptr;
     QTimer m_timer;      // c-ares' timeouts
     QTimer m_paceTimer;  // the next waiting question's turn

@@ -20,7 +20,7 @@ void ResultsLog::append(const QString& text)
             m_afterBareLineFeed.append(m_lineStarts.size());
         m_lineStarts.append(start + at + 1);
     }
-    emit appended(text);
+    emit appended();
 }
 
 QStringView ResultsLog::line(qsizetype line) const

@@ -40,7 +40,7 @@ public:
 
 signals:
     void cleared();
-    void appended(const QString& text);
+    void appended();
 
 private:
     qsizetype shownLineStart(qsizetype line) const;

@@ -173,25 +173,20 @@ std::optional<QString> CheckServer::plainRequestedName(QByteArrayView target)
 void CheckServer::serve(const HttpRequest& request, HttpConnection::Respond respond)
 {
     respond = recorded(request, std::move(respond));
-    if (std::optional<HttpResponse> response = answerAtOnce(request)) {
-        respond(std::move(*response));
-        return;
-    }
-    serveWaiting(request, request.url(), std::move(respond));
+    if (const std::optional<QUrl> url = answerAtOnce(request, respond))
+        serveWaiting(request, *url, std::move(respond));
 }
 
 void CheckServer::serveOnWorker(QObject* worker, const HttpRequest& request, HttpConnection::Respond respond)
 {
     respond = recorded(request, std::move(respond));
-    if (std::optional<HttpResponse> response = answerAtOnce(request)) {
-        respond(std::move(*response));
+    const std::optional<QUrl> url = answerAtOnce(request, respond);
+    if (!url)
         return;
-    }
-    const QUrl url = request.url();
     // The registries, their limits and the metrics' text are this thread's alone; the
     // answer goes back to the connection's.
     // The worker goes on this thread, before the registry, which may still answer.
-    QMetaObject::invokeMethod(this, [this, worker = QPointer(worker), request, url, respond = std::move(respond)] {
+    QMetaObject::invokeMethod(this, [this, worker = QPointer(worker), request, url = *url, respond = std::move(respond)] {
         serveWaiting(request, url, [worker, respond](HttpResponse response) {
             if (worker)
                 QMetaObject::invokeMethod(worker, [respond, response = std::move(response)] { respond(response); });
@@ -199,28 +194,35 @@ void CheckServer::serveOnWorker(QObject* worker, const HttpRequest& request, Htt
     });
 }
 
-std::optional<HttpResponse> CheckServer::answerAtOnce(const HttpRequest& request) const
+std::optional<QUrl> CheckServer::answerAtOnce(const HttpRequest& request, const HttpConnection::Respond& respond) const
 {
     // HEAD is GET without the body, which the connection leaves out. Anything else
     // may be the web routes', on this thread.
     if (request.method != "GET" && request.method != "HEAD")
-        return std::nullopt;
+        return request.url();
     const std::optional<QString> plain = plainRequestedName(request.target);
+    // A plain check that waits for its registry is the one request whose URL is read
+    // only then; every other one is read here, once.
     const QUrl url = plain ? QUrl() : request.url();
     if (plain || url.path() == CheckRequest::path) {
         const DomainName name = plain ? DomainName(*plain, m_config.suffixes) : requestedName(url, m_config.suffixes);
         if (const std::optional<Answer> rejection = name.rejection()) {
             m_config.metrics->countCheck(*rejection, AnswerSource::None);
-            return ResultRedirect::to(*rejection, AnswerSource::None, name.reason());
+            respond(ResultRedirect::to(*rejection, AnswerSource::None, name.reason()));
+            return std::nullopt;
         }
         const std::optional<std::pair<Answer, AnswerSource>> answer = m_registry->answerAtOnce(name);
         if (!answer)
-            return std::nullopt;
+            return plain ? request.url() : url;
         m_config.metrics->countCheck(answer->first, answer->second);
-        return ResultRedirect::to(answer->first, answer->second);
+        respond(ResultRedirect::to(answer->first, answer->second));
+        return std::nullopt;
     }
     const auto page = m_pages.constFind(url.path());
-    return page != m_pages.cend() ? std::optional(*page) : std::nullopt;
+    if (page == m_pages.cend())
+        return url;
+    respond(*page);
+    return std::nullopt;
 }
 
 void CheckServer::serveWaiting(const HttpRequest& request, const QUrl& url, HttpConnection::Respond respond)

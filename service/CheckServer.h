@@ -83,9 +83,10 @@ private:
     void serve(const HttpRequest& request, HttpConnection::Respond respond);
     // On a worker's thread: what is answered at once there, the rest on this one.
     void serveOnWorker(QObject* worker, const HttpRequest& request, HttpConnection::Respond respond);
-    // What needs neither waiting nor this thread's state, from any thread: a page, a
-    // refusal, a check the registry answers at once. nullopt for everything else.
-    std::optional<HttpResponse> answerAtOnce(const HttpRequest& request) const;
+    // Answers what needs neither waiting nor this thread's state, from any thread: a
+    // page, a refusal, a check the registry answers at once. For everything else the
+    // request's URL, for serveWaiting; nullopt once it has answered.
+    std::optional<QUrl> answerAtOnce(const HttpRequest& request, const HttpConnection::Respond& respond) const;
     void serveWaiting(const HttpRequest& request, const QUrl& url, HttpConnection::Respond respond);
     HttpResponse health() const;
 

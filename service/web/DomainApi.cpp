@@ -93,9 +93,10 @@ void DomainApi::domain(const QString& encodedName, const QHostAddress& client, H
                            {}}));
         return;
     }
+    const DomainName name = m_check.nameOf(entry);
     // Answered at once, without a registry: no place needed.
-    if (m_check.nameOf(entry).rejection()) {
-        m_check.ask(entry, client, [respond = std::move(respond)](const AnswerRecord& record) {
+    if (name.rejection()) {
+        m_check.ask(entry, name, client, [respond = std::move(respond)](const AnswerRecord& record) {
             respond(answerFor(record));
         });
         return;
@@ -109,7 +110,7 @@ void DomainApi::domain(const QString& encodedName, const QHostAddress& client, H
         respond(busy);
         return;
     }
-    m_check.ask(entry, client, [place = std::move(place), respond = std::move(respond)](const AnswerRecord& record) {
+    m_check.ask(entry, name, client, [place = std::move(place), respond = std::move(respond)](const AnswerRecord& record) {
         respond(answerFor(record));
     });
 }

@@ -11,7 +11,12 @@ EntryCheck::EntryCheck(Registry& registry, std::shared_ptr<ServiceMetrics> metri
 
 void EntryCheck::ask(const QString& entry, const QHostAddress& client, std::function<void(const AnswerRecord&)> done)
 {
-    const DomainName name = nameOf(entry);
+    ask(entry, nameOf(entry), client, std::move(done));
+}
+
+void EntryCheck::ask(const QString& entry, const DomainName& name, const QHostAddress& client,
+                     std::function<void(const AnswerRecord&)> done)
+{
     if (const std::optional<Answer> rejection = name.rejection()) {
         m_metrics->countCheck(*rejection, AnswerSource::None);
         done({entry, QString(), *rejection, AnswerSource::None, {}, name.reason(), {}});

@@ -29,6 +29,9 @@ public:
 
     // done may come before ask returns, or long after; the caller keeps what it needs.
     void ask(const QString& entry, const QHostAddress& client, std::function<void(const AnswerRecord&)> done);
+    // The same for an entry read already: name is nameOf(entry).
+    void ask(const QString& entry, const DomainName& name, const QHostAddress& client,
+             std::function<void(const AnswerRecord&)> done);
 
 private:
     Registry& m_registry;

@@ -41,9 +41,9 @@ struct ScriptedChecker : Checker
 struct RecordingSink : ResultSink
 {
     void expect(const QString&) override {}
-    void write(const CheckResult& result) override
+    void write(const AnswerRecord& result) override
     {
-        written.append(result.entry + u'=' + AnswerJson::word(result.answer));
+        written.append(result.name + u'=' + AnswerJson::word(result.answer));
     }
     void flush() override {}
 

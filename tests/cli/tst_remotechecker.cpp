@@ -21,10 +21,10 @@ namespace {
 struct RecordingSink : ResultSink
 {
     void expect(const QString&) override {}
-    void write(const CheckResult& result) override
+    void write(const AnswerRecord& result) override
     {
         const QString source = result.source == AnswerSource::None ? QString() : AnswerSources::token(result.source);
-        written.append(QStringList{result.entry, AnswerJson::word(result.answer), source,
+        written.append(QStringList{result.name, AnswerJson::word(result.answer), source,
                                    result.reason, result.details.registrar}
                            .join(u'|'));
     }

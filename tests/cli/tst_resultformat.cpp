@@ -11,7 +11,7 @@ Q_DECLARE_METATYPE(ResultFormat::Kind)
 
 namespace {
 
-CheckResult result(const QString& entry, const QString& ace, Answer answer, AnswerSource source,
+AnswerRecord result(const QString& entry, const QString& ace, Answer answer, AnswerSource source,
                    std::chrono::milliseconds took, const QString& reason = QString(),
                    const RegistrationDetails& details = {})
 {
@@ -26,7 +26,7 @@ const RegistrationDetails heldAtExample{u"Example Registrar, Inc."_s,
 const QString longEntry = u"Bitte prüfen Sie die folgenden Namen für unsere Firma:"_s;
 
 // The table's names, one of each kind of answer.
-const QList<CheckResult> results{
+const QList<AnswerRecord> results{
     result(u"frei.de"_s, u"frei.de"_s, Answer::Free, AnswerSource::Rdap, 152ms),
     result(u"vergeben.com"_s, u"vergeben.com"_s, Answer::Registered, AnswerSource::Whois, 1204ms, QString(),
            heldAtExample),
@@ -132,10 +132,10 @@ void TestResultFormat::lines()
     QFETCH(ResultFormat::Kind, kind);
     QFETCH(QString, output);
     ResultFormat format(kind);
-    for (const CheckResult& result : results)
-        format.expect(result.entry);
+    for (const AnswerRecord& result : results)
+        format.expect(result.name);
     QByteArray printed = format.header();
-    for (const CheckResult& result : results)
+    for (const AnswerRecord& result : results)
         printed += format.line(result);
     QCOMPARE(QString::fromUtf8(printed), output);
 }

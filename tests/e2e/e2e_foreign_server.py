@@ -14,7 +14,7 @@ import sys
 import threading
 import urllib.parse
 
-from e2e_window import (CHECK3, FAILED, FREE, START, TAKEN, Folder, check, environment, read, saved,
+from e2e_window import (CHECK3, FAILED, FREE, START, TAKEN, Folder, check, done, environment, saved,
                         stop_window, type_domain_list, wait_for_log_file)
 from relay import CHECK_PATH
 from xsession import Screen, Window, run_main
@@ -98,12 +98,6 @@ class _LyingHandler(http.server.BaseHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
-
-
-def done(count):
-    # Start writes the count 0 bare, each answer with a blank in the sign's place.
-    return "<T>   Der Vorgang wurde erfolgreich beendet. " + (f" {count}" if count else "0") \
-        + " Domain(s) wurde(n) überprüft."
 
 
 def expected_run(run):

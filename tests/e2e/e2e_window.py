@@ -42,7 +42,9 @@ def wildcard(name):
 
 
 def done(count):
-    return f"<T>   Der Vorgang wurde erfolgreich beendet.  {count} Domain(s) wurde(n) überprüft."
+    # Start writes the count 0 bare, each answer with a blank in the sign's place.
+    return "<T>   Der Vorgang wurde erfolgreich beendet. " + (f" {count}" if count else "0") \
+        + " Domain(s) wurde(n) überprüft."
 
 
 def saved(*lines):
