@@ -1,11 +1,12 @@
 #include "service/registry/BootstrapRefresh.h"
+#include "core/HttpFields.h"
 #include "service/registry/RdapBootstrap.h"
-#include "service/registry/RefreshRecord.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <algorithm>
 
 namespace {
 
@@ -14,24 +15,14 @@ constexpr qsizetype largestBootstrap = 8 * 1024 * 1024;
 
 std::chrono::seconds maxAgeOf(const QByteArrayList& cacheControl)
 {
-    for (const QByteArray& line : cacheControl) {
-        for (const QByteArray& directive : line.split(',')) {
-            const QByteArray trimmed = directive.trimmed().toLower();
-            if (!trimmed.startsWith("max-age="))
-                continue;
-            bool isNumber = false;
-            const qint64 seconds = trimmed.sliced(8).toLongLong(&isNumber);
-            if (isNumber && seconds >= 0)
-                return std::chrono::seconds(seconds);
-        }
+    for (const HttpFields::Directive& directive : HttpFields::directivesOf(cacheControl)) {
+        if (directive.name != "max-age")
+            continue;
+        // A cache counts any delta-seconds beyond 2^31 as 2^31 (RFC 9111 1.2.2).
+        if (const std::optional<qint64> seconds = HttpFields::deltaSeconds(directive.argument))
+            return std::chrono::seconds(std::min(*seconds, qint64(1) << 31));
     }
     return std::chrono::seconds(0);
-}
-
-bool readsAsBootstrap(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && RdapBootstrap::read(file.readAll());
 }
 
 } // namespace
@@ -61,10 +52,11 @@ void BootstrapRefresh::start()
     request.headers = {QByteArrayLiteral("Accept: application/json"), QByteArrayLiteral("Accept-Encoding: identity")};
     // Only a copy from the same source that reads may be kept as it is: a broken one,
     // or another source's, is fetched whole again.
-    const RefreshRecord last = RefreshRecord::read(RefreshRecord::besides(m_target));
-    m_conditional = !last.lastModified.isEmpty() && last.source == m_source.toString() && readsAsBootstrap(m_target);
+    m_last = RefreshRecord::read(RefreshRecord::besides(m_target));
+    m_conditional
+        = !m_last.lastModified.isEmpty() && m_last.source == m_source.toString() && RdapBootstrap::readFile(m_target);
     if (m_conditional)
-        request.headers.append("If-Modified-Since: " + last.lastModified);
+        request.headers.append("If-Modified-Since: " + m_last.lastModified);
     request.bodyLimit = largestBootstrap;
     m_asked = QDateTime::currentDateTimeUtc();
     if (const Result<void> started = m_transfer.start(request); !started) {
@@ -82,7 +74,7 @@ void BootstrapRefresh::replied(const Result<CurlTransfer::Response>& response)
         end(Outcome::Kind::Kept, response.reason());
         return;
     }
-    RefreshRecord record = RefreshRecord::read(RefreshRecord::besides(m_target));
+    RefreshRecord record = m_last;
     record.checked = m_asked;
     record.source = m_source.toString();
     record.maxAge = maxAgeOf(response->values("Cache-Control"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/CurlTransfer.h"
+#include "service/registry/RefreshRecord.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -57,6 +58,8 @@ private:
     CurlTransfer m_transfer;
     QTimer m_deadline;
     QDateTime m_asked;
+    // The record of the last refresh, as the start found it.
+    RefreshRecord m_last;
     // Asked only whether the copy there has changed.
     bool m_conditional = false;
 };

@@ -1,6 +1,7 @@
 #include "service/registry/RdapBootstrap.h"
 #include "net/SafeOrigin.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -65,4 +66,12 @@ Result<RdapBootstrap> RdapBootstrap::read(const QByteArray& json)
             return broken(QStringLiteral("ohne .%1").arg(needed));
     }
     return bootstrap;
+}
+
+Result<RdapBootstrap> RdapBootstrap::readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Failure{file.errorString()};
+    return read(file.readAll());
 }

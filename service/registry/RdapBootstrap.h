@@ -18,6 +18,8 @@ public:
     // Fails, in German, for what is no such file or no longer names com, net and
     // org: a file that lost those is broken, whatever else it holds.
     static Result<RdapBootstrap> read(const QByteArray& json);
+    // The same of a copy on disk; fails with the system's words when it cannot be opened.
+    static Result<RdapBootstrap> readFile(const QString& path);
 
     // When IANA published it; the newer of two copies is the one to use.
     QDateTime publication() const { return m_publication; }

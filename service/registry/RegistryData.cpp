@@ -16,14 +16,6 @@ QString dayOf(const QDateTime& at)
     return at.toUTC().toString(QStringLiteral("dd.MM.yyyy"));
 }
 
-Result<RdapBootstrap> readBootstrap(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Failure{file.errorString()};
-    return RdapBootstrap::read(file.readAll());
-}
-
 } // namespace
 
 Result<RegistryData> RegistryData::build(const RdapBootstrap& bootstrap, const QString& origin)
@@ -93,7 +85,7 @@ std::shared_ptr<const RegistryData> RegistryData::load()
                                 RegistryDataFiles::builtInBootstrap()}) {
         if (!QFile::exists(path))
             continue;
-        Result<RdapBootstrap> read = readBootstrap(path);
+        Result<RdapBootstrap> read = RdapBootstrap::readFile(path);
         if (!read) {
             // The next copy serves; the state folder's is replaced at the next refresh.
             ProgramNotice::tell(QStringLiteral("„%1“: %2").arg(path, read.reason()));
